@@ -1,0 +1,35 @@
+# Entry points for people and CI. Each target installs what is missing first.
+#   make test   install, build every preset, run every test
+#   make run    install, build, start the wizard under Wine
+#   make bench  install, build, run the engine benchmarks
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: deps native win32 test test-native test-win32 run bench clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+native: deps
+	cmake --preset native >/dev/null
+	cmake --build --preset native -j $(JOBS)
+
+win32: deps
+	cmake --preset win32 >/dev/null
+	cmake --build --preset win32 -j $(JOBS)
+
+test-native: native
+	ctest --preset native -j $(JOBS)
+
+test-win32: win32
+	ctest --preset win32
+
+test: test-native test-win32
+
+run: win32
+	@bash scripts/run-wizard.sh
+
+bench: native
+	./build/native/bin/eon_bench --benchmark_min_time=0.2
+
+clean:
+	rm -rf build

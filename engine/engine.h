@@ -1,0 +1,101 @@
+// engine.h -- the one public header of the eon compression engine.
+//
+// Callers (the wizard, the command-line tool, tests, benchmarks) reach the engine
+// only through run_operation, or through run_operation_ex when they need to steer
+// where the diagnostic texts go or want progress reports. Paths are zero-terminated
+// byte strings (code page 932 on Windows); every answer is an int result code.
+#ifndef EON_ENGINE_H
+#define EON_ENGINE_H
+
+#include <cstdint>
+#include <cstdio>
+
+// Operation types.
+constexpr int OP_DETECT             = 1;  // detect_file_kind(input); output ignored
+constexpr int OP_HUFFMAN_DECOMPRESS = 2;  // eon file -> restored file
+constexpr int OP_LZ77_DECOMPRESS    = 3;  // not provided: answers RESULT_NOT_AVAILABLE
+constexpr int OP_HUFFMAN_COMPRESS   = 4;  // any file -> eon file
+constexpr int OP_LZ77_COMPRESS      = 5;  // not provided: answers RESULT_NOT_AVAILABLE
+
+// File kinds, answered by OP_DETECT when the file could be read.
+constexpr int KIND_PLAIN = 1;  // not a compressed file
+constexpr int KIND_EON   = 2;  // "eon;" <digits> ";" ...
+constexpr int KIND_0E2   = 3;  // "0e2;" <digits> ";" ... (the LZ77 method's files)
+
+// Result codes, grouped by hundreds:
+//     0        success
+//     1..3     file kinds (OP_DETECT)
+//   100..199   compression failed; the output file is left empty (absent for 105, 107)
+//   200..299   decompression failed; no output is created and an existing file at the
+//              output path is left as it was
+//   500..599   detection failed
+//   600        operation not available
+constexpr int RESULT_OK = 0;
+
+constexpr int RESULT_COMPRESS_OPEN_FAILED    = 100;  // input cannot be opened for reading
+constexpr int RESULT_COMPRESS_TOO_FEW_VALUES = 101;  // fewer than two distinct byte values
+constexpr int RESULT_COMPRESS_NO_CODE        = 102;  // a byte value that occurs got no code
+constexpr int RESULT_COMPRESS_WRITE_FAILED   = 103;  // writing, flushing or closing the output
+constexpr int RESULT_COMPRESS_TOO_LARGE      = 104;  // input has 2^31 bytes or more
+constexpr int RESULT_COMPRESS_CREATE_FAILED  = 105;  // output file cannot be created
+constexpr int RESULT_COMPRESS_READ_FAILED    = 106;  // read error, or the input changed
+constexpr int RESULT_COMPRESS_SAME_FILE      = 107;  // output path names the input file
+
+constexpr int RESULT_DECOMPRESS_OPEN_FAILED   = 200;  // input cannot be opened for reading
+constexpr int RESULT_DECOMPRESS_NO_LIST       = 201;  // rebuild_tree was given no list
+constexpr int RESULT_DECOMPRESS_NO_ROOT       = 202;  // decode_bits was given no root
+constexpr int RESULT_DECOMPRESS_CREATE_FAILED = 203;  // output file cannot be created
+constexpr int RESULT_DECOMPRESS_DAMAGED       = 204;  // the header is not a valid eon header
+constexpr int RESULT_DECOMPRESS_TRUNCATED     = 205;  // the bit stream ends too early
+constexpr int RESULT_DECOMPRESS_WRITE_FAILED  = 206;  // writing the restored file failed
+constexpr int RESULT_DECOMPRESS_SAME_FILE     = 207;  // output path names the input file
+
+constexpr int RESULT_DETECT_OPEN_FAILED = 500;  // input cannot be opened for reading
+constexpr int RESULT_DETECT_EMPTY       = 501;  // the file delivered no bytes
+
+constexpr int RESULT_NOT_AVAILABLE = 600;  // operation type not provided
+
+// Runs one operation synchronously and answers its result code.
+//   input_path   the file to detect, compress or decompress
+//   output_path  the file to create or replace (ignored by OP_DETECT)
+//   type         one of the OP_* values; any other value answers RESULT_NOT_AVAILABLE
+// Diagnostic texts go to standard output.
+int run_operation(const char* input_path, const char* output_path, int type);
+
+// Progress report: bytes_done of bytes_total units of work, called at most once per
+// read block and once more at the end (bytes_done == bytes_total). Compression reads
+// its input twice, so its total is twice the input size; decompression counts the
+// bytes it restores.
+typedef void (*progress_fn)(void* context, std::int64_t bytes_done, std::int64_t bytes_total);
+
+struct operation_options {
+    std::FILE* diagnostics;  // where diagnostic texts go; nullptr: nowhere
+    progress_fn progress;    // nullptr: no reports
+    void* progress_context;  // passed back to progress unchanged
+    bool discard_output;     // decompression only: decode and check fully, write nothing
+                             // (output_path is then ignored)
+};
+
+// The options run_operation uses: diagnostics to stdout, no progress, output written.
+operation_options default_operation_options();
+
+// run_operation with explicit options; options == nullptr means the defaults.
+int run_operation_ex(const char* input_path, const char* output_path, int type,
+                     const operation_options* options);
+
+// What the header of an eon file says, for listing without decoding.
+struct eon_header_info {
+    std::int64_t uncompressed_size;  // the size field
+    std::int64_t header_bytes;       // magic to CR LF inclusive: where the bit stream starts
+    std::int64_t stream_bytes;       // bytes of bit stream the frequencies call for
+    std::int64_t file_bytes;         // the whole file as it is on disk
+    int distinct_values;             // entries in the frequency list
+};
+
+// Reads and checks the header of an eon file (the same checks decompression makes)
+// and fills info. Answers RESULT_OK, RESULT_DECOMPRESS_OPEN_FAILED,
+// RESULT_DECOMPRESS_DAMAGED, or RESULT_DECOMPRESS_TRUNCATED when the file is shorter
+// than header_bytes + stream_bytes (info is filled in that case too).
+int read_eon_header_info(const char* input_path, eon_header_info* info);
+
+#endif  // EON_ENGINE_H

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing eon needs, and the
+# Japanese locale that Wine takes code page 932 from. Idempotent: when every
+# package and the locale are present it changes nothing and returns at once.
+set -euo pipefail
+
+packages=(
+    # native engine, command-line tool, tests, benchmarks
+    g++ cmake make libgtest-dev libbenchmark-dev googletest g++-multilib
+    # the 32-bit Windows program and its tests under Wine
+    g++-mingw-w64-i686 wine wine32:i386 wine64 fonts-wine xvfb xauth xdotool
+    imagemagick x11-utils fonts-ipafont locales
+    # fuzzing and sanitizers
+    clang libclang-rt-14-dev
+    # benchmarks against peers
+    pigz zstd gzip hyperfine
+)
+
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+    as_root=(sudo)
+else
+    as_root=()
+fi
+
+missing=()
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${as_root[@]}" dpkg --add-architecture i386
+    need_update=1
+fi
+for p in "${packages[@]}"; do
+    # dpkg-query reports "install ok installed" only for a fully installed package.
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "install-deps: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    "${as_root[@]}" apt-get update -qq
+    "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+elif [ "${need_update:-0}" = 1 ]; then
+    "${as_root[@]}" apt-get update -qq
+fi
+
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+    echo "install-deps: generating the ja_JP.UTF-8 locale"
+    "${as_root[@]}" sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen ||
+        echo 'ja_JP.UTF-8 UTF-8' | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+    "${as_root[@]}" locale-gen >/dev/null
+fi
