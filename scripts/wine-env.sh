@@ -1,0 +1,37 @@
+# wine-env.sh -- sourced by the Wine scripts: the environment every Wine run of this
+# project uses. A private prefix and HOME under the build tree keep Wine away from
+# the user's own (Wine links Desktop and Documents to $HOME), and the Japanese
+# locale gives Wine the ANSI code page 932 that every text of the wizard is in.
+#
+#   eon_wine_env ROOT   exports the environment for the Wine tree ROOT
+#                       (ROOT/prefix, ROOT/home, ROOT/wine.log)
+
+eon_wine_env() {
+    local root
+    root=$(mkdir -p "$1" && cd "$1" && pwd)
+    export EON_WINE_ROOT="$root"
+    export WINEPREFIX="$root/prefix"
+    export HOME="$root/home"
+    export WINEARCH=win32
+    export WINEDEBUG=-all
+    # No download prompts for Mono and Gecko: nothing here needs them.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    export LANG=ja_JP.UTF-8
+    export LC_ALL=ja_JP.UTF-8
+    export EON_WINE_LOG="$root/wine.log"
+    mkdir -p "$HOME/Desktop"
+}
+
+# The Wine tree of the build directory that holds PATH (a program or a folder),
+# found by walking up to the CMakeCache.txt; empty when there is none.
+eon_wine_root_for() {
+    local dir
+    dir=$(cd "$(dirname "$1")" 2>/dev/null && pwd) || return 0
+    while [ "$dir" != "/" ]; do
+        if [ -f "$dir/CMakeCache.txt" ]; then
+            echo "$dir/wine"
+            return 0
+        fi
+        dir=$(dirname "$dir")
+    done
+}

@@ -1,0 +1,150 @@
+// ui_harness.cpp -- see ui_harness.h.
+#include "ui_harness.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct shell_state {
+    char input_path[PATH_BUFFER];
+    char output_folder[PATH_BUFFER];
+    char file_title[PATH_BUFFER];
+    char probe_path[PATH_BUFFER];
+    int compress_result;
+    int decompress_result;
+    HWND screen_window[SCREEN_SLOTS];
+    int screen_created[SCREEN_SLOTS];
+    blocking_calls blocking;
+};
+shell_state initial;
+
+int WINAPI record_message_box(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    test_message_boxes::shown().push_back({owner, text ? text : "", caption ? caption : "", type});
+    return IDOK;
+}
+
+}  // namespace
+
+void snapshot_initial_state() {
+    std::memcpy(initial.input_path, input_path, PATH_BUFFER);
+    std::memcpy(initial.output_folder, output_folder, PATH_BUFFER);
+    std::memcpy(initial.file_title, file_title, PATH_BUFFER);
+    std::memcpy(initial.probe_path, probe_path, PATH_BUFFER);
+    initial.compress_result = compress_result;
+    initial.decompress_result = decompress_result;
+    std::memcpy(initial.screen_window, screen_window, sizeof(screen_window));
+    std::memcpy(initial.screen_created, screen_created, sizeof(screen_created));
+    initial.blocking = shell_blocking;
+}
+
+void shell_reset() {
+    for (int n = 1; n <= SCREEN_COUNT; ++n) {
+        if (screen_window[n] != nullptr && IsWindow(screen_window[n])) {
+            DestroyWindow(screen_window[n]);
+        }
+        // Windows made outside the registry's bookkeeping (such as a no-flag screen
+        // opened twice) are found by class.
+        while (HWND stray = FindWindowA(screen_registry[n].class_name, nullptr)) {
+            DestroyWindow(stray);
+        }
+        UnregisterClassA(screen_registry[n].class_name, GetModuleHandleA(nullptr));
+    }
+    pump();
+    std::memcpy(input_path, initial.input_path, PATH_BUFFER);
+    std::memcpy(output_folder, initial.output_folder, PATH_BUFFER);
+    std::memcpy(file_title, initial.file_title, PATH_BUFFER);
+    std::memcpy(probe_path, initial.probe_path, PATH_BUFFER);
+    compress_result = initial.compress_result;
+    decompress_result = initial.decompress_result;
+    std::memcpy(screen_window, initial.screen_window, sizeof(screen_window));
+    std::memcpy(screen_created, initial.screen_created, sizeof(screen_created));
+    shell_blocking = initial.blocking;
+}
+
+bool pump(WPARAM* exit_code) {
+    bool quit = false;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            quit = true;
+            if (exit_code != nullptr) {
+                *exit_code = msg.wParam;
+            }
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return quit;
+}
+
+void click(HWND screen, int id) {
+    SendMessageA(screen, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(screen, id));
+    pump();
+}
+
+std::string window_text(HWND hwnd) {
+    char text[512] = {};
+    GetWindowTextA(hwnd, text, sizeof(text));
+    return text;
+}
+
+std::string class_name_of(HWND hwnd) {
+    char name[256] = {};
+    GetClassNameA(hwnd, name, sizeof(name));
+    return name;
+}
+
+RECT child_rect(HWND parent, HWND child) {
+    RECT r = {};
+    GetWindowRect(child, &r);
+    MapWindowPoints(HWND_DESKTOP, parent, (POINT*)&r, 2);
+    return RECT{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+std::string hex_bytes(const std::string& s) {
+    std::string out;
+    char hex[4];
+    for (unsigned char c : s) {
+        std::snprintf(hex, sizeof(hex), "%02X ", c);
+        out += hex;
+    }
+    return out;
+}
+
+std::vector<int> visible_screens() {
+    std::vector<int> shown;
+    for (int n = 1; n <= SCREEN_COUNT; ++n) {
+        HWND w = FindWindowA(screen_registry[n].class_name, nullptr);
+        if (w != nullptr && IsWindowVisible(w)) {
+            shown.push_back(n);
+        }
+    }
+    return shown;
+}
+
+test_message_boxes::test_message_boxes() {
+    shown().clear();
+    shell_blocking.message_box = record_message_box;
+}
+test_message_boxes::~test_message_boxes() {
+    shell_blocking.message_box = initial.blocking.message_box;
+}
+std::vector<recorded_box>& test_message_boxes::shown() {
+    static std::vector<recorded_box> boxes;
+    return boxes;
+}
+
+void started_shell::SetUp() {
+    shell_reset();
+    shell_blocking.message_box = record_message_box;
+    ASSERT_EQ(shell_start(GetModuleHandleA(nullptr)), 1);
+    pump();
+    screen1 = FindWindowA("画面1", nullptr);
+    ASSERT_NE(screen1, nullptr);
+}
+
+void started_shell::TearDown() {
+    shell_reset();
+}

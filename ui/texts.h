@@ -1,0 +1,66 @@
+// texts.h -- every text the wizard shows or registers: class names, captions,
+// control texts and messages. The source is UTF-8 and the build turns each literal
+// into code page 932 bytes, the form every ANSI (...A) Win32 call here expects.
+#ifndef EON_UI_TEXTS_H
+#define EON_UI_TEXTS_H
+
+// A target built without -fexec-charset=CP932 would register wrong class names and
+// show mojibake; these sizes only hold for Shift_JIS bytes.
+static_assert(sizeof("画面７") == 7, "literals must be code page 932: 画面７ is 6 bytes");
+static_assert(sizeof("ＭＳ 明朝") == 10, "literals must be code page 932");
+
+// Class names. Screens 7 and 8 end in the full-width digits ７ and ８; every other
+// class name ends in ASCII digits ("画面7" would be a different class).
+#define CLS_SCREEN1  "画面1"
+#define CLS_SCREEN2  "画面2"
+#define CLS_SCREEN3  "画面3"
+#define CLS_SCREEN4  "画面4"
+#define CLS_SCREEN5  "画面5"
+#define CLS_SCREEN6  "画面6"
+#define CLS_SCREEN7  "画面７"
+#define CLS_SCREEN8  "画面８"
+#define CLS_SCREEN9  "画面9"
+#define CLS_SCREEN10 "画面10"
+#define CLS_SCREEN11 "画面11"
+#define CLS_SCREEN12 "画面12"
+#define CLS_SCREEN13 "画面13"
+
+// Captions.
+#define CAP_FILE_SELECT     "ファイル指定"
+#define CAP_METHOD_SELECT   "圧縮方式指定"
+#define CAP_COMPRESS_DONE   "圧縮完了"
+#define CAP_SELECT_ERROR    "選択エラー"
+#define CAP_COMPRESS_ERROR  "圧縮エラー"
+#define CAP_EON_DECOMPRESS  "解凍"
+#define CAP_DECOMPRESS_DONE "解凍完了"    // screens 7 and 10
+#define CAP_DECOMPRESS_ERR  "解凍エラー"  // screens 8 and 11
+#define CAP_LZ77_DECOMPRESS "解凍実行"
+#define CAP_INPUT_ERROR     "入力ファイルエラー"
+#define CAP_OUTPUT_ERROR    "出力フォルダエラー"
+
+// Font faces. "ＭＳ 明朝": full-width ＭＳ, one ASCII space, then 明朝.
+#define FACE_MINCHO  "ＭＳ 明朝"
+#define FACE_CENTURY "century"
+
+// Result and error screens.
+#define TXT_OK                 "ＯＫ"
+#define TXT_COMPRESS_DONE      "圧縮完了しました"
+#define TXT_SELECT_ERROR       "圧縮方式を選択してください"
+#define TXT_COMPRESS_FAILED    "正常に圧縮できませんでした\nエラーコード："
+#define TXT_DECOMPRESS_DONE    "解凍を完了しました"
+#define TXT_DECOMPRESS_FAILED  "正常に解凍できませんでした\nエラーコード："
+#define TXT_INPUT_ERROR        "入力ファイル値が不正です"
+#define TXT_OUTPUT_ERROR       "出力フォルダの値が不正です"
+// Shown in place of a result code whose decimal text needs more than four
+// characters: a cut-off number would name a different code.
+#define TXT_CODE_OVERFLOW      "****"
+
+// The message loop's own failure.
+#define TXT_GETMESSAGE_ERROR   "GetMessageエラー"
+#define CAP_GETMESSAGE_ERROR   "Error"
+
+// A later screen's window could not be created: the current screen stays shown.
+#define TXT_SCREEN_OPEN_FAILED "次の画面を表示できませんでした"
+#define CAP_SCREEN_OPEN_FAILED "画面エラー"
+
+#endif
