@@ -1,0 +1,53 @@
+// actions.h -- what the tool does with one FILE argument, one function per mode,
+// and the input handling they share.
+//
+// Each action reports its own errors and warnings and answers the file's status
+// (EXIT_STATUS_OK, _ERROR or _WARNING); main keeps the worst one.
+#ifndef EON_CLI_ACTIONS_H
+#define EON_CLI_ACTIONS_H
+
+#include "options.h"
+
+#include <sys/stat.h>
+#include <cstdio>
+#include <string>
+
+#include "engine.h"
+
+// One input as the engine sees it.
+struct input_file {
+    std::string name;   // for messages: the argument, or "(stdin)"
+    std::string path;   // what the engine reads: the file, or the spool of stdin
+    struct stat info;   // of path
+    bool from_stdin;
+};
+
+// Resolves an argument: "-" is spooled; directories and devices are skipped with a
+// warning. Answers 0 (the input is ready) or the status already reported.
+int open_input(const char* argument, input_file* input);
+
+// Releases what open_input took (the spool of stdin).
+void close_input(input_file* input);
+
+// The options every engine call of this run gets: diagnostics to stdout only with
+// --diagnostics, and progress reports into line (which may be nullptr).
+operation_options engine_options(const cli_options& options, void* progress_context);
+
+// The engine's file kind (KIND_*) or its detection failure (500, 501).
+int detect_kind(const input_file& input, const cli_options& options);
+
+// For a 0e2 file the engine is asked all the same, so that its own answer (600,
+// not available) is what the user sees. Answers the status reported.
+int restore_0e2(const input_file& input, const cli_options& options);
+
+// Where -t, -l and --detect print their lines: stdout, or stderr when stdout
+// carries the engine's diagnostics.
+std::FILE* report_stream(const cli_options& options);
+
+int compress_file(const char* argument, const cli_options& options);  // default mode
+int restore_file(const char* argument, const cli_options& options);   // -d
+int test_file(const char* argument, const cli_options& options);      // -t
+int list_file(const char* argument, const cli_options& options);      // -l
+int detect_file(const char* argument, const cli_options& options);    // --detect
+
+#endif  // EON_CLI_ACTIONS_H

@@ -1,0 +1,49 @@
+// main.cpp -- the eon command-line tool: parse, refuse data to a terminal, run
+// the chosen action on each FILE, exit with the worst status.
+#include "actions.h"
+#include "messages.h"
+#include "options.h"
+#include "output_files.h"
+
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+// Compressed or restored data on a terminal helps nobody and may upset it.
+static bool refuse_terminal_output(const cli_options& options) {
+    return writes_data_to_stdout(options) && !options.force && isatty(STDOUT_FILENO);
+}
+
+int main(int argc, char** argv) {
+    cli_options options;
+    int status = parse_arguments(argc, argv, &options);
+    if (status != 0) {
+        return status == PARSE_DONE ? EXIT_STATUS_OK : status;
+    }
+    if (refuse_terminal_output(options)) {
+        std::fprintf(stderr,
+                     "eon: standard output is a terminal; data not written to it (-f writes "
+                     "it anyway)\n");
+        return EXIT_STATUS_WARNING;
+    }
+    install_interrupt_handlers();
+
+    int (*action)(const char*, const cli_options&) = compress_file;
+    switch (options.mode) {
+    case cli_mode::compress:   action = compress_file; break;
+    case cli_mode::decompress: action = restore_file; break;
+    case cli_mode::test:       action = test_file; break;
+    case cli_mode::list:       action = list_file; break;
+    case cli_mode::detect:     action = detect_file; break;
+    }
+    for (const char* file : options.files) {
+        status = worse_status(status, action(file, options));
+        exit_if_interrupted();
+    }
+    remove_all_temp_folders();
+
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        status = report_error("(stdout)", std::string("write error: ") + std::strerror(errno));
+    }
+    return status;
+}

@@ -1,0 +1,81 @@
+// messages.cpp -- result-code words and the error line format.
+//
+// The table is checked line by line against the result codes of engine.h; the
+// engine keeps its own texts for its diagnostics stream, these are the tool's.
+#include "messages.h"
+
+#include "engine.h"
+#include "options.h"
+
+#include <cstdio>
+#include <cstring>
+
+struct result_text {
+    int result;
+    const char* message;
+};
+
+static const result_text RESULT_TEXTS[] = {
+    {RESULT_OK, "done"},
+    {KIND_PLAIN, "a plain file"},
+    {KIND_EON, "an eon file"},
+    {KIND_0E2, "a 0e2 file"},
+    {RESULT_COMPRESS_OPEN_FAILED, "cannot open the input for reading"},
+    {RESULT_COMPRESS_TOO_FEW_VALUES,
+     "fewer than two distinct byte values; a file like this cannot be compressed"},
+    {RESULT_COMPRESS_NO_CODE, "a byte value got no code (internal error)"},
+    {RESULT_COMPRESS_WRITE_FAILED, "writing the compressed file failed"},
+    {RESULT_COMPRESS_TOO_LARGE, "too large: 2 GiB or more cannot be compressed"},
+    {RESULT_COMPRESS_CREATE_FAILED, "cannot create the compressed file"},
+    {RESULT_COMPRESS_READ_FAILED, "read error, or the input changed while being compressed"},
+    {RESULT_COMPRESS_SAME_FILE, "the output would replace the input"},
+    {RESULT_DECOMPRESS_OPEN_FAILED, "cannot open the input for reading"},
+    {RESULT_DECOMPRESS_NO_LIST, "no frequency list to rebuild the code tree from (internal error)"},
+    {RESULT_DECOMPRESS_NO_ROOT, "no code tree to decode with (internal error)"},
+    {RESULT_DECOMPRESS_CREATE_FAILED, "cannot create the restored file"},
+    {RESULT_DECOMPRESS_DAMAGED, "damaged: the header is not a valid eon header"},
+    {RESULT_DECOMPRESS_TRUNCATED, "truncated: the bit stream ends too early"},
+    {RESULT_DECOMPRESS_WRITE_FAILED, "writing the restored file failed"},
+    {RESULT_DECOMPRESS_SAME_FILE, "the output would replace the input"},
+    {RESULT_DETECT_OPEN_FAILED, "cannot open the file for reading"},
+    {RESULT_DETECT_EMPTY, "the file is empty (or could not be read)"},
+    {RESULT_NOT_AVAILABLE, "not available: 0e2 files (the LZ77 method) cannot be restored"},
+};
+
+const char* result_message(int result) {
+    for (const result_text& entry : RESULT_TEXTS) {
+        if (entry.result == result) {
+            return entry.message;
+        }
+    }
+    return "unexpected answer from the engine";
+}
+
+const char* kind_name(int kind) {
+    switch (kind) {
+    case KIND_PLAIN: return "plain";
+    case KIND_EON:   return "eon";
+    case KIND_0E2:   return "0e2";
+    }
+    return nullptr;
+}
+
+int report_result(const std::string& file, int result) {
+    std::fprintf(stderr, "eon: %s: %s (result %d)\n", file.c_str(), result_message(result),
+                 result);
+    return EXIT_STATUS_ERROR;
+}
+
+int report_error(const std::string& file, const std::string& message) {
+    std::fprintf(stderr, "eon: %s: %s\n", file.c_str(), message.c_str());
+    return EXIT_STATUS_ERROR;
+}
+
+int report_errno(const std::string& file, const std::string& what, int error_number) {
+    return report_error(file, what + ": " + std::strerror(error_number));
+}
+
+int report_warning(const std::string& file, const std::string& message) {
+    std::fprintf(stderr, "eon: %s: %s\n", file.c_str(), message.c_str());
+    return EXIT_STATUS_WARNING;
+}

@@ -1,0 +1,27 @@
+// messages.h -- the words for every engine result code, and the one format of the
+// tool's error and warning lines: "eon: FILE: message (result NNN)".
+#ifndef EON_CLI_MESSAGES_H
+#define EON_CLI_MESSAGES_H
+
+#include <string>
+
+// A short message for every code of the engine's table; unknown codes get a
+// message of their own, so a new code never passes silently.
+const char* result_message(int result);
+
+// "plain", "eon", "0e2" for KIND_*, nullptr for anything else.
+const char* kind_name(int kind);
+
+// Writes "eon: FILE: message (result NNN)" to stderr; answers EXIT_STATUS_ERROR.
+int report_result(const std::string& file, int result);
+
+// Writes "eon: FILE: message" to stderr; answers EXIT_STATUS_ERROR.
+int report_error(const std::string& file, const std::string& message);
+
+// The same for an errno value: "eon: FILE: what: strerror".
+int report_errno(const std::string& file, const std::string& what, int error_number);
+
+// Writes "eon: FILE: message" to stderr; answers EXIT_STATUS_WARNING.
+int report_warning(const std::string& file, const std::string& message);
+
+#endif  // EON_CLI_MESSAGES_H

@@ -1,0 +1,219 @@
+// options.cpp -- command-line parsing, usage errors and the --help text.
+//
+// Every combination that cannot be carried out is refused here, with exit status 64,
+// so that the per-file actions never meet a contradiction halfway through a list.
+#include "options.h"
+
+#include <getopt.h>
+#include <cstdio>
+#include <cstring>
+
+#ifndef EON_CLI_VERSION
+#define EON_CLI_VERSION "0.0.0"
+#endif
+
+static const char USAGE_TEXT[] =
+    "Usage: eon [OPTION]... [FILE]...      compress each FILE into FILE.eon beside it\n"
+    "       eon -d [OPTION]... [FILE]...   restore each FILE; the output name is FILE\n"
+    "                                      without its last extension\n";
+
+static const char HELP_TEXT[] =
+    "With no FILE, or when FILE is -, read standard input and write standard output.\n"
+    "\n"
+    "Operation:\n"
+    "  -d, --decompress       restore eon files\n"
+    "  -t, --test             decode each eon FILE fully, write nothing, say 'ok' or\n"
+    "                         what is wrong with it (truncated, damaged)\n"
+    "  -l, --list             one line per eon FILE: compressed size, uncompressed size,\n"
+    "                         ratio (compressed size in percent of the uncompressed),\n"
+    "                         distinct byte values, status (ok, truncated, damaged), name;\n"
+    "                         reads only the header\n"
+    "      --detect           print 'FILE: KIND' per file, KIND being plain, eon or 0e2\n"
+    "\n"
+    "Output:\n"
+    "  -o, --output PATH      write the output to PATH (one FILE only)\n"
+    "      --output-dir DIR   put outputs into DIR instead of beside their inputs\n"
+    "  -c, --stdout           write to standard output and keep the inputs (refused when\n"
+    "                         standard output is a terminal, unless -f); several files\n"
+    "                         are restored one after another, but only one FILE may be\n"
+    "                         compressed this way\n"
+    "  -f, --force            replace existing outputs, compress files that already are\n"
+    "                         eon or 0e2 files, write data to a terminal\n"
+    "      --rm               remove each input once its output is complete\n"
+    "      --diagnostics      let the engine write its own diagnostic texts to standard\n"
+    "                         output (off otherwise); reports then go to standard error;\n"
+    "                         not with -c or standard input restored or compressed\n"
+    "\n"
+    "Messages:\n"
+    "  -q, --quiet            no progress line, no 'ok' lines, no list heading;\n"
+    "                         errors and warnings only\n"
+    "  -v, --verbose          a summary line per file on standard error\n"
+    "                         (sizes, ratio, MB/s)\n"
+    "      --progress         show the progress line even when standard error is not\n"
+    "                         a terminal\n"
+    "      --no-progress      never show the progress line\n"
+    "  -h, --help             show this help and exit\n"
+    "  -V, --version          show the version and exit\n"
+    "\n"
+    "Inputs are kept unless --rm is given. Each output is written to a temporary file\n"
+    "in its target folder and renamed into place only when complete, so a failure or\n"
+    "an interrupt leaves no partial file; it takes the input's permission bits and\n"
+    "times. An existing output is not replaced without -f. Directories and devices\n"
+    "are skipped. On a terminal, work that lasts more than about a second shows a\n"
+    "progress line on standard error.\n"
+    "\n"
+    "Errors read 'eon: FILE: message (result NNN)', NNN being the engine's result code\n"
+    "when the engine answered one. With several files eon carries on after a failure.\n"
+    "Exit status: 0 success, 1 an error, 2 a file skipped or refused with a warning\n"
+    "(an error outranks a warning), 64 a usage error.\n"
+    "\n"
+    "Environment:\n"
+    "  EON_PROGRESS_DELAY_MS  milliseconds of work before the progress line appears\n"
+    "                         (default 1000)\n";
+
+// Long options without a short form get codes above the byte range.
+enum { OPT_OUTPUT_DIR = 256, OPT_RM, OPT_DETECT, OPT_DIAGNOSTICS, OPT_PROGRESS, OPT_NO_PROGRESS };
+
+static const option LONG_OPTIONS[] = {
+    {"decompress", no_argument, nullptr, 'd'},
+    {"output", required_argument, nullptr, 'o'},
+    {"output-dir", required_argument, nullptr, OPT_OUTPUT_DIR},
+    {"stdout", no_argument, nullptr, 'c'},
+    {"force", no_argument, nullptr, 'f'},
+    {"rm", no_argument, nullptr, OPT_RM},
+    {"test", no_argument, nullptr, 't'},
+    {"list", no_argument, nullptr, 'l'},
+    {"detect", no_argument, nullptr, OPT_DETECT},
+    {"diagnostics", no_argument, nullptr, OPT_DIAGNOSTICS},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"progress", no_argument, nullptr, OPT_PROGRESS},
+    {"no-progress", no_argument, nullptr, OPT_NO_PROGRESS},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+static int usage_error(const char* message, const char* detail) {
+    if (detail != nullptr) {
+        std::fprintf(stderr, "eon: %s: %s\n", message, detail);
+    } else {
+        std::fprintf(stderr, "eon: %s\n", message);
+    }
+    std::fprintf(stderr, "%sTry 'eon --help' for more information.\n", USAGE_TEXT);
+    return EXIT_STATUS_USAGE;
+}
+
+int worse_status(int a, int b) {
+    if (a == EXIT_STATUS_ERROR || b == EXIT_STATUS_ERROR) {
+        return EXIT_STATUS_ERROR;
+    }
+    return a > b ? a : b;
+}
+
+bool writes_data_to_stdout(const cli_options& o) {
+    if (o.mode != cli_mode::compress && o.mode != cli_mode::decompress) {
+        return false;
+    }
+    bool stdin_given = false;
+    for (const char* file : o.files) {
+        stdin_given = stdin_given || std::strcmp(file, "-") == 0;
+    }
+    return o.to_stdout || (stdin_given && o.output_path == nullptr);
+}
+
+// -t, -l and --detect each replace the default action; two of them contradict.
+static void choose_mode(cli_options* options, cli_mode mode, int* special_modes) {
+    if (mode != cli_mode::decompress) {
+        ++*special_modes;
+    }
+    if (options->mode == cli_mode::compress || options->mode == cli_mode::decompress) {
+        options->mode = mode;
+    }
+}
+
+// Checks the combinations once every option is known.
+static int check_combinations(const cli_options& o, int special_modes) {
+    bool reads_only = o.mode == cli_mode::test || o.mode == cli_mode::list ||
+                      o.mode == cli_mode::detect;
+    if (special_modes > 1) {
+        return usage_error("-t, -l and --detect exclude each other", nullptr);
+    }
+    if (reads_only && (o.output_path || o.output_dir || o.to_stdout || o.remove_input)) {
+        return usage_error("-o, --output-dir, -c and --rm do not go with -t, -l or --detect",
+                           nullptr);
+    }
+    if (o.output_path && (o.output_dir || o.to_stdout)) {
+        return usage_error("-o excludes --output-dir and -c", nullptr);
+    }
+    if (o.output_path && o.files.size() != 1) {
+        return usage_error("-o takes exactly one FILE", nullptr);
+    }
+    if (o.to_stdout && o.remove_input) {
+        return usage_error("--rm does not go with -c: the inputs are kept", nullptr);
+    }
+    bool data_to_stdout = writes_data_to_stdout(o);
+    if (o.diagnostics && data_to_stdout) {
+        return usage_error("--diagnostics needs standard output, which would carry the data",
+                           nullptr);
+    }
+    if (o.mode == cli_mode::compress && data_to_stdout && o.files.size() > 1) {
+        return usage_error("only one FILE can be compressed to standard output", nullptr);
+    }
+    return 0;
+}
+
+// getopt_long leaves optopt at the letter of a bad short option and at 0 for a bad
+// long one, whose text is then the argument just consumed.
+static const char* offending_option(char** argv) {
+    static char short_option[3] = {'-', 0, 0};
+    if (optopt != 0 && optopt < 256) {
+        short_option[1] = static_cast<char>(optopt);
+        return short_option;
+    }
+    return argv[optind - 1];
+}
+
+int parse_arguments(int argc, char** argv, cli_options* options) {
+    int special_modes = 0;
+    opterr = 0;  // our own messages, followed by the usage text
+    for (;;) {
+        int c = getopt_long(argc, argv, ":do:cftlqvhV", LONG_OPTIONS, nullptr);
+        if (c == -1) {
+            break;
+        }
+        switch (c) {
+        case 'd': choose_mode(options, cli_mode::decompress, &special_modes); break;
+        case 't': choose_mode(options, cli_mode::test, &special_modes); break;
+        case 'l': choose_mode(options, cli_mode::list, &special_modes); break;
+        case OPT_DETECT: choose_mode(options, cli_mode::detect, &special_modes); break;
+        case 'o': options->output_path = optarg; break;
+        case OPT_OUTPUT_DIR: options->output_dir = optarg; break;
+        case 'c': options->to_stdout = true; break;
+        case 'f': options->force = true; break;
+        case OPT_RM: options->remove_input = true; break;
+        case OPT_DIAGNOSTICS: options->diagnostics = true; break;
+        case 'q': options->quiet = true; options->verbose = false; break;
+        case 'v': options->verbose = true; options->quiet = false; break;
+        case OPT_PROGRESS: options->progress = progress_choice::forced; break;
+        case OPT_NO_PROGRESS: options->progress = progress_choice::off; break;
+        case 'h':
+            std::fputs(USAGE_TEXT, stdout);
+            std::fputs(HELP_TEXT, stdout);
+            return PARSE_DONE;
+        case 'V':
+            std::puts("eon " EON_CLI_VERSION);
+            return PARSE_DONE;
+        default:
+            return usage_error(c == ':' ? "option needs an argument" : "unknown option",
+                               offending_option(argv));
+        }
+    }
+    for (int i = optind; i < argc; ++i) {
+        options->files.push_back(argv[i]);
+    }
+    if (options->files.empty()) {
+        options->files.push_back("-");
+    }
+    return check_combinations(*options, special_modes);
+}

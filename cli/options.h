@@ -1,0 +1,48 @@
+// options.h -- what the command line of the eon tool asks for.
+//
+// parse_arguments turns argv into a cli_options record and catches every usage
+// error before any file is touched; print_help is the text of --help.
+#ifndef EON_CLI_OPTIONS_H
+#define EON_CLI_OPTIONS_H
+
+#include <vector>
+
+// Exit statuses, also used as per-file statuses (worst one wins, see worse_status).
+constexpr int EXIT_STATUS_OK      = 0;
+constexpr int EXIT_STATUS_ERROR   = 1;
+constexpr int EXIT_STATUS_WARNING = 2;   // a file skipped or refused
+constexpr int EXIT_STATUS_USAGE   = 64;  // EX_USAGE of sysexits.h
+// parse_arguments only: --help or --version has been answered, exit with 0.
+constexpr int PARSE_DONE = -1;
+
+enum class cli_mode { compress, decompress, test, list, detect };
+
+enum class progress_choice { automatic, forced, off };
+
+struct cli_options {
+    cli_mode mode = cli_mode::compress;
+    const char* output_path = nullptr;  // -o: the one output file
+    const char* output_dir = nullptr;   // --output-dir: folder for every output
+    bool to_stdout = false;             // -c
+    bool force = false;                 // -f
+    bool remove_input = false;          // --rm
+    bool diagnostics = false;           // --diagnostics: engine texts to stdout
+    bool quiet = false;                 // -q
+    bool verbose = false;               // -v
+    progress_choice progress = progress_choice::automatic;
+    std::vector<const char*> files;     // as given; "-" is standard input
+};
+
+// Fills options from argv. Answers 0 (go on), PARSE_DONE (help or version was
+// printed to stdout) or EXIT_STATUS_USAGE (the message and the usage text have been
+// written to stderr). An empty file list becomes {"-"}.
+int parse_arguments(int argc, char** argv, cli_options* options);
+
+// True when compressed or restored data goes to standard output: -c, or standard
+// input without -o.
+bool writes_data_to_stdout(const cli_options& options);
+
+// An error (1) outranks a warning (2), which outranks success (0).
+int worse_status(int a, int b);
+
+#endif  // EON_CLI_OPTIONS_H
