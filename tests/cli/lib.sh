@@ -1,0 +1,124 @@
+# lib.sh -- shared by the command-line tool's test groups (sourced, not run).
+#
+# A group script is started as `bash GROUP.sh PATH_TO_EON DATA_DIR`. It gets a
+# private work folder (removed at exit), so groups run in parallel; each case makes
+# a folder of its own with new_case. TMPDIR points into the work folder, so a
+# spool or staged output the tool forgets shows up in expect_no_leftovers.
+set -u
+
+EON=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+DATA=$(cd "$2" && pwd)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/eon-cli-test.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+export TMPDIR="$WORK/tmp"
+mkdir "$TMPDIR"
+OUT="$WORK/stdout"   # the last run's standard output
+ERR="$WORK/stderr"   # the last run's standard error
+FAILED=0
+CASES=0
+CASE=none
+
+# new_case NAME: a fresh, empty folder for one case, made the current folder.
+new_case() {
+    CASE=$1
+    CASES=$((CASES + 1))
+    mkdir -p "$WORK/case/$CASES"
+    cd "$WORK/case/$CASES" || exit 1
+}
+
+fail() {
+    echo "FAIL [$CASE]: $*"
+    if [ -s "$ERR" ]; then sed 's/^/    stderr: /' "$ERR" | head -5; fi
+    FAILED=$((FAILED + 1))
+}
+
+# run ARGS...: runs eon with stdin from /dev/null; sets STATUS.
+run() {
+    "$EON" "$@" </dev/null >"$OUT" 2>"$ERR"
+    STATUS=$?
+}
+
+# run_with_input FILE ARGS...: the same with stdin from FILE.
+run_with_input() {
+    local input=$1
+    shift
+    "$EON" "$@" <"$input" >"$OUT" 2>"$ERR"
+    STATUS=$?
+}
+
+expect_status() {
+    [ "$STATUS" -eq "$1" ] || fail "exit status $STATUS, expected $1"
+}
+
+# expect_err_line REGEX: some line of stderr matches the whole extended regex.
+expect_err_line() {
+    grep -Eqx -- "$1" "$ERR" || fail "no stderr line matches '$1'"
+}
+
+expect_out_line() {
+    grep -Eqx -- "$1" "$OUT" || fail "no stdout line matches '$1' (stdout: $(head -c 200 "$OUT"))"
+}
+
+expect_no_stderr() {
+    [ ! -s "$ERR" ] || fail "unexpected stderr"
+}
+
+expect_no_stdout() {
+    [ ! -s "$OUT" ] || fail "unexpected stdout: $(head -c 200 "$OUT")"
+}
+
+expect_file() {
+    [ -f "$1" ] || fail "missing file '$1'"
+}
+
+expect_no_file() {
+    [ ! -e "$1" ] || fail "'$1' should not exist"
+}
+
+# expect_same A B: the two files hold the same bytes.
+expect_same() {
+    cmp -s -- "$1" "$2" || fail "'$1' and '$2' differ"
+}
+
+# expect_listing "NAMES": the current folder holds exactly these entries (sorted,
+# hidden ones included), so no output, partial file or temporary folder is left.
+expect_listing() {
+    local actual
+    actual=$(ls -A | sort | tr '\n' ' ')
+    [ "$actual" = "$1 " ] || fail "folder holds '$actual', expected '$1 '"
+}
+
+# expect_no_leftovers: the tool's spool and stdout staging were removed.
+expect_no_leftovers() {
+    [ -z "$(ls -A "$TMPDIR")" ] || fail "left in TMPDIR: $(ls -A "$TMPDIR")"
+}
+
+# Samples. Text compresses well; random bytes and all 256 values exercise the
+# whole byte range.
+make_text() {  # FILE BYTES
+    yes 'The quick brown fox; 0123456789 jumps over the lazy dog.' | head -c "$2" >"$1"
+}
+make_random() {  # FILE BYTES
+    head -c "$2" /dev/urandom >"$1"
+}
+make_all_bytes() {  # FILE
+    local i
+    for i in $(seq 0 255); do printf "\\$(printf %03o "$i")"; done >"$1"
+}
+
+# make_eon FILE BYTES: a text sample compressed into FILE (any name).
+make_eon() {
+    local sample="$WORK/sample.$$.$CASES"
+    make_text "$sample" "$2"
+    "$EON" -c "$sample" >"$1" || fail "could not make the eon file $1"
+    rm -f "$sample"
+}
+
+finish() {
+    if [ "$FAILED" -ne 0 ]; then
+        echo "$FAILED failure(s) in $CASES case(s)"
+        exit 1
+    fi
+    echo "$CASES case(s) passed"
+    exit 0
+}
