@@ -1,0 +1,67 @@
+// compression_huffman.cpp -- the compression driver: opens both files, runs
+// make_tree, make_code_table and write_huffman_file in order, stops at the first
+// stage that fails and passes its code on.
+#include "encoder.h"
+#include "fs_helper.h"
+
+namespace {
+
+// Leaves the output file empty after a failure, so that no partial eon file remains.
+void empty_output(const char* output_path) {
+    std::FILE* again = std::fopen(output_path, "wb");
+    if (again != nullptr) std::fclose(again);
+}
+
+}  // namespace
+
+int compression_huffman(const char* input_path, const char* output_path,
+                        operation_context* context) {
+    operation_context plain = {stdout, nullptr, nullptr, false, 0, 0};
+    if (context == nullptr) context = &plain;
+    // Opening the output for writing would destroy the input when both are one file.
+    if (paths_name_same_file(input_path, output_path)) return RESULT_COMPRESS_SAME_FILE;
+
+    std::FILE* output = std::fopen(output_path, "wb");
+    if (output == nullptr) return RESULT_COMPRESS_CREATE_FAILED;
+    std::FILE* input = std::fopen(input_path, "rb");
+    if (input == nullptr) {
+        if (context->diagnostics != nullptr) {
+            std::fputs("ファイルが開けません\n", context->diagnostics);
+        }
+        std::fclose(output);
+        return RESULT_COMPRESS_OPEN_FAILED;
+    }
+
+    encode_node huffman_tree[TREE_NODES];
+    code_entry code_table[SYMBOL_COUNT];
+    for (encode_node& node : huffman_tree) {
+        node.symbol = 0;
+        node.weight = 0;
+        node.parent = NO_NODE;
+        node.child1 = NO_NODE;
+        node.child0 = NO_NODE;
+    }
+    for (code_entry& entry : code_table) {
+        entry.symbol = 0;
+        entry.frequency = 0;
+        entry.code_length = 0;
+    }
+
+    int status = 0;
+    std::int64_t size = stream_file_size(input);
+    if (size < 0) {
+        status = RESULT_COMPRESS_READ_FAILED;
+    } else if (size > MAX_UNCOMPRESSED_SIZE) {
+        status = RESULT_COMPRESS_TOO_LARGE;
+    }
+    context->work_total = 2 * size;  // both passes read the whole input
+    if (status == 0) status = make_tree(huffman_tree, input, context);
+    if (status == 0) status = make_code_table(code_table, huffman_tree);
+    if (status == 0) status = write_huffman_file(code_table, input, output, context);
+
+    std::fclose(input);
+    int closed = std::fclose(output);
+    if (status == 0 && closed != 0) status = RESULT_COMPRESS_WRITE_FAILED;
+    if (status != 0) empty_output(output_path);
+    return status;
+}

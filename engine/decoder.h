@@ -1,0 +1,71 @@
+// decoder.h -- the records and stages of decompression: the header parser, the tree
+// rebuild from the frequency list, and the bit decoder.
+#ifndef EON_DECODER_H
+#define EON_DECODER_H
+
+#include "engine_internal.h"
+#include "eon_format.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// One entry of the decoder's list, in header order (ascending byte value). The list
+// ends at the first entry of frequency 0, or after 256 entries.
+struct freq_entry {
+    std::uint8_t symbol;     // a byte value that occurs
+    std::int32_t frequency;  // its count; greater than 0 for an entry in use
+};
+
+// One node of the decoder's tree: leaves 0..N-1 in list order, merged nodes from 256.
+struct decode_node {
+    std::uint8_t symbol;        // leaf: its byte value; 0 in merged nodes
+    std::int32_t weight;        // while available for merging: its weight; 0 once merged
+    const decode_node* child0;  // child on a 0 bit; nullptr in a leaf
+    const decode_node* child1;  // child on a 1 bit; nullptr in a leaf
+};
+
+// What the header says beyond the list itself.
+struct eon_header {
+    std::int32_t uncompressed_size;  // the size field
+    int entry_count;                 // entries in the frequency list (2..256)
+    std::int64_t stream_offset;      // file offset of the first bit-stream byte
+};
+
+// The decoder reads this many bytes from the start of the file to parse a header:
+// the magic, the longest size field with its ";", and the list window after it.
+constexpr int HEADER_READ_BYTES = MAGIC_BYTES + MAX_FIELD_DIGITS + 1 + LIST_WINDOW;
+
+// Parses and checks the header held in head[0..head_bytes) (the file's first bytes).
+// Fills code_table (cleared beyond the list) and header. Answers 0, or
+// RESULT_DECOMPRESS_DAMAGED when the magic is not "eon;"; the size field has no ";"
+// within the size window, is empty, has a non-digit, more than 10 digits or exceeds
+// 2^31 - 1; an entry is not quote, byte, quote, digits; a frequency is empty, too
+// long, too large or 0; the list has no CR LF within the list window; there are more
+// than 256 or fewer than 2 entries; byte values do not strictly ascend; or the
+// frequencies do not add up to the size.
+int parse_eon_header(const unsigned char* head, std::size_t head_bytes,
+                     freq_entry code_table[SYMBOL_COUNT], eon_header* header);
+
+// Rebuilds the encoder's code tree from the list in code_table into huffman_tree
+// (all nodes cleared by the caller) and writes one line "value frequency \n" per
+// list entry to diagnostics (nullptr: nowhere). Answers the root's index (256..510),
+// or -1 when no list is given or it holds fewer than two entries of positive frequency.
+int rebuild_tree(const freq_entry* code_table, decode_node huffman_tree[TREE_NODES],
+                 std::FILE* diagnostics = stdout);
+
+// Number of bit-stream bytes that the list's frequencies call for with the tree at
+// root: the sum of frequency times code length, in whole bytes.
+std::int64_t stream_bytes_for(const decode_node* root, const freq_entry code_table[SYMBOL_COUNT]);
+
+// Decodes count bytes from input (positioned at the first bit-stream byte) by the
+// tree at root and writes them to output (nullptr: decode and check, write nothing).
+// plain_only walks the tree bit by bit throughout (the reference for the fast path).
+// Answers 0, -1 when root is nullptr (nothing read or written),
+// RESULT_DECOMPRESS_TRUNCATED when the input ends (or fails) before count bytes, or
+// RESULT_DECOMPRESS_WRITE_FAILED.
+int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output,
+                std::int32_t count, operation_context* context = nullptr,
+                bool plain_only = false);
+
+#endif  // EON_DECODER_H

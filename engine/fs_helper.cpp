@@ -1,0 +1,167 @@
+// fs_helper.cpp -- operating-system file services for the engine: the only file of
+// the engine that includes system headers beyond the C++ standard library
+// (<windows.h> and <io.h> on Windows, <sys/stat.h> and <fcntl.h> elsewhere).
+#include "fs_helper.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr int TEMP_NAME_MAX = 12;    // "~" and up to 11 random characters
+constexpr int TEMP_ATTEMPTS = 64;
+
+// Length of the folder part of path, separator included: the path is walked forward
+// so that a double-byte character whose trail byte is 0x5C is never taken for "\".
+int folder_length(const char* path) {
+    int folder_end = 0;
+    for (int i = 0; path[i] != '\0'; ++i) {
+#ifdef _WIN32
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        if (lead && path[i + 1] != '\0') {
+            ++i;
+            continue;
+        }
+        if (c == '\\' || c == '/' || c == ':') folder_end = i + 1;
+#else
+        if (path[i] == '/') folder_end = i + 1;
+#endif
+    }
+    return folder_end;
+}
+
+unsigned next_random(unsigned* state) {
+    unsigned x = *state;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    *state = x;
+    return x;
+}
+
+int open_exclusive(const char* path) {
+#ifdef _WIN32
+    return _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    return open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+}
+
+}  // namespace
+
+std::int64_t stream_file_size(std::FILE* stream) {
+#ifdef _WIN32
+    return _filelengthi64(_fileno(stream));
+#else
+    struct stat st;
+    if (fstat(fileno(stream), &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+#endif
+}
+
+int seek_stream(std::FILE* stream, std::int64_t offset) {
+#ifdef _WIN32
+    return _fseeki64(stream, offset, SEEK_SET) == 0 ? 0 : -1;
+#else
+    return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0 ? 0 : -1;
+#endif
+}
+
+int paths_name_same_file(const char* path_a, const char* path_b) {
+#ifdef _WIN32
+    BY_HANDLE_FILE_INFORMATION info[2];
+    const char* paths[2] = {path_a, path_b};
+    for (int i = 0; i < 2; ++i) {
+        HANDLE h = CreateFileA(paths[i], 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return 0;
+        BOOL ok = GetFileInformationByHandle(h, &info[i]);
+        CloseHandle(h);
+        if (!ok) return 0;
+    }
+    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
+           info[0].nFileIndexLow == info[1].nFileIndexLow;
+#else
+    struct stat a, b;
+    if (stat(path_a, &a) != 0 || stat(path_b, &b) != 0) return 0;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+#endif
+}
+
+int path_is_special_file(const char* path) {
+#ifdef _WIN32
+    (void)path;
+    return 0;  // device names are not renamed over on Windows: MoveFileEx refuses them
+#else
+    struct stat st;
+    if (stat(path, &st) != 0) return 0;
+    return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+#endif
+}
+
+std::FILE* create_temp_beside(const char* target_path, char* temp_path, int temp_capacity) {
+    int folder = folder_length(target_path);
+    int name_length = static_cast<int>(std::strlen(target_path)) - folder;
+    // The temporary name is no longer than the target's own name (when that is short),
+    // so a target path that fits the platform's path limit gives a temporary that fits.
+    if (name_length > TEMP_NAME_MAX) name_length = TEMP_NAME_MAX;
+    if (name_length < 1) name_length = 1;
+    if (folder + name_length + 1 > temp_capacity) return nullptr;
+
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static unsigned calls = 0;
+    unsigned state = static_cast<unsigned>(std::time(nullptr)) ^
+                     static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(temp_path)) ^
+                     (++calls * 2654435761u) ^ static_cast<unsigned>(std::clock());
+    if (state == 0) state = 1;
+
+    std::memcpy(temp_path, target_path, folder);
+    for (int attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
+        temp_path[folder] = '~';
+        for (int i = 1; i < name_length; ++i) {
+            temp_path[folder + i] = alphabet[next_random(&state) % (sizeof alphabet - 1)];
+        }
+        temp_path[folder + name_length] = '\0';
+        int fd = open_exclusive(temp_path);
+        if (fd < 0) {
+            if (errno != EEXIST) return nullptr;
+            continue;
+        }
+#ifdef _WIN32
+        std::FILE* stream = _fdopen(fd, "wb");
+        if (stream == nullptr) _close(fd);
+#else
+        std::FILE* stream = fdopen(fd, "wb");
+        if (stream == nullptr) close(fd);
+#endif
+        if (stream == nullptr) remove_file(temp_path);
+        return stream;
+    }
+    return nullptr;
+}
+
+int replace_file(const char* temp_path, const char* target_path) {
+#ifdef _WIN32
+    return MoveFileExA(temp_path, target_path, MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
+#else
+    return std::rename(temp_path, target_path) == 0 ? 0 : -1;
+#endif
+}
+
+void remove_file(const char* path) {
+    std::remove(path);
+}

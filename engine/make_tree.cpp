@@ -1,0 +1,99 @@
+// make_tree.cpp -- frequency count and code tree of the encoder.
+//
+// Tree rule: repeatedly merge the two lightest roots, ties going to the lower node
+// index; the lighter of the pair is reached by bit 1. The decoder repeats this rule
+// on the frequencies alone, so every detail of the order here is part of the format.
+#include "encoder.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Four interleaved count tables: a run of one byte value then updates four counters
+// in turn instead of waiting on one (about 3 GB/s against 1.25 GB/s for one table).
+constexpr int COUNT_LANES = 4;
+
+void count_block(std::uint32_t counts[COUNT_LANES][SYMBOL_COUNT], const unsigned char* bytes,
+                 std::size_t length) {
+    std::size_t i = 0;
+    for (; i + COUNT_LANES <= length; i += COUNT_LANES) {
+        ++counts[0][bytes[i]];
+        ++counts[1][bytes[i + 1]];
+        ++counts[2][bytes[i + 2]];
+        ++counts[3][bytes[i + 3]];
+    }
+    for (; i < length; ++i) ++counts[0][bytes[i]];
+}
+
+}  // namespace
+
+int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input,
+              operation_context* context) {
+    // Counting. Each lane's counts stay below 2^31 because the total is checked first.
+    std::uint32_t counts[COUNT_LANES][SYMBOL_COUNT];
+    std::memset(counts, 0, sizeof counts);
+    unsigned char* block = static_cast<unsigned char*>(std::malloc(IO_BLOCK_BYTES));
+    if (block == nullptr) return RESULT_COMPRESS_READ_FAILED;
+    std::int64_t total = 0;
+    std::size_t got;
+    while ((got = std::fread(block, 1, IO_BLOCK_BYTES, input)) > 0) {
+        total += static_cast<std::int64_t>(got);
+        if (total > MAX_UNCOMPRESSED_SIZE) break;
+        count_block(counts, block, got);
+        report_progress(context, static_cast<std::int64_t>(got));
+    }
+    bool read_failed = std::ferror(input) != 0;
+    std::free(block);
+    if (total > MAX_UNCOMPRESSED_SIZE) return RESULT_COMPRESS_TOO_LARGE;
+    if (read_failed) return RESULT_COMPRESS_READ_FAILED;
+
+    // Totals.
+    int distinct = 0;
+    for (int value = 0; value < SYMBOL_COUNT; ++value) {
+        std::uint32_t weight = counts[0][value] + counts[1][value] + counts[2][value] +
+                               counts[3][value];
+        huffman_tree[value].weight = weight;
+        if (weight != 0) {
+            huffman_tree[value].symbol = static_cast<std::uint8_t>(value);
+            ++distinct;
+        }
+    }
+    if (distinct < MIN_ENTRIES) return RESULT_COMPRESS_TOO_FEW_VALUES;
+
+    // Merging. Nodes 0..next-1 hold exactly `roots` roots (parent NO_NODE), counting
+    // weight-0 leaves; the scan stops once it has met them all, so it never reaches
+    // the empty nodes above next, whose parent is NO_NODE too.
+    std::uint32_t whole = static_cast<std::uint32_t>(total);
+    int roots = SYMBOL_COUNT;
+    for (int next = FIRST_MERGED_NODE; next < TREE_NODES && roots > 1; ++next, --roots) {
+        int smallest = NO_NODE;
+        int second = NO_NODE;
+        int met = 0;
+        for (int k = 0; met < roots; ++k) {
+            if (huffman_tree[k].parent != NO_NODE) continue;
+            ++met;
+            std::uint32_t w = huffman_tree[k].weight;
+            if (w == 0) continue;
+            // Only a strictly smaller weight displaces: ties go to the lower index.
+            if (smallest == NO_NODE || w < huffman_tree[smallest].weight) {
+                second = smallest;
+                smallest = k;
+            } else if (second == NO_NODE || w < huffman_tree[second].weight) {
+                second = k;
+            }
+        }
+        encode_node& merged = huffman_tree[next];
+        merged.parent = NO_NODE;
+        merged.symbol = 0;
+        merged.weight = huffman_tree[smallest].weight + huffman_tree[second].weight;
+        merged.child1 = smallest;
+        merged.child0 = second;
+        huffman_tree[smallest].bit = 1;
+        huffman_tree[second].bit = 0;
+        huffman_tree[smallest].parent = next;
+        huffman_tree[second].parent = next;
+        if (merged.weight == whole) break;  // every byte is now under one root
+    }
+    return 0;
+}

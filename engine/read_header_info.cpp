@@ -1,0 +1,31 @@
+// read_header_info.cpp -- what an eon file's header says, for listing and checking
+// without decoding the bit stream.
+#include "decoder.h"
+#include "fs_helper.h"
+
+#include <cstdlib>
+
+int read_eon_header_info(const char* input_path, eon_header_info* info) {
+    std::FILE* input = std::fopen(input_path, "rb");
+    if (input == nullptr) return RESULT_DECOMPRESS_OPEN_FAILED;
+    unsigned char* head = static_cast<unsigned char*>(std::malloc(HEADER_READ_BYTES));
+    std::size_t got = head != nullptr ? std::fread(head, 1, HEADER_READ_BYTES, input) : 0;
+    std::int64_t file_bytes = stream_file_size(input);
+    std::fclose(input);
+
+    freq_entry code_table[SYMBOL_COUNT];
+    eon_header header;
+    int status = parse_eon_header(head, head != nullptr ? got : 0, code_table, &header);
+    std::free(head);
+    if (status != 0) return status;
+
+    decode_node huffman_tree[TREE_NODES] = {};
+    int root = rebuild_tree(code_table, huffman_tree, nullptr);
+    if (root < 0) return RESULT_DECOMPRESS_DAMAGED;
+    info->uncompressed_size = header.uncompressed_size;
+    info->header_bytes = header.stream_offset;
+    info->stream_bytes = stream_bytes_for(&huffman_tree[root], code_table);
+    info->file_bytes = file_bytes;
+    info->distinct_values = header.entry_count;
+    return file_bytes < info->header_bytes + info->stream_bytes ? RESULT_DECOMPRESS_TRUNCATED : 0;
+}

@@ -1,0 +1,306 @@
+// failure_test.cpp -- every failure path of compression and decompression, with what
+// each leaves on disk: compression leaves an empty (or no) output, decompression
+// leaves the output path as it was, and the input is never harmed.
+#include "engine.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+operation_options quiet() {
+    operation_options options = default_operation_options();
+    options.diagnostics = nullptr;
+    return options;
+}
+
+int run(const std::string& in, const std::string& out, int type) {
+    operation_options options = quiet();
+    return run_operation_ex(in.c_str(), out.c_str(), type, &options);
+}
+
+std::vector<std::string> folder_listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+enum class left_output { absent, empty };
+
+TEST(CompressFailure, EachCodeLeavesNoPartialFile) {
+    struct failure_case {
+        const char* name;
+        bool input_present;
+        bytes input;
+        bool output_existed;
+        const char* output_folder;  // a folder inside the scratch folder
+        int expected;
+        left_output output;
+    };
+    const failure_case cases[] = {
+        {"missing input", false, {}, false, "", RESULT_COMPRESS_OPEN_FAILED, left_output::empty},
+        {"one byte value", true, bytes(1000, 0), true, "", RESULT_COMPRESS_TOO_FEW_VALUES,
+         left_output::empty},
+        {"empty input", true, {}, false, "", RESULT_COMPRESS_TOO_FEW_VALUES, left_output::empty},
+        {"missing folder", true, to_bytes("aab"), false, "no-such-folder/",
+         RESULT_COMPRESS_CREATE_FAILED, left_output::absent},
+    };
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_folder dir;
+        std::string in = dir.path("in");
+        std::string out = dir.path(std::string(c.output_folder) + "in.eon");
+        if (c.input_present) write_file(in, c.input);
+        if (c.output_existed) write_file(out, to_bytes("an older file"));
+        EXPECT_EQ(run(in, out, OP_HUFFMAN_COMPRESS), c.expected);
+        if (c.output == left_output::absent) {
+            EXPECT_FALSE(file_exists(out));
+        } else {
+            ASSERT_TRUE(file_exists(out));
+            EXPECT_EQ(fs::file_size(out), 0u);
+        }
+        if (c.input_present) {
+            EXPECT_TRUE(read_file(in) == c.input);
+        }
+    }
+}
+
+TEST(SameFile, OutputNamingTheInputIsRefusedBeforeWriting) {
+    scratch_folder dir;
+    std::string plain = dir.path("plain");
+    std::string eon = dir.path("packed.eon");
+    bytes content = text_like_bytes(5000, 1);
+    write_file(plain, content);
+    ASSERT_EQ(run(plain, eon, OP_HUFFMAN_COMPRESS), RESULT_OK);
+    bytes packed = read_file(eon);
+    fs::create_hard_link(plain, dir.path("plain-link"));
+    fs::create_hard_link(eon, dir.path("packed-link"));
+    struct same_case { const char* name; std::string in, out; int type, expected; };
+    const same_case cases[] = {
+        {"compress onto itself", plain, plain, OP_HUFFMAN_COMPRESS, RESULT_COMPRESS_SAME_FILE},
+        {"compress onto a hard link", plain, dir.path("plain-link"), OP_HUFFMAN_COMPRESS,
+         RESULT_COMPRESS_SAME_FILE},
+        {"compress through another spelling", plain, dir.path("./plain"), OP_HUFFMAN_COMPRESS,
+         RESULT_COMPRESS_SAME_FILE},
+        {"restore onto itself", eon, eon, OP_HUFFMAN_DECOMPRESS, RESULT_DECOMPRESS_SAME_FILE},
+        {"restore onto a hard link", eon, dir.path("packed-link"), OP_HUFFMAN_DECOMPRESS,
+         RESULT_DECOMPRESS_SAME_FILE},
+    };
+    for (const same_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(c.in, c.out, c.type), c.expected);
+        EXPECT_TRUE(read_file(plain) == content);
+        EXPECT_TRUE(read_file(eon) == packed);
+    }
+}
+
+TEST(CompressFailure, InputOfTwoGibibytesIsRefused) {
+    scratch_folder dir;
+    std::string in = dir.path("huge");
+    write_file(in, to_bytes("ab"));
+    fs::resize_file(in, std::uintmax_t(1) << 31);  // sparse: nothing is read
+    std::string out = dir.path("huge.eon");
+    EXPECT_EQ(run(in, out, OP_HUFFMAN_COMPRESS), RESULT_COMPRESS_TOO_LARGE);
+    ASSERT_TRUE(file_exists(out));
+    EXPECT_EQ(fs::file_size(out), 0u);
+}
+
+// Changes the input during the second pass, once its first block has been coded.
+struct change_between_passes {
+    std::string path;
+    bytes replacement;
+    bool done = false;
+};
+
+void change_input(void* context, std::int64_t done, std::int64_t total) {
+    auto* change = static_cast<change_between_passes*>(context);
+    if (!change->done && done * 2 > total) {
+        write_file(change->path, change->replacement);
+        change->done = true;
+    }
+}
+
+TEST(CompressFailure, InputChangingBetweenPassesIsDetected) {
+    bytes original = text_like_bytes(300000, 6);
+    // Changes lie beyond the first block (256 KiB) that the second pass has coded.
+    bytes same_length = original;
+    same_length[290000] = 'Q';  // a value the count never saw
+    bytes shuffled = original;
+    std::reverse(shuffled.begin() + 270000, shuffled.begin() + 280000);  // same counts
+    struct change_case { const char* name; bytes replacement; int expected; };
+    const change_case cases[] = {
+        {"shrinks", bytes(original.begin(), original.begin() + 270000), RESULT_COMPRESS_READ_FAILED},
+        {"grows", [&] { bytes b = original; b.push_back('x'); return b; }(),
+         RESULT_COMPRESS_READ_FAILED},
+        {"other bytes, same length", same_length, RESULT_COMPRESS_READ_FAILED},
+        // The same bytes in another order still match every count: a consistent file.
+        {"same counts", shuffled, RESULT_OK},
+    };
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_folder dir;
+        change_between_passes change{dir.path("in"), c.replacement};
+        write_file(change.path, original);
+        std::string out = dir.path("in.eon");
+        operation_options options = quiet();
+        options.progress = change_input;
+        options.progress_context = &change;
+        EXPECT_EQ(run_operation_ex(change.path.c_str(), out.c_str(), OP_HUFFMAN_COMPRESS, &options),
+                  c.expected);
+        EXPECT_TRUE(change.done);
+        if (c.expected != RESULT_OK) {
+            EXPECT_EQ(fs::file_size(out), 0u);
+        } else {
+            std::string back = dir.path("back");
+            ASSERT_EQ(run(out, back, OP_HUFFMAN_DECOMPRESS), RESULT_OK);
+            EXPECT_TRUE(read_file(back) == c.replacement);
+        }
+    }
+}
+
+TEST(DecompressFailure, OutputPathKeepsWhatWasThere) {
+    scratch_folder dir;
+    bytes original = text_like_bytes(40000, 2);
+    std::string plain = dir.path("plain");
+    std::string eon = dir.path("good.eon");
+    write_file(plain, original);
+    ASSERT_EQ(run(plain, eon, OP_HUFFMAN_COMPRESS), RESULT_OK);
+    bytes packed = read_file(eon);
+    std::size_t header_bytes = 0;
+    while (!(packed[header_bytes] == '\r' && packed[header_bytes + 1] == '\n' &&
+             packed[header_bytes - 1] >= '0' && packed[header_bytes - 1] <= '9')) {
+        ++header_bytes;
+    }
+    header_bytes += 2;
+
+    struct damage_case { const char* name; bytes file; int expected; };
+    std::vector<damage_case> cases = {
+        {"header cut in the list", bytes(packed.begin(), packed.begin() + 20),
+         RESULT_DECOMPRESS_DAMAGED},
+        {"header only", bytes(packed.begin(), packed.begin() + header_bytes),
+         RESULT_DECOMPRESS_TRUNCATED},
+        {"stream cut by one byte", bytes(packed.begin(), packed.end() - 1),
+         RESULT_DECOMPRESS_TRUNCATED},
+        {"stream cut in the middle", bytes(packed.begin(), packed.begin() + packed.size() / 2),
+         RESULT_DECOMPRESS_TRUNCATED},
+        {"frequency raised", [&] {
+             bytes b = packed;
+             b[8] = b[8] == '9' ? '8' : static_cast<unsigned char>(b[8] + 1);
+             return b;
+         }(), RESULT_DECOMPRESS_DAMAGED},
+    };
+    for (const damage_case& c : cases) {
+        for (bool existed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (existed ? ", output existed" : ", no output"));
+            scratch_folder work;
+            std::string bad = work.path("bad.eon");
+            std::string out = work.path("bad");
+            write_file(bad, c.file);
+            if (existed) write_file(out, to_bytes("keep me"));
+            std::vector<std::string> before = folder_listing(work.path(""));
+            EXPECT_EQ(run(bad, out, OP_HUFFMAN_DECOMPRESS), c.expected);
+            EXPECT_EQ(folder_listing(work.path("")), before);  // no temporary left behind
+            if (existed) {
+                EXPECT_EQ(read_file(out), to_bytes("keep me"));
+            }
+        }
+    }
+
+    // A trailing byte after the stream is never interpreted.
+    bytes longer = packed;
+    longer.push_back(0xFF);
+    write_file(dir.path("longer.eon"), longer);
+    EXPECT_EQ(run(dir.path("longer.eon"), dir.path("longer"), OP_HUFFMAN_DECOMPRESS), RESULT_OK);
+    EXPECT_TRUE(read_file(dir.path("longer")) == original);
+
+    // A missing input creates nothing; a missing folder cannot take the output.
+    EXPECT_EQ(run(dir.path("absent.eon"), dir.path("absent"), OP_HUFFMAN_DECOMPRESS),
+              RESULT_DECOMPRESS_OPEN_FAILED);
+    EXPECT_FALSE(file_exists(dir.path("absent")));
+    EXPECT_EQ(run(eon, dir.path("no-such-folder/plain"), OP_HUFFMAN_DECOMPRESS),
+              RESULT_DECOMPRESS_CREATE_FAILED);
+    // A folder standing at the output path is not replaced.
+    fs::create_directory(dir.path("taken"));
+    EXPECT_EQ(run(eon, dir.path("taken"), OP_HUFFMAN_DECOMPRESS), RESULT_DECOMPRESS_CREATE_FAILED);
+    EXPECT_TRUE(fs::is_directory(dir.path("taken")));
+}
+
+#ifndef _WIN32
+// Runs one operation in a child process whose files may not grow beyond limit bytes,
+// as on a full disk. Answers the operation's result.
+int run_with_file_size_limit(const std::string& in, const std::string& out, int type,
+                             rlim_t limit) {
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);  // an oversized write then fails with EFBIG
+        struct rlimit r = {limit, limit};
+        setrlimit(RLIMIT_FSIZE, &r);
+        _exit(run(in, out, type) & 0xFF);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(FullDisk, WriteFailuresAreReportedAndLeaveNoPartialFile) {
+    scratch_folder dir;
+    bytes original = random_bytes(2000000, 3, 200);
+    std::string plain = dir.path("plain");
+    std::string eon = dir.path("plain.eon");
+    write_file(plain, original);
+    ASSERT_EQ(run(plain, eon, OP_HUFFMAN_COMPRESS), RESULT_OK);
+    bytes packed = read_file(eon);
+
+    for (rlim_t limit : {rlim_t(0), rlim_t(100), rlim_t(300000), rlim_t(1500000)}) {
+        SCOPED_TRACE(limit);
+        std::string out = dir.path("limited.eon");
+        EXPECT_EQ(run_with_file_size_limit(plain, out, OP_HUFFMAN_COMPRESS, limit),
+                  RESULT_COMPRESS_WRITE_FAILED & 0xFF);
+        EXPECT_EQ(fs::file_size(out), 0u);
+
+        std::string restored = dir.path("restored");
+        write_file(restored, to_bytes("older"));
+        EXPECT_EQ(run_with_file_size_limit(eon, restored, OP_HUFFMAN_DECOMPRESS, limit),
+                  RESULT_DECOMPRESS_WRITE_FAILED & 0xFF);
+        EXPECT_EQ(read_file(restored), to_bytes("older"));
+        EXPECT_EQ(folder_listing(dir.path("")),
+                  (std::vector<std::string>{"limited.eon", "plain", "plain.eon", "restored"}));
+        fs::remove(out);
+    }
+    EXPECT_TRUE(read_file(plain) == original);
+    EXPECT_TRUE(read_file(eon) == packed);
+}
+
+TEST(FullDisk, DeviceOutputs) {
+    scratch_folder dir;
+    std::string plain = dir.path("plain");
+    std::string eon = dir.path("plain.eon");
+    write_file(plain, text_like_bytes(100000, 5));
+    ASSERT_EQ(run(plain, eon, OP_HUFFMAN_COMPRESS), RESULT_OK);
+    if (fs::exists("/dev/full")) {
+        EXPECT_EQ(run(plain, "/dev/full", OP_HUFFMAN_COMPRESS), RESULT_COMPRESS_WRITE_FAILED);
+        EXPECT_EQ(run(eon, "/dev/full", OP_HUFFMAN_DECOMPRESS), RESULT_DECOMPRESS_WRITE_FAILED);
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    }
+    // A device is written in place, never replaced by a renamed file.
+    EXPECT_EQ(run(eon, "/dev/null", OP_HUFFMAN_DECOMPRESS), RESULT_OK);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+#endif
+
+}  // namespace

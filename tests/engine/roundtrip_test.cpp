@@ -1,0 +1,155 @@
+// roundtrip_test.cpp -- compress then restore gives back the input, and the fast
+// decoder agrees with the plain tree walk on every kind of input.
+#include "decoder.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+struct roundtrip_case {
+    const char* name;
+    bytes input;
+};
+
+std::vector<roundtrip_case> roundtrip_cases() {
+    bytes all_values;
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        for (int v = 0; v < 256; ++v) all_values.push_back(static_cast<unsigned char>(v ^ repeat));
+    }
+    bytes delimiters;
+    for (int i = 0; i < 500; ++i) delimiters.push_back(static_cast<unsigned char>("'\r\n;0123456789"[i % 14]));
+    bytes two_values = random_bytes(100000, 7, 2);
+    two_values[0] = 0;
+    two_values[1] = 1;
+    return {
+        {"two bytes", to_bytes("ab")},
+        {"small text", to_bytes("hello, eon; 'quoted' and \r\n numbers 0123")},
+        {"delimiters as symbols", delimiters},
+        {"all 256 values", all_values},
+        {"two values over many blocks", two_values},
+        {"text over read blocks", text_like_bytes(700000, 3)},
+        {"uniform random", random_bytes(300000, 11)},
+        {"skewed", skewed_bytes(600000, 5)},
+        {"one rare value in a run", [] { bytes b(100000, 'z'); b[54321] = 'y'; return b; }()},
+        {"codes of 20 bits", fibonacci_bytes(21, 9)},
+    };
+}
+
+// Compresses input in dir; answers the eon file's path.
+std::string compress_into(const scratch_folder& dir, const bytes& input) {
+    std::string in = dir.path("input");
+    std::string eon = dir.path("input.eon");
+    write_file(in, input);
+    operation_options quiet = default_operation_options();
+    quiet.diagnostics = nullptr;
+    EXPECT_EQ(run_operation_ex(in.c_str(), eon.c_str(), OP_HUFFMAN_COMPRESS, &quiet), RESULT_OK);
+    return eon;
+}
+
+// Decodes an eon file through the stages, fast or plain, into a byte vector.
+int decode_with(const std::string& eon, bool plain_only, bytes* restored) {
+    std::FILE* in = std::fopen(eon.c_str(), "rb");
+    bytes head(HEADER_READ_BYTES);
+    std::size_t got = std::fread(head.data(), 1, head.size(), in);
+    freq_entry list[SYMBOL_COUNT];
+    eon_header header;
+    int status = parse_eon_header(head.data(), got, list, &header);
+    if (status == 0) {
+        static decode_node tree[TREE_NODES];
+        for (decode_node& node : tree) node = {};
+        int root = rebuild_tree(list, tree, nullptr);
+        std::fseek(in, static_cast<long>(header.stream_offset), SEEK_SET);
+        std::FILE* out = std::tmpfile();
+        status = decode_bits(in, &tree[root], out, header.uncompressed_size, nullptr, plain_only);
+        *restored = stream_contents(out);
+        std::fclose(out);
+    }
+    std::fclose(in);
+    return status;
+}
+
+TEST(RoundTrip, RestoresEveryInputExactly) {
+    for (const roundtrip_case& c : roundtrip_cases()) {
+        SCOPED_TRACE(c.name);
+        scratch_folder dir;
+        std::string eon = compress_into(dir, c.input);
+        std::string restored = dir.path("restored");
+        operation_options quiet = default_operation_options();
+        quiet.diagnostics = nullptr;
+        ASSERT_EQ(run_operation_ex(eon.c_str(), restored.c_str(), OP_HUFFMAN_DECOMPRESS, &quiet),
+                  RESULT_OK);
+        EXPECT_TRUE(read_file(restored) == c.input);
+
+        bytes fast, plain;
+        ASSERT_EQ(decode_with(eon, false, &fast), 0);
+        ASSERT_EQ(decode_with(eon, true, &plain), 0);
+        EXPECT_TRUE(fast == plain);
+    }
+}
+
+TEST(RoundTrip, CodesLongerThan32Bits) {
+    // Frequencies 1, 1, 2, 3, ... Fibonacci(34): about 15 MB, codes of 33 bits.
+    bytes input = fibonacci_bytes(34, 2);
+    scratch_folder dir;
+    std::string eon = compress_into(dir, input);
+    bytes fast;
+    ASSERT_EQ(decode_with(eon, false, &fast), 0);
+    EXPECT_TRUE(fast == input);
+}
+
+TEST(RoundTrip, ProgressReachesTheTotal) {
+    struct seen { std::int64_t last_done = -1, total = 0; int calls = 0; bool monotonic = true; };
+    auto record = [](void* context, std::int64_t done, std::int64_t total) {
+        seen* s = static_cast<seen*>(context);
+        if (done < s->last_done) s->monotonic = false;
+        s->last_done = done;
+        s->total = total;
+        ++s->calls;
+    };
+    scratch_folder dir;
+    bytes input = text_like_bytes(1000000, 4);
+    std::string in = dir.path("in");
+    write_file(in, input);
+    for (int type : {OP_HUFFMAN_COMPRESS, OP_HUFFMAN_DECOMPRESS}) {
+        SCOPED_TRACE(type);
+        seen s;
+        operation_options options = default_operation_options();
+        options.diagnostics = nullptr;
+        options.progress = record;
+        options.progress_context = &s;
+        std::string from = type == OP_HUFFMAN_COMPRESS ? in : dir.path("in.eon");
+        std::string to = type == OP_HUFFMAN_COMPRESS ? dir.path("in.eon") : dir.path("back");
+        ASSERT_EQ(run_operation_ex(from.c_str(), to.c_str(), type, &options), RESULT_OK);
+        std::int64_t expected_total = type == OP_HUFFMAN_COMPRESS ? 2 * 1000000 : 1000000;
+        EXPECT_EQ(s.total, expected_total);
+        EXPECT_EQ(s.last_done, expected_total);
+        EXPECT_GT(s.calls, 2);
+        EXPECT_TRUE(s.monotonic);
+    }
+}
+
+TEST(RoundTrip, DiscardOutputChecksWithoutWriting) {
+    scratch_folder dir;
+    bytes input = text_like_bytes(50000, 8);
+    std::string eon = compress_into(dir, input);
+    operation_options check = default_operation_options();
+    check.diagnostics = nullptr;
+    check.discard_output = true;
+    std::string out = dir.path("never");
+    EXPECT_EQ(run_operation_ex(eon.c_str(), out.c_str(), OP_HUFFMAN_DECOMPRESS, &check), RESULT_OK);
+    EXPECT_FALSE(file_exists(out));
+
+    eon_header_info info;
+    ASSERT_EQ(read_eon_header_info(eon.c_str(), &info), RESULT_OK);
+    EXPECT_EQ(info.uncompressed_size, 50000);
+    EXPECT_EQ(info.file_bytes, info.header_bytes + info.stream_bytes);
+    bool present[256] = {};
+    for (unsigned char b : input) present[b] = true;
+    EXPECT_EQ(info.distinct_values, std::count(present, present + 256, true));
+}
+
+}  // namespace
