@@ -5,6 +5,7 @@
 # a folder of its own with new_case. TMPDIR points into the work folder, so a
 # spool or staged output the tool forgets shows up in expect_no_leftovers.
 set -u
+set -o pipefail  # a pipe fails when the tool in it fails
 
 EON=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 DATA=$(cd "$2" && pwd)

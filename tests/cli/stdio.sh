@@ -1,0 +1,67 @@
+# -c and standard input: data on standard output is the same as the file output,
+# inputs are kept, standard input is spooled and the spool removed, and data is
+# not written to a terminal without -f.
+. "$(dirname "$0")/lib.sh"
+
+new_case "reference outputs"
+make_text "$WORK/a.txt" 40000
+make_random "$WORK/b.bin" 20000
+(cd "$WORK" && "$EON" a.txt && "$EON" b.bin) || fail "could not make the reference outputs"
+cat "$WORK/a.txt" "$WORK/b.bin" >"$WORK/a_then_b"
+
+# name @ shell command @ status @ file its stdout must equal (- : empty) @ entries
+# the folder must hold afterwards. The folder starts with copies of those of the
+# last column's entries that are reference files (a.txt, b.bin and their .eon).
+cases=(
+    "compress -c@\"\$EON\" -c a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"
+    "compress stdin, no FILE@\"\$EON\" <a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"
+    "compress stdin as -@\"\$EON\" - <a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"
+    "compress a pipe@cat a.txt | \"\$EON\"@0@a.txt.eon@a.txt b.bin b.bin.eon"
+    "restore -c@\"\$EON\" -dc a.txt.eon@0@a.txt@a.txt.eon b.bin b.bin.eon"
+    "restore stdin@\"\$EON\" -d <a.txt.eon@0@a.txt@a.txt.eon b.bin b.bin.eon"
+    "restore a pipe@cat a.txt.eon | \"\$EON\" -d -@0@a.txt@a.txt.eon b.bin b.bin.eon"
+    "restore two files one after another@\"\$EON\" -dc a.txt.eon b.bin.eon@0@a_then_b@a.txt.eon b.bin.eon"
+    "stdin to -o@\"\$EON\" -o named.eon <a.txt; cmp -s named.eon a.txt.eon@0@-@a.txt a.txt.eon b.bin b.bin.eon named.eon"
+    "restore stdin to -o@\"\$EON\" -d -o named <a.txt.eon; cmp -s named a.txt@0@-@a.txt a.txt.eon b.bin b.bin.eon named"
+    "plain stdin is not restored@\"\$EON\" -d <a.txt@1@-@a.txt b.bin b.bin.eon"
+    "two files compressed to stdout@\"\$EON\" -c a.txt b.bin@64@-@a.txt b.bin"
+    "--diagnostics with data on stdout@\"\$EON\" --diagnostics -dc a.txt.eon@64@-@a.txt.eon"
+)
+
+for row in "${cases[@]}"; do
+    IFS='@' read -r name command status expected_out listing <<<"$row"
+    new_case "$name"
+    for entry in $listing; do
+        [ -e "$WORK/$entry" ] && cp "$WORK/$entry" .
+    done
+    eval "$command" </dev/null >"$OUT" 2>"$ERR"
+    STATUS=$?
+    expect_status "$status"
+    if [ "$expected_out" = - ]; then
+        expect_no_stdout
+    else
+        expect_same "$OUT" "$WORK/$expected_out"
+    fi
+    expect_listing "$listing"
+    expect_no_leftovers
+done
+
+# Data is refused on a terminal unless -f; `script` gives the tool a pseudo-terminal.
+new_case "terminal refused"
+cp "$WORK/a.txt" .
+script -qec "\"$EON\" -c a.txt" /dev/null </dev/null >"$OUT" 2>"$ERR"
+STATUS=$?
+expect_status 2
+grep -q 'standard output is a terminal' "$OUT" || fail "no refusal message on the terminal"
+grep -q 'eon;' "$OUT" && fail "compressed data reached the terminal"
+expect_listing "a.txt"
+
+new_case "terminal with -f"
+cp "$WORK/a.txt" .
+script -qec "\"$EON\" -f -c a.txt" /dev/null </dev/null >"$OUT" 2>"$ERR"
+STATUS=$?
+expect_status 0
+grep -q '^eon;40000;' "$OUT" || fail "no compressed data on the terminal with -f"
+expect_listing "a.txt"
+
+finish
