@@ -1,0 +1,82 @@
+# Exit statuses: 0 success, 1 an error, 2 a warning (skipped or refused), the
+# worst one over several files with an error outranking a warning, 64 a usage
+# error with the usage text. Also --help and --version, and that --help names
+# every option the parser takes.
+. "$(dirname "$0")/lib.sh"
+
+# name @ eon arguments (run in a folder holding good.txt, good.eon, dir/, cut.eon,
+# kept.txt with kept.txt.eon present) @ status @ stderr line (regex, - : none)
+# [@ a file that must exist afterwards]
+cases=(
+    "all good@good.txt@0@-"
+    "warning only@kept.txt@2@eon: kept.txt.eon: already exists; not overwritten"
+    "skip only@dir@2@eon: dir: is a directory; skipped"
+    "error then warning@-d cut.eon dir@1@eon: dir: is a directory; skipped"
+    "warning then error@-d dir cut.eon@1@eon: cut.eon: .* \\(result 205\\)"
+    "error, and the next file is still done@-d cut.eon good.eon@1@eon: cut.eon: .* \\(result 205\\)@good"
+    "missing file@nothing.txt@1@eon: nothing.txt: No such file or directory"
+    "unknown option@--frobnicate good.txt@64@eon: unknown option: --frobnicate"
+    "unknown short option@-x good.txt@64@eon: unknown option: -x"
+    "missing argument@good.txt -o@64@eon: option needs an argument: -o"
+    "-t with -l@-t -l good.eon@64@eon: -t, -l and --detect exclude each other"
+    "--detect with -o@--detect -o x good.eon@64@.*do not go with -t, -l or --detect"
+    "--rm with -c@--rm -c good.txt@64@eon: --rm does not go with -c.*"
+    "--diagnostics with -c@--diagnostics -c good.txt@64@eon: --diagnostics needs standard output.*"
+)
+
+for row in "${cases[@]}"; do
+    IFS='@' read -r name arguments status line made <<<"$row"
+    new_case "$name"
+    make_text good.txt 2000
+    make_eon good.eon 2000
+    make_eon cut.eon 20000
+    truncate -s 300 cut.eon
+    mkdir dir
+    make_text kept.txt 100
+    echo old >kept.txt.eon
+    # shellcheck disable=SC2086 # the arguments column is split on purpose
+    run $arguments
+    expect_status "$status"
+    if [ "$line" = - ]; then expect_no_stderr; else expect_err_line "$line"; fi
+    if [ "$status" -eq 64 ]; then
+        expect_err_line "Usage: eon .*"
+        expect_listing "cut.eon dir good.eon good.txt kept.txt kept.txt.eon"
+    fi
+    [ -z "$made" ] || expect_file "$made"
+done
+
+new_case "--help and --version"
+run --help
+expect_status 0
+expect_out_line "Usage: eon .*"
+expect_out_line "Exit status: 0 success, 1 an error, .*"
+expect_no_stderr
+cp "$OUT" "$WORK/help"
+run -V
+expect_status 0
+expect_out_line "eon [0-9]+\\.[0-9]+\\.[0-9]+"
+
+# Every option of the help text is accepted (given before --help, an unknown one
+# would stop the run with 64), and every accepted option is in the help text.
+# option @ takes an argument
+options=(
+    "-d@" "--decompress@" "-o@x" "--output@x" "--output-dir@x" "-c@" "--stdout@"
+    "-f@" "--force@" "--rm@" "-t@" "--test@" "-l@" "--list@" "--detect@"
+    "--diagnostics@" "-q@" "--quiet@" "-v@" "--verbose@" "--progress@"
+    "--no-progress@" "-h@" "--help@" "-V@" "--version@"
+)
+for row in "${options[@]}"; do
+    IFS='@' read -r option argument <<<"$row"
+    new_case "help names $option"
+    grep -Eq -- "(^|[ ,])$option([ ,]|$)" "$WORK/help" || fail "--help does not mention $option"
+    # shellcheck disable=SC2086 # an empty argument must vanish
+    run $option $argument --help
+    expect_status 0
+done
+new_case "no option in the help text is left out of the table above"
+grep -Eo -- '(^|[ ,])--?[a-zA-Z][a-z-]*' "$WORK/help" | tr -d ' ,' | sort -u >"$WORK/named"
+for option in $(cat "$WORK/named"); do
+    printf '%s\n' "${options[@]}" | grep -q -- "^$option@" || fail "untested option $option in --help"
+done
+
+finish

@@ -1,0 +1,80 @@
+# -t decodes fully and writes nothing; -l reads the header only. Both say ok,
+# truncated or damaged per file, with the engine's code, and fail on a bad file.
+. "$(dirname "$0")/lib.sh"
+
+make_text "$WORK/text" 30000
+"$EON" -c "$WORK/text" >"$WORK/good.eon"
+good_size=$(stat -c %s "$WORK/good.eon")
+head -c $((good_size - 100)) "$WORK/good.eon" >"$WORK/truncated.eon"
+printf "eon;5;'a'2'b'2\r\n\x00" >"$WORK/bad_sums.eon"      # frequencies add up to 4, not 5
+printf "eon;30000;'a'2'b" >"$WORK/cut_header.eon"          # ends inside the frequency list
+cp "$DATA/aab.eon" "$WORK/aab.eon"                          # 17 bytes for "aab"
+printf "0e2;7;abcdefg" >"$WORK/z.0e2"
+cp "$WORK/text" "$WORK/plain.txt"
+
+# file @ -t status @ -t stdout line (- : none) @ -t stderr line (- : none) @
+# -l row: compressed uncompressed ratio values status (- : no row) @ -l status
+cases=(
+    "good.eon@0@good.eon: ok@-@$good_size 30000 $(awk "BEGIN{printf \"%.1f%%\", 100*$good_size/30000}") $(tr -d '\n' <"$WORK/text" | fold -w1 | sort -u | wc -l | awk '{print $1+1}') ok@0"
+    "aab.eon@0@aab.eon: ok@-@17 3 566.7% 2 ok@0"
+    "truncated.eon@1@-@eon: truncated.eon: truncated: .* \\(result 205\\)@$((good_size - 100)) 30000 .* truncated\\(205\\)@1"
+    "bad_sums.eon@1@-@eon: bad_sums.eon: damaged: .* \\(result 204\\)@17 - - - damaged\\(204\\)@1"
+    "cut_header.eon@1@-@eon: cut_header.eon: damaged: .* \\(result 204\\)@16 - - - damaged\\(204\\)@1"
+    "plain.txt@1@-@eon: plain.txt: not an eon file@-@1"
+    "z.0e2@1@-@eon: z.0e2: .* \\(result 600\\)@-@1"
+)
+
+for row in "${cases[@]}"; do
+    IFS='@' read -r file t_status t_out t_err l_row l_status <<<"$row"
+    new_case "-t $file"
+    cp "$WORK/$file" .
+    run -t "$file"
+    expect_status "$t_status"
+    if [ "$t_out" = - ]; then expect_no_stdout; else expect_out_line "$t_out"; fi
+    if [ "$t_err" = - ]; then expect_no_stderr; else expect_err_line "$t_err"; fi
+    expect_listing "$file"
+
+    new_case "-l $file"
+    cp "$WORK/$file" .
+    run -l "$file"
+    expect_status "$l_status"
+    if [ "$l_row" = - ]; then
+        [ "$(wc -l <"$OUT")" -le 1 ] || fail "a row for a file that is not an eon file"
+    else
+        expect_out_line " *compressed +uncompressed +ratio +values +status +name"
+        # Squeeze the columns so the row compares field by field.
+        tr -s ' ' <"$OUT" | sed 's/^ //' | grep -Eqx -- "$l_row $file" ||
+            fail "no row '$l_row $file' in: $(tail -1 "$OUT")"
+    fi
+    expect_listing "$file"
+done
+
+new_case "-t -q prints nothing for a good file"
+cp "$WORK/good.eon" .
+run -t -q good.eon
+expect_status 0
+expect_no_stdout
+expect_no_stderr
+
+new_case "-t -v gives sizes"
+cp "$WORK/good.eon" .
+run -t -v good.eon
+expect_status 0
+expect_out_line "good.eon: ok \\($good_size -> 30000 bytes, [0-9.]+ MB/s\\)"
+
+new_case "-l -q has no heading"
+cp "$WORK/good.eon" "$WORK/aab.eon" .
+run -l -q good.eon aab.eon
+expect_status 0
+[ "$(wc -l <"$OUT")" -eq 2 ] || fail "expected two rows and nothing else"
+tr -s ' ' <"$OUT" | sed 's/^ //' | head -1 | grep -q ' good.eon$' || fail "rows out of order"
+
+new_case "-t over several files reports each and fails for the bad one"
+cp "$WORK/good.eon" "$WORK/truncated.eon" "$WORK/aab.eon" .
+run -t good.eon truncated.eon aab.eon
+expect_status 1
+expect_out_line "good.eon: ok"
+expect_out_line "aab.eon: ok"
+expect_err_line "eon: truncated.eon: .* \\(result 205\\)"
+
+finish
