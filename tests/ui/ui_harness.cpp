@@ -18,6 +18,7 @@ struct shell_state {
     blocking_calls blocking;
 };
 shell_state initial;
+int message_box_recorders = 0;  // live test_message_boxes objects
 
 int WINAPI record_message_box(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     test_message_boxes::shown().push_back({owner, text ? text : "", caption ? caption : "", type});
@@ -60,6 +61,9 @@ void shell_reset() {
     std::memcpy(screen_window, initial.screen_window, sizeof(screen_window));
     std::memcpy(screen_created, initial.screen_created, sizeof(screen_created));
     shell_blocking = initial.blocking;
+    if (message_box_recorders > 0) {
+        shell_blocking.message_box = record_message_box;
+    }
 }
 
 bool pump(WPARAM* exit_code) {
@@ -79,9 +83,9 @@ bool pump(WPARAM* exit_code) {
     return quit;
 }
 
-void click(HWND screen, int id) {
+bool click(HWND screen, int id, WPARAM* exit_code) {
     SendMessageA(screen, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(screen, id));
-    pump();
+    return pump(exit_code);
 }
 
 std::string window_text(HWND hwnd) {
@@ -126,10 +130,13 @@ std::vector<int> visible_screens() {
 
 test_message_boxes::test_message_boxes() {
     shown().clear();
+    ++message_box_recorders;
     shell_blocking.message_box = record_message_box;
 }
 test_message_boxes::~test_message_boxes() {
-    shell_blocking.message_box = initial.blocking.message_box;
+    if (--message_box_recorders == 0) {
+        shell_blocking.message_box = initial.blocking.message_box;
+    }
 }
 std::vector<recorded_box>& test_message_boxes::shown() {
     static std::vector<recorded_box> boxes;
@@ -138,7 +145,6 @@ std::vector<recorded_box>& test_message_boxes::shown() {
 
 void started_shell::SetUp() {
     shell_reset();
-    shell_blocking.message_box = record_message_box;
     ASSERT_EQ(shell_start(GetModuleHandleA(nullptr)), 1);
     pump();
     screen1 = FindWindowA("画面1", nullptr);
@@ -147,4 +153,53 @@ void started_shell::SetUp() {
 
 void started_shell::TearDown() {
     shell_reset();
+}
+
+namespace {
+bool recording_creations = false;
+
+LRESULT CALLBACK record_creation(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && recording_creations) {
+        const CREATESTRUCTA* cs = ((const CBT_CREATEWNDA*)lParam)->lpcs;
+        created_window c;
+        c.hwnd = (HWND)wParam;
+        c.class_name = IS_INTRESOURCE(cs->lpszClass) ? "#atom" : cs->lpszClass;
+        c.text = cs->lpszName != nullptr ? cs->lpszName : "";
+        c.style = (DWORD)cs->style;
+        c.exstyle = cs->dwExStyle;
+        c.x = cs->x;
+        c.y = cs->y;
+        c.width = cs->cx;
+        c.height = cs->cy;
+        c.parent = cs->hwndParent;
+        c.menu = cs->hMenu;
+        c.instance = cs->hInstance;
+        creation_log::entries().push_back(c);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+}  // namespace
+
+creation_log::creation_log() {
+    entries().clear();
+    recording_creations = true;
+    hook = SetWindowsHookExA(WH_CBT, record_creation, nullptr, GetCurrentThreadId());
+}
+creation_log::~creation_log() {
+    recording_creations = false;
+    if (hook != nullptr) {
+        UnhookWindowsHookEx(hook);
+    }
+}
+std::vector<created_window>& creation_log::entries() {
+    static std::vector<created_window> log;
+    return log;
+}
+const created_window* creation_log::find(HWND hwnd) {
+    for (const created_window& c : entries()) {
+        if (c.hwnd == hwnd) {
+            return &c;
+        }
+    }
+    return nullptr;
 }

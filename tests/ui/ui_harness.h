@@ -25,8 +25,9 @@ void shell_reset();
 bool pump(WPARAM* exit_code = nullptr);
 
 // A click: WM_COMMAND with wParam = id (BN_CLICKED in the high word), as a push
-// button sends it to its parent; then the queue is drained.
-void click(HWND screen, int id);
+// button sends it to its parent; then the queue is drained. Returns what pump()
+// returns for that draining.
+bool click(HWND screen, int id, WPARAM* exit_code = nullptr);
 
 // Window texts, classes and rectangles as the window system has them.
 std::string window_text(HWND hwnd);
@@ -49,6 +50,27 @@ struct test_message_boxes {
     test_message_boxes();
     ~test_message_boxes();
     static std::vector<recorded_box>& shown();
+};
+
+// The arguments of every CreateWindowExA of this thread while a creation_log
+// exists, as a CBT hook sees them: the styles asked for, before the system adds or
+// drops bits of its own.
+struct created_window {
+    HWND hwnd;
+    std::string class_name;
+    std::string text;
+    DWORD style, exstyle;
+    int x, y, width, height;
+    HWND parent;
+    HMENU menu;  // a child's id
+    HINSTANCE instance;
+};
+struct creation_log {
+    creation_log();
+    ~creation_log();
+    static std::vector<created_window>& entries();
+    static const created_window* find(HWND hwnd);
+    HHOOK hook;
 };
 
 // Fixture: the shell started as WinMain starts it, message boxes recorded, and
