@@ -35,3 +35,31 @@ eon_wine_root_for() {
         dir=$(dirname "$dir")
     done
 }
+
+# Starts an Xvfb on a free display number for Wine's virtual desktop (1024x768)
+# and exports DISPLAY; EON_XVFB_PID holds its process id for eon_stop_xvfb.
+eon_start_xvfb() {
+    local fifo display_number
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    EON_XVFB_PID=$!
+    # -displayfd writes the chosen number once the server accepts clients.
+    read -r display_number <"$fifo"
+    rm -f "$fifo"
+    export DISPLAY=":$display_number"
+}
+
+eon_stop_xvfb() {
+    if [ -n "${EON_XVFB_PID:-}" ]; then
+        kill "$EON_XVFB_PID" 2>/dev/null || true
+        wait "$EON_XVFB_PID" 2>/dev/null || true
+        EON_XVFB_PID=
+    fi
+}
+
+# Waits (up to 30 s) for a visible X window whose name is exactly TITLE and prints
+# its id. Wine draws each top-level window of the virtual desktop as one.
+eon_wait_window() {
+    timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+}
