@@ -1,0 +1,35 @@
+# Outputs take the input's permission bits and modification time, whether they
+# are new or replace an old file.
+. "$(dirname "$0")/lib.sh"
+
+# mode @ modification time (touch -d) @ operation @ old output present
+cases=(
+    "640@2001-02-03 04:05:06@compress@no"
+    "755@1999-12-31 23:59:59@compress@yes"
+    "600@2010-06-15 12:00:00.5@restore@no"
+    "444@2020-01-01 00:00:00@restore@yes"
+)
+
+for row in "${cases[@]}"; do
+    IFS='@' read -r mode mtime operation old <<<"$row"
+    new_case "$operation, mode $mode, $mtime, old output $old"
+    make_text plain 20000
+    if [ "$operation" = compress ]; then
+        input=plain output=plain.eon arguments="-f plain"
+    else
+        "$EON" -c plain >plain.eon
+        rm plain
+        input=plain.eon output=plain arguments="-d -f plain.eon"
+    fi
+    [ "$old" = no ] || { echo old >"$output"; chmod 666 "$output"; }
+    chmod "$mode" "$input"
+    touch -d "$mtime" "$input"
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    run $arguments
+    expect_status 0
+    [ "$(stat -c %a "$output")" = "$mode" ] || fail "mode $(stat -c %a "$output"), expected $mode"
+    [ "$(stat -c %y "$output")" = "$(stat -c %y "$input")" ] ||
+        fail "modification time $(stat -c %y "$output"), expected $(stat -c %y "$input")"
+done
+
+finish
