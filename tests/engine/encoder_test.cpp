@@ -74,7 +74,7 @@ void build_tables(const bytes& content, encode_node tree[TREE_NODES], code_entry
     for (int i = 0; i < TREE_NODES; ++i) tree[i] = {0, 0, NO_NODE, NO_NODE, NO_NODE, 0};
     for (int i = 0; i < SYMBOL_COUNT; ++i) table[i] = {};
     std::FILE* in = std::tmpfile();
-    std::fwrite(content.data(), 1, content.size(), in);
+    if (!content.empty()) std::fwrite(content.data(), 1, content.size(), in);
     std::rewind(in);
     *tree_status = make_tree(tree, in);
     *table_status = *tree_status == 0 ? make_code_table(table, tree) : -99;
