@@ -59,7 +59,9 @@ operation_options engine_options(const cli_options& options, void* progress_cont
 int detect_kind(const input_file& input, const cli_options& options) {
     operation_options engine = engine_options(options, nullptr);
     engine.progress = nullptr;
-    return run_operation_ex(input.path.c_str(), "", OP_DETECT, &engine);
+    int kind = run_operation_ex(input.path.c_str(), "", OP_DETECT, &engine);
+    exit_if_interrupted();  // detection reports no progress: look once it is done
+    return kind;
 }
 
 std::FILE* report_stream(const cli_options& options) {

@@ -1,7 +1,8 @@
 // messages.cpp -- result-code words and the error line format.
 //
-// The table is checked line by line against the result codes of engine.h; the
-// engine keeps its own texts for its diagnostics stream, these are the tool's.
+// The table is checked line by line against the result codes of engine.h; no two
+// codes share their words, so a message alone tells which code it was. The engine
+// keeps its own texts for its diagnostics stream; these are the tool's.
 #include "messages.h"
 
 #include "engine.h"
@@ -20,7 +21,7 @@ static const result_text RESULT_TEXTS[] = {
     {KIND_PLAIN, "a plain file"},
     {KIND_EON, "an eon file"},
     {KIND_0E2, "a 0e2 file"},
-    {RESULT_COMPRESS_OPEN_FAILED, "cannot open the input for reading"},
+    {RESULT_COMPRESS_OPEN_FAILED, "cannot open the file to compress it"},
     {RESULT_COMPRESS_TOO_FEW_VALUES,
      "fewer than two distinct byte values; a file like this cannot be compressed"},
     {RESULT_COMPRESS_NO_CODE, "a byte value got no code (internal error)"},
@@ -28,16 +29,16 @@ static const result_text RESULT_TEXTS[] = {
     {RESULT_COMPRESS_TOO_LARGE, "too large: 2 GiB or more cannot be compressed"},
     {RESULT_COMPRESS_CREATE_FAILED, "cannot create the compressed file"},
     {RESULT_COMPRESS_READ_FAILED, "read error, or the input changed while being compressed"},
-    {RESULT_COMPRESS_SAME_FILE, "the output would replace the input"},
-    {RESULT_DECOMPRESS_OPEN_FAILED, "cannot open the input for reading"},
+    {RESULT_COMPRESS_SAME_FILE, "the compressed file would replace the input itself"},
+    {RESULT_DECOMPRESS_OPEN_FAILED, "cannot open the eon file"},
     {RESULT_DECOMPRESS_NO_LIST, "no frequency list to rebuild the code tree from (internal error)"},
     {RESULT_DECOMPRESS_NO_ROOT, "no code tree to decode with (internal error)"},
     {RESULT_DECOMPRESS_CREATE_FAILED, "cannot create the restored file"},
     {RESULT_DECOMPRESS_DAMAGED, "damaged: the header is not a valid eon header"},
     {RESULT_DECOMPRESS_TRUNCATED, "truncated: the bit stream ends too early"},
     {RESULT_DECOMPRESS_WRITE_FAILED, "writing the restored file failed"},
-    {RESULT_DECOMPRESS_SAME_FILE, "the output would replace the input"},
-    {RESULT_DETECT_OPEN_FAILED, "cannot open the file for reading"},
+    {RESULT_DECOMPRESS_SAME_FILE, "the restored file would replace the eon file itself"},
+    {RESULT_DETECT_OPEN_FAILED, "cannot open the file to tell its kind"},
     {RESULT_DETECT_EMPTY, "the file is empty (or could not be read)"},
     {RESULT_NOT_AVAILABLE, "not available: 0e2 files (the LZ77 method) cannot be restored"},
 };

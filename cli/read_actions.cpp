@@ -54,9 +54,10 @@ static int test_opened(const input_file& input, const cli_options& options) {
         eon_header_info info = {};
         read_eon_header_info(input.path.c_str(), &info);
         double restored = static_cast<double>(info.uncompressed_size);
-        std::fprintf(report_stream(options), "%s: ok (%lld -> %lld bytes, %.1f MB/s)\n",
-                     input.name.c_str(), static_cast<long long>(input.info.st_size),
-                     static_cast<long long>(info.uncompressed_size),
+        double compressed = static_cast<double>(input.info.st_size);
+        std::fprintf(report_stream(options), "%s: ok (%.0f -> %.0f bytes (%.1f%%), %.1f MB/s)\n",
+                     input.name.c_str(), compressed, restored,
+                     restored > 0 ? 100.0 * compressed / restored : 0.0,
                      seconds > 0 ? restored / seconds / 1e6 : 0.0);
     } else if (!options.quiet) {
         std::fprintf(report_stream(options), "%s: ok\n", input.name.c_str());

@@ -60,7 +60,7 @@ new_case "-t -v gives sizes"
 cp "$WORK/good.eon" .
 run -t -v good.eon
 expect_status 0
-expect_out_line "good.eon: ok \\($good_size -> 30000 bytes, [0-9.]+ MB/s\\)"
+expect_out_line "good.eon: ok \\($good_size -> 30000 bytes \\([0-9.]+%\\), [0-9.]+ MB/s\\)"
 
 new_case "-l -q has no heading"
 cp "$WORK/good.eon" "$WORK/aab.eon" .
