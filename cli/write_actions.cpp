@@ -123,7 +123,8 @@ static int compress_opened(const input_file& input, const cli_options& options) 
     int kind = detect_kind(input, options);
     if ((kind == KIND_EON || kind == KIND_0E2) && !options.force) {
         const char* what = kind == KIND_EON ? "already an eon file" : "already a 0e2 file";
-        return report_warning(input.name, std::string(what) + "; not compressed again (-f does it)");
+        return report_warning(input.name,
+                              std::string(what) + "; not compressed again (-f does it)");
     }
     if (kind == RESULT_DETECT_OPEN_FAILED) {
         return report_result(input.name, kind);

@@ -40,7 +40,8 @@ for row in "${cases[@]}"; do
     fi
     expect_status 0
     expect_no_stderr
-    (cd "$folder" && expect_listing "$(printf '%s\n' "$(basename "$input")" "$expected" | sort | tr '\n' ' ' | sed 's/ $//')")
+    both=$(printf '%s\n' "$(basename "$input")" "$expected" | sort | tr '\n' ' ')
+    (cd "$folder" && expect_listing "${both% }")
     if [ "$mode" = compress ]; then
         "$EON" -dc "$folder/$expected" >"$WORK/restored"
         expect_same "$WORK/restored" "$original"

@@ -11,11 +11,13 @@ printf "eon;30000;'a'2'b" >"$WORK/cut_header.eon"          # ends inside the fre
 cp "$DATA/aab.eon" "$WORK/aab.eon"                          # 17 bytes for "aab"
 printf "0e2;7;abcdefg" >"$WORK/z.0e2"
 cp "$WORK/text" "$WORK/plain.txt"
+good_ratio=$(awk "BEGIN { printf \"%.1f%%\", 100 * $good_size / 30000 }")
+good_values=$(od -An -v -tx1 "$WORK/text" | tr -s ' ' '\n' | grep -v '^$' | sort -u | wc -l)
 
 # file @ -t status @ -t stdout line (- : none) @ -t stderr line (- : none) @
 # -l row: compressed uncompressed ratio values status (- : no row) @ -l status
 cases=(
-    "good.eon@0@good.eon: ok@-@$good_size 30000 $(awk "BEGIN{printf \"%.1f%%\", 100*$good_size/30000}") $(tr -d '\n' <"$WORK/text" | fold -w1 | sort -u | wc -l | awk '{print $1+1}') ok@0"
+    "good.eon@0@good.eon: ok@-@$good_size 30000 $good_ratio $good_values ok@0"
     "aab.eon@0@aab.eon: ok@-@17 3 566.7% 2 ok@0"
     "truncated.eon@1@-@eon: truncated.eon: truncated: .* \\(result 205\\)@$((good_size - 100)) 30000 .* truncated\\(205\\)@1"
     "bad_sums.eon@1@-@eon: bad_sums.eon: damaged: .* \\(result 204\\)@17 - - - damaged\\(204\\)@1"
