@@ -63,4 +63,43 @@ static_assert(sizeof("ＭＳ 明朝") == 10, "literals must be code page 932");
 #define TXT_SCREEN_OPEN_FAILED "次の画面を表示できませんでした"
 #define CAP_SCREEN_OPEN_FAILED "画面エラー"
 
+// ---------------------------------------------------------------------------
+// Screens 1, 2, 6 and 9: file selection, method choice, the two decompression
+// screens.
+// ---------------------------------------------------------------------------
+
+// Screen 1 controls.
+#define TXT_INPUT_FILE   "指定ファイル"
+#define TXT_BROWSE       "参照"
+#define TXT_DESKTOP      "デスクトップ"
+#define TXT_SAVE_TO      "保存先"
+#define TXT_NEXT         "次へ"
+#define TXT_CANCEL       "キャンセル"
+// Open-file filter: display text and pattern pairs, each zero-terminated; the
+// literal's own terminator ends the list with the second zero byte.
+#define TXT_OPEN_FILTER  " All files(*.*)\0*.*\0 eon(*.eon)\0*.eon\0 0e2(*.0e2)\0*.0e2\0"
+#define TXT_FOLDER_TITLE "フォルダ指定"
+// Screen 1 message boxes.
+#define TXT_DROP_COUNT   "ファイルの個数が不正です"
+#define CAP_DROP_ERROR   "ドラッグアンドドロップエラー"
+#define TXT_INPUT_EMPTY  "ファイルまたはフォルダを指定してください"
+#define CAP_INPUT_ERROR_BOX "入力エラー"
+// A path longer than the 255 bytes a path buffer holds is refused, never cut: a
+// cut path may name another file.
+#define TXT_PATH_TOO_LONG   "ファイルまたはフォルダのパスが長すぎます"
+#define TXT_DROP_TOO_LONG   "ファイルのパスが長すぎます"
+#define TXT_FOLDER_TOO_LONG "フォルダのパスが長すぎます"
+#define CAP_FOLDER_ERROR    "フォルダ指定エラー"
+
+// Screen 2 controls.
+#define TXT_METHOD_GROUP "圧縮方式を選択してください"
+#define TXT_HUFFMAN      "ハフマン方式"
+#define TXT_LZ77         "LZ77方式"
+#define TXT_START        "圧縮スタート"
+#define TXT_BACK         "戻る"
+
+// Screens 6 and 9 controls.
+#define TXT_DECOMPRESS_LABEL "解凍を実行します"
+#define TXT_EXECUTE          "実行"
+
 #endif
