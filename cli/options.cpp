@@ -13,9 +13,9 @@
 #endif
 
 static const char USAGE_TEXT[] =
-    "Usage: eon [OPTION]... [FILE]...      compress each FILE into FILE.eon beside it\n"
-    "       eon -d [OPTION]... [FILE]...   restore each FILE; the output name is FILE\n"
-    "                                      without its last extension\n";
+    "Usage: eon [OPTION]... [FILE]...      compress each FILE to FILE.eon beside it\n"
+    "       eon -d [OPTION]... [FILE]...   restore each FILE to its name without\n"
+    "                                      the last extension\n";
 
 static const char HELP_TEXT[] =
     "With no FILE, or when FILE is -, read standard input and write standard output.\n"

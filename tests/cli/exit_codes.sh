@@ -49,7 +49,8 @@ new_case "--help and --version"
 run --help
 expect_status 0
 expect_out_line "Usage: eon .*"
-expect_out_line "Exit status: 0 success, 1 an error, .*"
+tr '\n' ' ' <"$OUT" | tr -s ' ' | grep -q "Exit status: 0 success, 1 an error, 2 a file skipped or refused with a warning (an error outranks a warning), 64 a usage error" ||
+    fail "--help does not state the exit statuses"
 expect_no_stderr
 cp "$OUT" "$WORK/help"
 run -V
