@@ -85,4 +85,31 @@ for row in "${interrupts[@]}"; do
     expect_no_leftovers
 done
 
+# Standard input is being spooled when the signal comes: the tool is blocked
+# reading a pipe whose writer stays open, so the moment is certain.
+new_case "interrupt while spooling standard input"
+mkfifo feed
+sleep 600 >feed &
+writer=$!
+"$EON" -c <feed >"$OUT" 2>"$ERR" &
+pid=$!
+while kill -0 "$pid" 2>/dev/null && ! compgen -G "$TMPDIR/eon-*/stdin-*" >/dev/null; do :; done
+kill -INT "$pid"
+{ wait "$pid"; } 2>/dev/null
+STATUS=$?
+kill "$writer"
+{ wait "$writer"; } 2>/dev/null
+expect_status 130
+expect_no_stdout
+expect_no_leftovers
+
+# A reader that goes away: the tool sees a write error, not a fatal SIGPIPE.
+new_case "reader closes the pipe"
+make_text big 3000000
+"$EON" -c big 2>"$ERR" | head -c 10 >/dev/null
+STATUS=${PIPESTATUS[0]}
+expect_status 1
+expect_err_line "eon: big: cannot write to standard output: Broken pipe"
+expect_no_leftovers
+
 finish
