@@ -174,6 +174,28 @@ TEST_F(result_screens, DrawTheLabelOnTheStockGreyAndLeaveOtherControlsAlone) {
     }
 }
 
+TEST_F(result_screens, EachScreenKeepsFontsOfItsOwn) {
+    // 画面4 goes back to 画面2, which then opens 画面5: two members alive at once.
+    HWND four = open_member(kMembers[1]);
+    ASSERT_NE(four, nullptr);
+    click(four, 2);
+    ASSERT_EQ(open_screen(opener, 5), 1);
+    HWND five = FindWindowA("画面5", nullptr);
+    ASSERT_NE(five, nullptr);
+    HGDIOBJ fonts[] = {
+        (HGDIOBJ)SendMessageA(GetDlgItem(four, 1), WM_GETFONT, 0, 0),
+        (HGDIOBJ)SendMessageA(GetDlgItem(four, 2), WM_GETFONT, 0, 0),
+        (HGDIOBJ)SendMessageA(GetDlgItem(five, 1), WM_GETFONT, 0, 0),
+        (HGDIOBJ)SendMessageA(GetDlgItem(five, 2), WM_GETFONT, 0, 0),
+    };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(GetObjectType(fonts[i]), (DWORD)OBJ_FONT) << i;
+        for (int j = i + 1; j < 4; ++j) {
+            EXPECT_NE(fonts[i], fonts[j]) << i << " " << j;
+        }
+    }
+}
+
 TEST_F(result_screens, ErrorScreensShowTheResultCodeInAtMostFourCharacters) {
     struct code_row {
         int code;
