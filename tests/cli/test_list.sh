@@ -41,7 +41,7 @@ for row in "${cases[@]}"; do
     run -l "$file"
     expect_status "$l_status"
     if [ "$l_row" = - ]; then
-        [ "$(wc -l <"$OUT")" -le 1 ] || fail "a row for a file that is not an eon file"
+        ! grep -q -- " $file\$" "$OUT" || fail "a row for a file that is not an eon file"
     else
         expect_out_line " *compressed +uncompressed +ratio +values +status +name"
         # Squeeze the columns so the row compares field by field.
@@ -68,8 +68,9 @@ new_case "-l -q has no heading"
 cp "$WORK/good.eon" "$WORK/aab.eon" .
 run -l -q good.eon aab.eon
 expect_status 0
-[ "$(wc -l <"$OUT")" -eq 2 ] || fail "expected two rows and nothing else"
-tr -s ' ' <"$OUT" | sed 's/^ //' | head -1 | grep -q ' good.eon$' || fail "rows out of order"
+! grep -q 'uncompressed' "$OUT" || fail "a heading despite -q"
+[ "$(tr -s ' ' <"$OUT" | awk '{ print $NF }' | tr '\n' ' ')" = "good.eon aab.eon " ] ||
+    fail "expected the rows of good.eon and aab.eon, in that order: $(cat "$OUT")"
 
 new_case "-t over several files reports each and fails for the bad one"
 cp "$WORK/good.eon" "$WORK/truncated.eon" "$WORK/aab.eon" .
