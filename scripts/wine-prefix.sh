@@ -15,6 +15,10 @@ if [ -f "$stamp" ] && [ "$stamp" -nt "$here/wine-prefix.sh" ] && [ -d "$WINEPREF
 fi
 
 echo "wine-prefix: making $WINEPREFIX (once per build tree)"
+if [ -d "$WINEPREFIX" ]; then
+    wineserver -k 2>/dev/null || true  # a server still holding the old prefix
+    wineserver -w 2>/dev/null || true
+fi
 rm -rf "$WINEPREFIX" "$stamp"
 # No display: wineboot must not reach the user's X server.
 unset DISPLAY WAYLAND_DISPLAY
