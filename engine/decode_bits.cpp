@@ -1,10 +1,13 @@
 // decode_bits.cpp -- the bit decoder: turns the bit stream back into bytes by the
 // rebuilt tree, with lookup tables for speed and the plain tree walk beside them.
 //
-// Fast path: a table over the next TABLE_BITS stream bits gives either a leaf (its
-// byte and code length) or the tree node reached after TABLE_BITS bits, from which
-// the walk goes on bit by bit. Near the end of the input, and throughout when
-// plain_only is set, every bit takes one step down the tree from the root.
+// Fast path: a table over the next TABLE_BITS stream bits gives every code that ends
+// within them (up to four bytes at once), or, for a longer code, the tree node
+// reached after TABLE_BITS bits, from which the walk goes on bit by bit. Near the
+// end of the input, and throughout when plain_only is set, every bit takes one step
+// down the tree from the root: that walk is the reference the tests hold the fast
+// path to.
+#include "bit_io.h"
 #include "decoder.h"
 
 #include <cstdlib>
@@ -12,101 +15,171 @@
 
 namespace {
 
+// 11 bits: the entries (16 KiB) stay in the L1 cache beside the other state; 12 bits
+// measured no faster on text.
 constexpr int TABLE_BITS = 11;
 constexpr int TABLE_SIZE = 1 << TABLE_BITS;
-constexpr std::uint32_t ENTRY_SUBTREE = 0x80000000u;  // else: length << 8 | symbol
-// After a refill the bit buffer holds at least 56 bits: four table codes (4 x 11 bits)
-// or one code of any length up to this depth.
-constexpr int REFILL_MIN_BITS = 56;
-constexpr int SHORT_CODES_PER_REFILL = 4;
-static_assert(SHORT_CODES_PER_REFILL * TABLE_BITS <= REFILL_MIN_BITS, "refill covers 4 codes");
-static_assert(MAX_CODE_BITS <= REFILL_MIN_BITS, "refill covers the longest code");
-constexpr int IN_SLACK = 8;  // zero bytes after the read block for the 8-byte loads
+// Up to four codes per lookup: text averages about two per 11 bits, skewed input more
+// (text decode 300 -> see the figures in decode_stream below).
+constexpr int SYMBOLS_PER_ENTRY = 4;
+// Table steps after one refill, each taking at most TABLE_BITS bits: 5 with 64-bit
+// words, 2 with 32-bit words.
+constexpr int STEPS_PER_REFILL = REFILL_MIN_BITS / TABLE_BITS;
+constexpr int ROUND_OUT_BYTES = STEPS_PER_REFILL * SYMBOLS_PER_ENTRY;
+// Input one round may use beyond in_next: STEPS_PER_REFILL codes of any length and
+// the word of the last refill.
+constexpr int ROUND_IN_BYTES = 64;
+static_assert(STEPS_PER_REFILL >= 1, "a refill covers one table step");
+static_assert(STEPS_PER_REFILL * MAX_CODE_BITS / 8 + 2 * WORD_BYTES + 1 <= ROUND_IN_BYTES,
+              "a round stays within the bytes its loop condition promises");
+constexpr int IN_SLACK = 8;  // zero bytes after the read block for the word loads
+
+// One table entry: the codes that end within the TABLE_BITS bits of its index.
+struct table_entry {
+    unsigned char symbols[SYMBOLS_PER_ENTRY];  // stored four at a time, `count` of them kept
+    std::uint8_t count;                        // 1..4; 0: the first code is longer
+    std::uint8_t bits;                         // stream bits the `count` codes take
+    std::uint8_t first_bits;                   // bits of the first code alone
+    std::uint8_t unused;
+};
 
 struct decode_table {
-    std::uint32_t entry[TABLE_SIZE];
-    const decode_node* subtree[TABLE_SIZE];
-    int max_depth;
+    table_entry entry[TABLE_SIZE];
+    const decode_node* subtree[TABLE_SIZE];  // where count is 0: node after TABLE_BITS bits
 };
 
 bool is_leaf(const decode_node* node) {
     return node->child0 == nullptr && node->child1 == nullptr;
 }
 
-void fill_table(decode_table* table, const decode_node* node, std::uint32_t prefix, int depth) {
-    if (depth > table->max_depth) table->max_depth = depth;
-    if (is_leaf(node)) {
-        int span = 1 << (TABLE_BITS - depth);
-        std::uint32_t value = static_cast<std::uint32_t>(depth) << 8 | node->symbol;
-        for (int i = 0; i < span; ++i) table->entry[(prefix << (TABLE_BITS - depth)) + i] = value;
-        return;
-    }
-    if (depth == TABLE_BITS) {
-        table->entry[prefix] = ENTRY_SUBTREE;
-        table->subtree[prefix] = node;
-        return;
-    }
-    // A merged node always has both children; a missing one leaves the walk in place,
-    // which no table can express, so such a tree is decoded by the plain walk.
-    if (node->child0 == nullptr || node->child1 == nullptr) {
-        table->max_depth = REFILL_MIN_BITS + 1;
-        return;
-    }
-    fill_table(table, node->child0, prefix << 1, depth + 1);
-    fill_table(table, node->child1, prefix << 1 | 1, depth + 1);
-}
-
-// Depth of the deepest leaf below node beyond the table, bounded so that a damaged
-// tree cannot recurse without end.
-int deepest(const decode_node* node, int depth) {
-    if (is_leaf(node) || depth > REFILL_MIN_BITS) return depth;
-    int a = node->child0 != nullptr ? deepest(node->child0, depth + 1) : depth;
-    int b = node->child1 != nullptr ? deepest(node->child1, depth + 1) : depth;
-    return a > b ? a : b;
-}
-
-// Builds the table; answers false when the tree must be walked plainly (a root
-// that is itself a leaf, a code longer than a refill covers, or a half node).
-bool build_table(decode_table* table, const decode_node* root) {
-    table->max_depth = 0;
+// True when every merged node below root has both children and no leaf lies deeper
+// than MAX_CODE_BITS: the trees that rebuild_tree makes from a checked header. A
+// missing child leaves the plain walk in place, which no table can express.
+bool table_can_decode(const decode_node* root) {
     if (is_leaf(root)) return false;
-    fill_table(table, root, 0, 0);
-    for (int i = 0; i < TABLE_SIZE && table->max_depth <= REFILL_MIN_BITS; ++i) {
-        if (table->entry[i] == ENTRY_SUBTREE) {
-            int d = deepest(table->subtree[i], TABLE_BITS);
-            if (d > table->max_depth) table->max_depth = d;
-        }
+    struct pending { const decode_node* node; int depth; };
+    pending stack[TREE_NODES];
+    int top = 0;
+    stack[top++] = {root, 0};
+    int visited = 0;
+    while (top > 0) {
+        pending p = stack[--top];
+        if (++visited > TREE_NODES || p.depth > MAX_CODE_BITS) return false;
+        if (is_leaf(p.node)) continue;
+        if (p.node->child0 == nullptr || p.node->child1 == nullptr) return false;
+        stack[top++] = {p.node->child0, p.depth + 1};
+        stack[top++] = {p.node->child1, p.depth + 1};
     }
-    return table->max_depth <= REFILL_MIN_BITS;
+    return true;
 }
 
-inline std::uint64_t load_be64(const unsigned char* p) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v = v << 8 | p[i];  // compiles to one load and a swap
-    return v;
+// Walks the tree along the bits of each index, root again after each leaf.
+void build_table(decode_table* table, const decode_node* root) {
+    for (int index = 0; index < TABLE_SIZE; ++index) {
+        table_entry e = {};
+        const decode_node* node = root;
+        for (int used = 1; used <= TABLE_BITS; ++used) {
+            int bit = (index >> (TABLE_BITS - used)) & 1;
+            node = bit ? node->child1 : node->child0;
+            if (!is_leaf(node)) continue;
+            if (e.count == 0) e.first_bits = static_cast<std::uint8_t>(used);
+            e.symbols[e.count++] = node->symbol;
+            e.bits = static_cast<std::uint8_t>(used);
+            node = root;
+            if (e.count == SYMBOLS_PER_ENTRY) break;
+        }
+        table->entry[index] = e;
+        table->subtree[index] = e.count == 0 ? node : nullptr;
+    }
 }
 
-// Reader state: `bits` holds `bit_count` unread stream bits at its top, earliest
+// Cursor state: `bits` holds `bit_count` unread stream bits at its top, earliest
 // highest; below them it may hold copies of the bits that follow, which a refill
 // ORs in again at the same places. in_next is the first byte not yet in `bits`.
+struct cursor {
+    const unsigned char* in_next;
+    bit_word bits;
+    unsigned bit_count;  // 0..WORD_BITS-1
+};
+
+// Tops the word up to at least REFILL_MIN_BITS bits with whole bytes, without a
+// branch; reads WORD_BYTES bytes at in_next.
+inline void refill(cursor& c) {
+    c.bits |= load_be_word(c.in_next) >> c.bit_count;
+    c.in_next += (WORD_BITS - 1 - c.bit_count) >> 3;
+    c.bit_count |= REFILL_MIN_BITS;
+}
+
+inline unsigned table_index(const cursor& c) {
+    return static_cast<unsigned>(c.bits >> (WORD_BITS - TABLE_BITS));
+}
+
+inline void consume(cursor& c, unsigned n) {
+    c.bits <<= n;
+    c.bit_count -= n;
+}
+
+// A code longer than TABLE_BITS: from the table's node on, one bit per step. Needs
+// TABLE_BITS bits in the word; leaves at least REFILL_MIN_BITS.
+inline void decode_long_code(cursor& c, const decode_table& table, unsigned char*& out) {
+    const decode_node* node = table.subtree[table_index(c)];
+    consume(c, TABLE_BITS);
+    while (!is_leaf(node)) {
+        if (c.bit_count == 0) refill(c);  // only 32-bit words run dry inside a code
+        node = (c.bits >> (WORD_BITS - 1)) ? node->child1 : node->child0;
+        consume(c, 1);
+    }
+    *out++ = node->symbol;
+    refill(c);
+}
+
+// One round: a refill, then STEPS_PER_REFILL lookups. Writes at most
+// ROUND_OUT_BYTES bytes at out and reads at most ROUND_IN_BYTES at in_next.
+inline void decode_round(cursor& c, const decode_table& table, unsigned char*& out) {
+    refill(c);
+    for (int step = 0; step < STEPS_PER_REFILL; ++step) {
+        const table_entry& e = table.entry[table_index(c)];
+        if (e.count == 0) {
+            decode_long_code(c, table, out);
+            continue;
+        }
+        std::memcpy(out, e.symbols, SYMBOLS_PER_ENTRY);  // one store; count of them kept
+        out += e.count;
+        consume(c, e.bits);
+    }
+}
+
+// Decodes from c into out while the loop's bounds hold.
+// The cursor is copied into a local: the output stores go through unsigned char*,
+// which may alias any object in memory, so a cursor left there is stored and loaded
+// again around every store (text 580 -> 620 MB/s as a local).
+unsigned char* decode_stream(cursor& c, const decode_table& table, unsigned char* out,
+                             unsigned char* out_limit, const unsigned char* in_end) {
+    cursor at = c;
+    while (in_end - at.in_next >= ROUND_IN_BYTES && out_limit - out >= ROUND_OUT_BYTES) {
+        decode_round(at, table, out);
+    }
+    c = at;
+    return out;
+}
+
+// The read side of the decoder: one block, refilled from the file.
 struct bit_reader {
     std::FILE* input;
     unsigned char* block;
-    unsigned char* in_next;
     unsigned char* in_end;
     bool at_end;
-    std::uint64_t bits;
-    unsigned bit_count;
+    cursor c;
 };
 
 // Keeps the unread bytes and appends more from the file; at the end of the input
 // (or a read error) sets at_end.
 void top_up(bit_reader* r) {
-    std::size_t kept = static_cast<std::size_t>(r->in_end - r->in_next);
-    std::memmove(r->block, r->in_next, kept);
+    std::size_t kept = static_cast<std::size_t>(r->in_end - r->c.in_next);
+    std::memmove(r->block, r->c.in_next, kept);
     std::size_t got = std::fread(r->block + kept, 1, IO_BLOCK_BYTES - kept, r->input);
     if (got == 0) r->at_end = true;
-    r->in_next = r->block;
+    r->c.in_next = r->block;
     r->in_end = r->block + kept + got;
     std::memset(r->in_end, 0, IN_SLACK);
 }
@@ -114,20 +187,152 @@ void top_up(bit_reader* r) {
 // One byte by the plain walk from the root; answers -1 when the input ends first.
 int decode_plain(bit_reader* r, const decode_node* root) {
     const decode_node* node = root;
+    cursor& c = r->c;
     do {
-        if (r->bit_count == 0) {
-            if (r->in_next == r->in_end) top_up(r);
-            if (r->in_next == r->in_end) return -1;
-            r->bits = static_cast<std::uint64_t>(*r->in_next++) << 56;
-            r->bit_count = 8;
+        if (c.bit_count == 0) {
+            if (c.in_next == r->in_end) top_up(r);
+            if (c.in_next == r->in_end) return -1;
+            c.bits = static_cast<bit_word>(*c.in_next++) << (WORD_BITS - 8);
+            c.bit_count = 8;
         }
-        int bit = static_cast<int>(r->bits >> 63);
-        r->bits <<= 1;
-        --r->bit_count;
+        int bit = static_cast<int>(c.bits >> (WORD_BITS - 1));
+        consume(c, 1);
         const decode_node* child = bit ? node->child1 : node->child0;
         if (child != nullptr) node = child;
     } while (!is_leaf(node));
     return node->symbol;
+}
+
+
+// Regions. One stream has one chain of dependent lookups; several regions of it,
+// decoded in one loop, keep several chains in flight. Region 0 starts at the exact
+// position; every other region starts at a byte of its own choosing and records
+// where its first SYNC_CODES codes start. The region before it then decodes on,
+// one code at a time, until one of its code starts is one of those: from that bit
+// on both decode the same codes, because a code start fixes all that follows.
+// Where no recorded start is met the later regions are dropped (their bytes are
+// decoded again the ordinary way), so the output never differs from one stream.
+// Uniform input decodes at about 300 MB/s as one stream (one code per lookup, the
+// chain is the limit) and at about 700 MB/s as four regions.
+constexpr int REGIONS = WORD_BITS == 64 ? 4 : 2;  // i686 has too few registers for four
+static_assert(REGIONS == 4 || REGIONS == 2, "decode_interleaved names each region");
+constexpr int SYNC_CODES = 256;
+constexpr int BATCH_MIN_BYTES = 64 * 1024;  // smaller windows go as one stream
+// A region's longest output: one byte per bit of its share, of the codes it decodes
+// on into the next region, and of a last round, plus the four-byte stores.
+constexpr std::size_t SYNC_TAIL_BYTES = SYNC_CODES * MAX_CODE_BITS / 8 + 2 * ROUND_IN_BYTES;
+constexpr std::size_t REGION_OUT_BYTES =
+    (IO_BLOCK_BYTES / REGIONS + REGIONS + SYNC_TAIL_BYTES) * 8 + 2 * ROUND_OUT_BYTES;
+
+// Bit position of a cursor from base.
+inline std::size_t bit_position(const cursor& c, const unsigned char* base) {
+    return static_cast<std::size_t>(c.in_next - base) * 8 - c.bit_count;
+}
+
+// One code, alone.
+inline void decode_one(cursor& c, const decode_table& table, unsigned char*& out) {
+    refill(c);
+    const table_entry& e = table.entry[table_index(c)];
+    if (e.count == 0) {
+        decode_long_code(c, table, out);
+        return;
+    }
+    *out++ = e.symbols[0];
+    consume(c, e.first_bits);
+}
+
+// Rounds of every region in turn while each has ROUND_IN_BYTES before its limit.
+// Every region has room for all it can decode (REGION_OUT_BYTES), so only the input
+// bounds the loop. The cursors are named locals, not array elements: only so does
+// gcc keep them in registers (uniform 280 -> see the figure above).
+void decode_interleaved(cursor at[REGIONS], unsigned char* out[REGIONS],
+                        const unsigned char* const limit[REGIONS], const decode_table& table) {
+    if constexpr (REGIONS == 4) {
+        cursor c0 = at[0], c1 = at[1], c2 = at[2], c3 = at[3];
+        unsigned char *o0 = out[0], *o1 = out[1], *o2 = out[2], *o3 = out[3];
+        while (limit[0] - c0.in_next >= ROUND_IN_BYTES && limit[1] - c1.in_next >= ROUND_IN_BYTES &&
+               limit[2] - c2.in_next >= ROUND_IN_BYTES && limit[3] - c3.in_next >= ROUND_IN_BYTES) {
+            decode_round(c0, table, o0);
+            decode_round(c1, table, o1);
+            decode_round(c2, table, o2);
+            decode_round(c3, table, o3);
+        }
+        at[0] = c0, at[1] = c1, at[2] = c2, at[3] = c3;
+        out[0] = o0, out[1] = o1, out[2] = o2, out[3] = o3;
+    } else {
+        cursor c0 = at[0], c1 = at[1];
+        unsigned char *o0 = out[0], *o1 = out[1];
+        while (limit[0] - c0.in_next >= ROUND_IN_BYTES && limit[1] - c1.in_next >= ROUND_IN_BYTES) {
+            decode_round(c0, table, o0);
+            decode_round(c1, table, o1);
+        }
+        at[0] = c0, at[1] = c1;
+        out[0] = o0, out[1] = o1;
+    }
+}
+
+struct region_buffers {
+    unsigned char* out[REGIONS];            // REGION_OUT_BYTES each
+    std::uint32_t starts[REGIONS][SYNC_CODES];  // recorded code starts, bits from the block
+};
+
+// A decoded slice of one region: out[from, to) is exact output.
+struct region_slice {
+    std::size_t from, to;
+};
+
+// Decodes the block's bytes from c onwards as REGIONS regions. Fills slices (a
+// region dropped after a failed synchronisation gets an empty slice), moves c to the
+// exact end of what the slices hold, and answers false when a region was dropped.
+bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* in_end,
+                    const decode_table& table, region_buffers& buffers,
+                    region_slice slices[REGIONS]) {
+    std::size_t share = static_cast<std::size_t>(in_end - c.in_next) / REGIONS;
+    cursor at[REGIONS];
+    const unsigned char* limit[REGIONS];
+    unsigned char* out[REGIONS];
+    at[0] = c;
+    for (int k = 1; k < REGIONS; ++k) at[k] = {c.in_next + k * share, 0, 0};
+    for (int k = 0; k < REGIONS; ++k) {
+        limit[k] = k + 1 < REGIONS ? at[k + 1].in_next : in_end;
+        out[k] = buffers.out[k];
+    }
+    for (int k = 1; k < REGIONS; ++k) {
+        for (int i = 0; i < SYNC_CODES; ++i) {
+            buffers.starts[k][i] = static_cast<std::uint32_t>(bit_position(at[k], block));
+            decode_one(at[k], table, out[k]);
+        }
+    }
+    // Every region has room for all it can decode (REGION_OUT_BYTES), so only the
+    // input bounds the loop; a round ends at or before its region's limit.
+    decode_interleaved(at, out, limit, table);
+    for (int k = 0; k < REGIONS; ++k) {
+        out[k] = decode_stream(at[k], table, out[k], buffers.out[k] + REGION_OUT_BYTES, limit[k]);
+    }
+
+    // Synchronise: region k decodes code by code until it starts a code where
+    // region k + 1 recorded one.
+    slices[0].from = 0;
+    for (int k = 0; k + 1 < REGIONS; ++k) {
+        const std::uint32_t* starts = buffers.starts[k + 1];
+        int j = 0;
+        for (;;) {
+            std::size_t p = bit_position(at[k], block);
+            while (j < SYNC_CODES && starts[j] < p) ++j;
+            if (j == SYNC_CODES || starts[j] == p) break;
+            decode_one(at[k], table, out[k]);
+        }
+        slices[k].to = static_cast<std::size_t>(out[k] - buffers.out[k]);
+        if (j == SYNC_CODES) {
+            for (int rest = k + 1; rest < REGIONS; ++rest) slices[rest] = {0, 0};
+            c = at[k];
+            return false;
+        }
+        slices[k + 1].from = static_cast<std::size_t>(j);  // one byte per recorded code
+    }
+    slices[REGIONS - 1].to = static_cast<std::size_t>(out[REGIONS - 1] - buffers.out[REGIONS - 1]);
+    c = at[REGIONS - 1];
+    return true;
 }
 
 }  // namespace
@@ -164,46 +369,56 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output,
     decode_table* table = static_cast<decode_table*>(std::malloc(sizeof(decode_table)));
     unsigned char* in_block = static_cast<unsigned char*>(std::malloc(IO_BLOCK_BYTES + IN_SLACK));
     unsigned char* out_block = static_cast<unsigned char*>(std::malloc(IO_BLOCK_BYTES));
-    bit_reader r = {input, in_block, in_block, in_block, false, 0, 0};
+    bit_reader r = {input, in_block, in_block, false, {in_block, 0, 0}};
+    region_buffers* buffers = nullptr;
     bool fast = false;
+    bool regions = false;
     std::int64_t produced = 0;
     if (table == nullptr || in_block == nullptr || out_block == nullptr) {
         status = RESULT_DECOMPRESS_WRITE_FAILED;
         goto release;
     }
-    fast = !plain_only && build_table(table, root);
+    fast = !plain_only && table_can_decode(root);
+    if (fast) build_table(table, root);
+    // Regions pay for their buffers only where a window can be decoded that way.
+    if (fast && count > 8 * static_cast<std::int64_t>(BATCH_MIN_BYTES)) {
+        buffers = static_cast<region_buffers*>(std::malloc(sizeof(region_buffers)));
+        regions = buffers != nullptr;
+        for (int k = 0; buffers != nullptr && k < REGIONS; ++k) {
+            buffers->out[k] = static_cast<unsigned char*>(std::malloc(REGION_OUT_BYTES));
+            if (buffers->out[k] == nullptr) regions = false;
+        }
+    }
 
     while (produced < count) {
+        if (regions && !r.at_end && r.in_end - r.c.in_next < IO_BLOCK_BYTES / 2) top_up(&r);
         std::int64_t wanted = count - produced;
+        std::int64_t available = r.in_end - r.c.in_next;
+        // Regions need a large window and may not decode past the wanted count: every
+        // code has at least one bit, so a window yields at most 8 bytes per byte.
+        if (regions && available >= BATCH_MIN_BYTES && wanted > 8 * available) {
+            region_slice slices[REGIONS];
+            regions = decode_regions(r.c, r.block, r.in_end - ROUND_IN_BYTES, *table, *buffers,
+                                     slices);
+            std::int64_t done = 0;
+            for (int k = 0; k < REGIONS; ++k) {
+                std::size_t length = slices[k].to - slices[k].from;
+                if (output != nullptr && length > 0 &&
+                    std::fwrite(buffers->out[k] + slices[k].from, 1, length, output) != length) {
+                    status = RESULT_DECOMPRESS_WRITE_FAILED;
+                }
+                done += static_cast<std::int64_t>(length);
+            }
+            produced += done;
+            report_progress(context, done);
+            if (status != 0) break;
+            continue;
+        }
         unsigned char* out_next = out_block;
         unsigned char* out_limit = out_block + (wanted < IO_BLOCK_BYTES ? wanted : IO_BLOCK_BYTES);
         while (out_next < out_limit) {
-            if (r.in_end - r.in_next < 8 && !r.at_end) top_up(&r);
-            // Fast loop: 8 readable bytes for the refill and room for four bytes out.
-            while (fast && r.in_end - r.in_next >= 8 && out_limit - out_next >= 4) {
-                r.bits |= load_be64(r.in_next) >> r.bit_count;
-                r.in_next += (63 - r.bit_count) >> 3;
-                r.bit_count |= REFILL_MIN_BITS;
-                for (int k = 0; k < SHORT_CODES_PER_REFILL; ++k) {
-                    std::uint32_t e = table->entry[r.bits >> (64 - TABLE_BITS)];
-                    if (e & ENTRY_SUBTREE) {
-                        if (k > 0) break;  // a long code waits for the next refill
-                        const decode_node* node = table->subtree[r.bits >> (64 - TABLE_BITS)];
-                        r.bits <<= TABLE_BITS;
-                        r.bit_count -= TABLE_BITS;
-                        while (!is_leaf(node)) {
-                            node = (r.bits >> 63) ? node->child1 : node->child0;
-                            r.bits <<= 1;
-                            --r.bit_count;
-                        }
-                        *out_next++ = node->symbol;
-                        break;
-                    }
-                    *out_next++ = static_cast<unsigned char>(e);
-                    r.bits <<= (e >> 8);
-                    r.bit_count -= (e >> 8);
-                }
-            }
+            if (r.in_end - r.c.in_next < ROUND_IN_BYTES && !r.at_end) top_up(&r);
+            if (fast) out_next = decode_stream(r.c, *table, out_next, out_limit, r.in_end);
             if (out_next == out_limit) break;
             // The last bytes of the input, and of each output block, go the plain way.
             int symbol = decode_plain(&r, root);
@@ -222,6 +437,10 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output,
         if (status != 0) break;
     }
 release:
+    if (buffers != nullptr) {
+        for (int k = 0; k < REGIONS; ++k) std::free(buffers->out[k]);
+        std::free(buffers);
+    }
     std::free(out_block);
     std::free(in_block);
     std::free(table);
