@@ -1,0 +1,81 @@
+// fuzz_support.cpp -- the scratch folder and file helpers of the fuzz targets.
+#include "fuzz_support.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string scratch_root;
+
+void remove_scratch() {
+    if (scratch_root.empty()) return;
+    DIR* dir = opendir(scratch_root.c_str());
+    if (dir != nullptr) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") unlink((scratch_root + "/" + name).c_str());
+        }
+        closedir(dir);
+    }
+    rmdir(scratch_root.c_str());
+}
+
+const std::string& scratch() {
+    if (scratch_root.empty()) {
+        struct stat st;
+        const char* base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : nullptr;
+        if (base == nullptr) base = std::getenv("TMPDIR");
+        if (base == nullptr) base = "/tmp";
+        std::string root = std::string(base) + "/eon-fuzz-" + std::to_string(getpid());
+        FUZZ_CHECK(mkdir(root.c_str(), 0700) == 0 || errno == EEXIST);
+        scratch_root = root;
+        remove_scratch();  // a folder of an earlier process with this id, killed
+        FUZZ_CHECK(mkdir(root.c_str(), 0700) == 0);
+        std::atexit(remove_scratch);
+    }
+    return scratch_root;
+}
+
+}  // namespace
+
+std::string fuzz_path(const char* name) {
+    return scratch() + "/" + name;
+}
+
+void fuzz_write_file(const std::string& path, const std::uint8_t* data, std::size_t length) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    FUZZ_CHECK(out != nullptr);
+    FUZZ_CHECK(length == 0 || std::fwrite(data, 1, length, out) == length);
+    FUZZ_CHECK(std::fclose(out) == 0);
+}
+
+std::vector<std::uint8_t> fuzz_read_file(const std::string& path, bool* exists) {
+    std::vector<std::uint8_t> content;
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    *exists = in != nullptr;
+    if (in == nullptr) return content;
+    std::uint8_t block[65536];
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof block, in)) > 0) {
+        content.insert(content.end(), block, block + got);
+    }
+    std::fclose(in);
+    return content;
+}
+
+std::vector<std::string> fuzz_folder_listing() {
+    std::vector<std::string> names;
+    DIR* dir = opendir(scratch().c_str());
+    FUZZ_CHECK(dir != nullptr);
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}

@@ -1,0 +1,38 @@
+// fuzz_support.h -- what the fuzz targets share: a check that stops the run with a
+// message, and a private scratch folder per process for the targets that go through
+// real files (kept on a memory file system where there is one).
+#ifndef EON_FUZZ_SUPPORT_H
+#define EON_FUZZ_SUPPORT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// Stops the process (libFuzzer then saves the input as a crash) when cond is false.
+#define FUZZ_CHECK(cond)                                                              \
+    do {                                                                              \
+        if (!(cond)) {                                                                \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+            std::abort();                                                             \
+        }                                                                             \
+    } while (0)
+
+// Path of name inside this process's scratch folder (made on first use, removed
+// with its files when the process exits).
+std::string fuzz_path(const char* name);
+
+// Writes length bytes to path (replacing it); aborts when that fails.
+void fuzz_write_file(const std::string& path, const std::uint8_t* data, std::size_t length);
+
+// The whole file at path; *exists tells whether it could be opened.
+std::vector<std::uint8_t> fuzz_read_file(const std::string& path, bool* exists);
+
+// Names of every entry in the scratch folder, sorted (temporaries left behind show here).
+std::vector<std::string> fuzz_folder_listing();
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+#endif  // EON_FUZZ_SUPPORT_H
