@@ -124,6 +124,29 @@ void BM_CountAndTree(benchmark::State& state) {
     state.SetLabel(kind_names[kind]);
 }
 
+// Encoding alone: the second pass over the input with a ready code table, written
+// to the null device.
+void BM_Encode(benchmark::State& state) {
+    input_kind kind = static_cast<input_kind>(state.range(0));
+    prepare(kind);
+    encode_node tree[TREE_NODES];
+    for (encode_node& n : tree) n = {0, 0, NO_NODE, NO_NODE, NO_NODE, 0};
+    code_entry table[SYMBOL_COUNT];
+    for (code_entry& e : table) e = {0, {0}, 0, 0};
+    std::FILE* in = std::fopen(files().plain[kind].c_str(), "rb");
+    make_tree(tree, in);
+    make_code_table(table, tree);
+    std::FILE* sink = std::fopen("/dev/null", "wb");
+    for (auto _ : state) {
+        int result = write_huffman_file(table, in, sink);
+        benchmark::DoNotOptimize(result);
+    }
+    std::fclose(sink);
+    std::fclose(in);
+    state.SetBytesProcessed(state.iterations() * files().size[kind]);
+    state.SetLabel(kind_names[kind]);
+}
+
 void BM_DetectSparse4GiB(benchmark::State& state) {
     std::string path = files().dir.path("sparse");
     write_file(path, to_bytes("eon;1234567890;"));
@@ -134,6 +157,7 @@ void BM_DetectSparse4GiB(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CountAndTree)->DenseRange(TEXT, LONG_CODES)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode)->DenseRange(TEXT, LONG_CODES)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compress)->DenseRange(TEXT, LONG_CODES)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->DenseRange(TEXT, LONG_CODES)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decompress)->DenseRange(TEXT, LONG_CODES)->Unit(benchmark::kMillisecond);

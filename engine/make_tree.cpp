@@ -3,35 +3,16 @@
 // Tree rule: repeatedly merge the two lightest roots, ties going to the lower node
 // index; the lighter of the pair is reached by bit 1. The decoder repeats this rule
 // on the frequencies alone, so every detail of the order here is part of the format.
+#include "byte_count.h"
 #include "encoder.h"
 
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// Four interleaved count tables: a run of one byte value then updates four counters
-// in turn instead of waiting on one (about 3 GB/s against 1.25 GB/s for one table).
-constexpr int COUNT_LANES = 4;
-
-void count_block(std::uint32_t counts[COUNT_LANES][SYMBOL_COUNT], const unsigned char* bytes,
-                 std::size_t length) {
-    std::size_t i = 0;
-    for (; i + COUNT_LANES <= length; i += COUNT_LANES) {
-        ++counts[0][bytes[i]];
-        ++counts[1][bytes[i + 1]];
-        ++counts[2][bytes[i + 2]];
-        ++counts[3][bytes[i + 3]];
-    }
-    for (; i < length; ++i) ++counts[0][bytes[i]];
-}
-
-}  // namespace
-
 int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input,
               operation_context* context) {
     // Counting. Each lane's counts stay below 2^31 because the total is checked first.
-    std::uint32_t counts[COUNT_LANES][SYMBOL_COUNT];
+    byte_counts counts;
     std::memset(counts, 0, sizeof counts);
     unsigned char* block = static_cast<unsigned char*>(std::malloc(IO_BLOCK_BYTES));
     if (block == nullptr) return RESULT_COMPRESS_READ_FAILED;
@@ -40,7 +21,7 @@ int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input,
     while ((got = std::fread(block, 1, IO_BLOCK_BYTES, input)) > 0) {
         total += static_cast<std::int64_t>(got);
         if (total > MAX_UNCOMPRESSED_SIZE) break;
-        count_block(counts, block, got);
+        count_bytes(counts, block, got);
         report_progress(context, static_cast<std::int64_t>(got));
     }
     bool read_failed = std::ferror(input) != 0;
@@ -51,8 +32,7 @@ int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input,
     // Totals.
     int distinct = 0;
     for (int value = 0; value < SYMBOL_COUNT; ++value) {
-        std::uint32_t weight = counts[0][value] + counts[1][value] + counts[2][value] +
-                               counts[3][value];
+        std::uint32_t weight = static_cast<std::uint32_t>(count_of(counts, value));
         huffman_tree[value].weight = weight;
         if (weight != 0) {
             huffman_tree[value].symbol = static_cast<std::uint8_t>(value);

@@ -1,5 +1,7 @@
 // write_huffman_file.cpp -- writes a complete eon file: the text header from the
 // code table's frequencies, then the input's codes as one MSB-first bit stream.
+#include "bit_io.h"
+#include "byte_count.h"
 #include "encoder.h"
 #include "fs_helper.h"
 
@@ -11,70 +13,112 @@ namespace {
 constexpr int ENCODE_CHUNK = 16 * 1024;  // input bytes coded between output-room checks
 // The output block has room for a whole chunk of the longest codes beyond its fill mark.
 constexpr int OUT_BLOCK_BYTES = IO_BLOCK_BYTES;
-constexpr int OUT_CHUNK_ROOM = ENCODE_CHUNK * MAX_CODE_BITS / 8 + 16;
+constexpr int OUT_CHUNK_ROOM = ENCODE_CHUNK * MAX_CODE_BITS / 8 + 2 * WORD_BYTES;
 static_assert(OUT_CHUNK_ROOM < OUT_BLOCK_BYTES, "a chunk always fits an emptied block");
 
-// A code as the bit writer wants it: right-aligned value and its length in bits.
-struct packed_code {
-    std::uint64_t value;
-    std::uint32_t length;
+// Writer state, kept in locals of the encoding loop: `pending` holds `pending_bits`
+// (0..7 between groups) stream bits not yet stored, right-aligned, the earliest
+// highest; bits above them are stale. A group puts several codes, then one flush
+// stores the whole word big-endian at out_next and steps over the complete bytes,
+// so the partial byte is stored again, completed, by the next flush. A group may
+// add at most FLUSH_ROOM bits.
+constexpr int LENGTH_BITS = 8;
+constexpr unsigned FLUSH_ROOM = WORD_BITS - 7;        // 57 or 25
+constexpr int PACKED_MAX_BITS = WORD_BITS - LENGTH_BITS;  // longest packed code: 56 or 24
+constexpr bit_word TOO_LONG = 0xFF;  // packed length of a longer code: fails every room test
+// Four codes per flush on 64-bit words, two on 32-bit: text, binary and uniform input
+// average 4 to 8 bits a code, so a group nearly always fits and the test below is
+// nearly always taken one way (uniform encode 550 -> 670 MB/s against a group size
+// set by the longest code).
+constexpr int GROUP = WORD_BITS == 64 ? 4 : 2;
+static_assert(GROUP == 4 || GROUP == 2, "encode_groups joins the codes of a group in pairs");
+
+struct wide_code {
+    std::uint64_t value;  // right-aligned code bits
+    int length;           // 0 where the value does not occur
 };
 
-// Writer state: `pending` holds `pending_bits` (0..31) stream bits not yet stored,
-// the earliest in the highest position. Each put adds at most 32 bits, so the
-// accumulator never holds more than 63; every full 32 bits leave as 4 bytes, MSB first.
-struct bit_writer {
-    std::uint64_t pending;
-    std::uint32_t pending_bits;
-    unsigned char* out_next;
+// Code tables: packed[v] is the code's value << 8 | its length, or TOO_LONG.
+struct code_tables {
+    bit_word packed[SYMBOL_COUNT];
+    wide_code wide[SYMBOL_COUNT];
 };
 
-inline void put_bits(bit_writer& w, std::uint64_t value, std::uint32_t length) {
-    w.pending = (w.pending << length) | value;
-    w.pending_bits += length;
-    if (w.pending_bits >= 32) {
-        w.pending_bits -= 32;
-        std::uint32_t word = static_cast<std::uint32_t>(w.pending >> w.pending_bits);
-        w.out_next[0] = static_cast<unsigned char>(word >> 24);
-        w.out_next[1] = static_cast<unsigned char>(word >> 16);
-        w.out_next[2] = static_cast<unsigned char>(word >> 8);
-        w.out_next[3] = static_cast<unsigned char>(word);
-        w.out_next += 4;
+inline unsigned packed_length(bit_word code) {
+    return static_cast<unsigned>(code & 0xFF);
+}
+
+// Two codes joined before they enter the accumulator: two shifts in a row depend on
+// each other instead of four (text encode 500 -> 560 MB/s). Needs la + lb <= WORD_BITS.
+inline void put_pair(bit_word& pending, bit_word a, bit_word b) {
+    unsigned length_b = packed_length(b);
+    bit_word pair = ((a >> LENGTH_BITS) << length_b) | (b >> LENGTH_BITS);
+    pending = (pending << (packed_length(a) + length_b)) | pair;
+}
+
+// Stores the word and keeps the partial byte; needs 1 <= pending_bits <= WORD_BITS.
+inline void flush(bit_word pending, unsigned& pending_bits, unsigned char*& out_next) {
+    store_be_word(out_next, pending << (WORD_BITS - pending_bits));
+    out_next += pending_bits >> 3;
+    pending_bits &= 7;
+}
+
+// One code, flushed at once; a code longer than FLUSH_ROOM (only with 32-bit words,
+// only from very large skewed inputs) goes in pieces of at most FLUSH_ROOM bits.
+inline void put_alone(bit_word& pending, unsigned& pending_bits, unsigned char*& out_next,
+                      const wide_code& code) {
+    int left = code.length;
+    while (left > 0) {
+        int piece = left < static_cast<int>(FLUSH_ROOM) ? left : static_cast<int>(FLUSH_ROOM);
+        left -= piece;
+        std::uint64_t bits = (code.value >> left) & ((std::uint64_t(1) << piece) - 1);
+        pending = (pending << piece) | static_cast<bit_word>(bits);
+        pending_bits += static_cast<unsigned>(piece);
+        flush(pending, pending_bits, out_next);
     }
 }
 
-// Codes longer than 32 bits (only very large, very skewed inputs have them) go in two
-// puts, so that a put never adds more than 32 bits.
-inline void put_long_code(bit_writer& w, const packed_code& code) {
-    if (code.length > 32) {
-        put_bits(w, code.value >> 32, code.length - 32);
-        put_bits(w, code.value & 0xFFFFFFFFu, 32);
-    } else {
-        put_bits(w, code.value, code.length);
-    }
-}
-
-// Codes bytes[0..length) and counts them into seen, four lanes as in counting.
-void encode_chunk(bit_writer& w, const packed_code codes[SYMBOL_COUNT], bool has_long_codes,
-                  const unsigned char* bytes, std::size_t length,
-                  std::uint32_t seen[4][SYMBOL_COUNT]) {
+// Codes bytes[0..length): GROUP codes and one flush at a time while they fit, each
+// code alone otherwise. The state lives in locals: the output stores go through
+// unsigned char*, which may alias anything in memory.
+void encode_chunk(bit_word& pending_io, unsigned& bits_io, unsigned char*& out_io,
+                  const code_tables& tables, const unsigned char* bytes, std::size_t length) {
+    bit_word pending = pending_io;
+    unsigned pending_bits = bits_io;
+    unsigned char* out_next = out_io;
+    const bit_word* packed = tables.packed;
     std::size_t i = 0;
-    if (!has_long_codes) {
-        for (; i + 4 <= length; i += 4) {
-            ++seen[0][bytes[i]];
-            ++seen[1][bytes[i + 1]];
-            ++seen[2][bytes[i + 2]];
-            ++seen[3][bytes[i + 3]];
-            put_bits(w, codes[bytes[i]].value, codes[bytes[i]].length);
-            put_bits(w, codes[bytes[i + 1]].value, codes[bytes[i + 1]].length);
-            put_bits(w, codes[bytes[i + 2]].value, codes[bytes[i + 2]].length);
-            put_bits(w, codes[bytes[i + 3]].value, codes[bytes[i + 3]].length);
+    for (; i + GROUP <= length; i += GROUP) {
+        bit_word a = packed[bytes[i]];
+        bit_word b = packed[bytes[i + 1]];
+        unsigned group_bits = packed_length(a) + packed_length(b);
+        if constexpr (GROUP == 4) {
+            bit_word c = packed[bytes[i + 2]];
+            bit_word d = packed[bytes[i + 3]];
+            group_bits += packed_length(c) + packed_length(d);
+            if (group_bits <= FLUSH_ROOM) {
+                put_pair(pending, a, b);
+                put_pair(pending, c, d);
+                pending_bits += group_bits;
+                flush(pending, pending_bits, out_next);
+                continue;
+            }
+        } else {
+            if (group_bits <= FLUSH_ROOM) {
+                put_pair(pending, a, b);
+                pending_bits += group_bits;
+                flush(pending, pending_bits, out_next);
+                continue;
+            }
+        }
+        for (int j = 0; j < GROUP; ++j) {
+            put_alone(pending, pending_bits, out_next, tables.wide[bytes[i + j]]);
         }
     }
-    for (; i < length; ++i) {
-        ++seen[0][bytes[i]];
-        put_long_code(w, codes[bytes[i]]);
-    }
+    for (; i < length; ++i) put_alone(pending, pending_bits, out_next, tables.wide[bytes[i]]);
+    pending_io = pending;
+    bits_io = pending_bits;
+    out_io = out_next;
 }
 
 // Appends the decimal digits of value (no sign, no leading zeros) at text.
@@ -108,9 +152,7 @@ int format_header(const code_entry code_table[SYMBOL_COUNT], std::int64_t size, 
     return length;
 }
 
-void pack_codes(const code_entry code_table[SYMBOL_COUNT], packed_code codes[SYMBOL_COUNT],
-                bool* has_long_codes) {
-    *has_long_codes = false;
+void pack_codes(const code_entry code_table[SYMBOL_COUNT], code_tables* tables) {
     for (int value = 0; value < SYMBOL_COUNT; ++value) {
         std::uint64_t bits = 0;
         int length = code_table[value].code_length;
@@ -118,9 +160,11 @@ void pack_codes(const code_entry code_table[SYMBOL_COUNT], packed_code codes[SYM
         for (int n = 0; n < length; ++n) {
             bits = (bits << 1) | ((code_table[value].code[n / 8] >> (7 - n % 8)) & 1);
         }
-        codes[value].value = bits;
-        codes[value].length = static_cast<std::uint32_t>(length);
-        if (length > 32) *has_long_codes = true;
+        tables->wide[value] = {bits, length};
+        tables->packed[value] = length <= PACKED_MAX_BITS
+                                    ? static_cast<bit_word>(bits) << LENGTH_BITS |
+                                          static_cast<bit_word>(length)
+                                    : TOO_LONG;
     }
 }
 
@@ -140,23 +184,24 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
         return RESULT_COMPRESS_WRITE_FAILED;
     }
 
-    packed_code codes[SYMBOL_COUNT];
-    bool has_long_codes;
-    pack_codes(code_table, codes, &has_long_codes);
-    std::uint32_t seen[4][SYMBOL_COUNT];
+    code_tables tables;
+    pack_codes(code_table, &tables);
+    byte_counts seen;
     std::memset(seen, 0, sizeof seen);
 
     int status = 0;
     std::int64_t bytes_read = 0;
     std::size_t got = 0;
-    bit_writer w = {0, 0, nullptr};
+    bit_word pending = 0;
+    unsigned pending_bits = 0;
+    unsigned char* out_next = nullptr;
     unsigned char* in_block = static_cast<unsigned char*>(std::malloc(IO_BLOCK_BYTES));
     unsigned char* out_block = static_cast<unsigned char*>(std::malloc(OUT_BLOCK_BYTES));
     if (in_block == nullptr || out_block == nullptr) {
         status = RESULT_COMPRESS_READ_FAILED;
         goto release;
     }
-    w.out_next = out_block;
+    out_next = out_block;
 
     // Read exactly seeksize bytes; one more read then must find the end of the file.
     while (bytes_read < seeksize) {
@@ -165,17 +210,18 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
         got = std::fread(in_block, 1, static_cast<std::size_t>(want), input);
         if (got == 0) break;
         bytes_read += static_cast<std::int64_t>(got);
+        count_bytes(seen, in_block, got);
         for (std::size_t done = 0; done < got; done += ENCODE_CHUNK) {
             std::size_t chunk = got - done < ENCODE_CHUNK ? got - done : ENCODE_CHUNK;
-            if (w.out_next - out_block > OUT_BLOCK_BYTES - OUT_CHUNK_ROOM) {
-                std::size_t full = static_cast<std::size_t>(w.out_next - out_block);
+            if (out_next - out_block > OUT_BLOCK_BYTES - OUT_CHUNK_ROOM) {
+                std::size_t full = static_cast<std::size_t>(out_next - out_block);
                 if (std::fwrite(out_block, 1, full, output) != full) {
                     status = RESULT_COMPRESS_WRITE_FAILED;
                     goto release;
                 }
-                w.out_next = out_block;
+                out_next = out_block;
             }
-            encode_chunk(w, codes, has_long_codes, in_block + done, chunk, seen);
+            encode_chunk(pending, pending_bits, out_next, tables, in_block + done, chunk);
         }
         report_progress(context, static_cast<std::int64_t>(got));
     }
@@ -184,24 +230,19 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
         goto release;
     }
     for (int value = 0; value < SYMBOL_COUNT; ++value) {
-        std::int64_t times = static_cast<std::int64_t>(seen[0][value]) + seen[1][value] +
-                             seen[2][value] + seen[3][value];
+        std::int64_t times = count_of(seen, value);
         if (times != code_table[value].frequency) {
             status = RESULT_COMPRESS_READ_FAILED;
             goto release;
         }
     }
 
-    // The last 1..8 bits of the stream stand at the top of the final byte, zero below.
-    while (w.pending_bits >= 8) {
-        w.pending_bits -= 8;
-        *w.out_next++ = static_cast<unsigned char>(w.pending >> w.pending_bits);
-    }
-    if (w.pending_bits > 0) {
-        *w.out_next++ = static_cast<unsigned char>(w.pending << (8 - w.pending_bits));
+    // The last 1..7 bits of the stream stand at the top of the final byte, zero below.
+    if (pending_bits > 0) {
+        *out_next++ = static_cast<unsigned char>(pending << (8 - pending_bits));
     }
     {
-        std::size_t rest = static_cast<std::size_t>(w.out_next - out_block);
+        std::size_t rest = static_cast<std::size_t>(out_next - out_block);
         if (std::fwrite(out_block, 1, rest, output) != rest || std::fflush(output) != 0) {
             status = RESULT_COMPRESS_WRITE_FAILED;
         }
