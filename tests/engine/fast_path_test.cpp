@@ -1,0 +1,202 @@
+// fast_path_test.cpp -- the fast loops give exactly the plain path's bytes: the
+// grouped bit writer against a bit-by-bit packing of the code table, and the table
+// decoder (with its regions) against the plain tree walk, on inputs chosen to reach
+// every branch: long codes, codes across block boundaries at every bit phase, all
+// 256 values, two values, regions that cannot synchronise, and streams cut short.
+#include "decoder.h"
+#include "encoder.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+// Inputs large enough that the decoder takes its regions (several read blocks of
+// stream) unless said otherwise.
+constexpr std::size_t LARGE = 3 << 20;
+
+struct fast_case {
+    const char* name;
+    bytes input;
+};
+
+bytes with_prefix(bytes input, int prefix_bytes, unsigned char value) {
+    input.insert(input.begin(), static_cast<std::size_t>(prefix_bytes), value);
+    return input;
+}
+
+// Text whose few common bytes get short codes and rare bytes long ones, so that
+// codes of 1 to about 20 bits meet every kind of boundary.
+bytes text_with_rare_bytes(std::size_t length, std::uint32_t seed) {
+    bytes b = text_like_bytes(length, seed);
+    bytes r = random_bytes(length / 997 + 1, seed + 1);
+    for (std::size_t i = 0; i < r.size(); ++i) b[i * 997] = r[i];
+    return b;
+}
+
+std::vector<fast_case> fast_cases() {
+    bytes all_values = random_bytes(LARGE, 21);
+    for (int v = 0; v < 256; ++v) all_values[static_cast<std::size_t>(v) * 7] = static_cast<unsigned char>(v);
+    bytes two_values = random_bytes(LARGE, 22, 2);  // 1-bit codes: eight per byte
+    bytes rare_pair = bytes(LARGE, 'a');            // 1-bit codes, nearly all one value
+    rare_pair[LARGE / 2] = 'b';
+    std::vector<fast_case> cases = {
+        {"all 256 values", all_values},
+        {"two values", two_values},
+        {"two values, one of them rare", rare_pair},
+        {"skewed", skewed_bytes(LARGE, 23)},
+        // Eight equally frequent values: 3-bit codes, so a region that starts at a
+        // byte whose bit position is not a multiple of 3 never meets a code start.
+        {"regions that cannot synchronise", random_bytes(LARGE, 24, 8)},
+        {"codes up to 20 bits", fibonacci_bytes(21, 25)},
+        {"small: one stream only", text_with_rare_bytes(40000, 26)},
+    };
+    // The same stream shifted by 0..7 bits (one leading byte of a 1-bit code each)
+    // puts a different bit of the long codes on every block boundary.
+    bytes text = text_with_rare_bytes(LARGE, 27);
+    for (int phase = 0; phase < 8; ++phase) {
+        static const char* names[] = {"text, phase 0", "text, phase 1", "text, phase 2",
+                                      "text, phase 3", "text, phase 4", "text, phase 5",
+                                      "text, phase 6", "text, phase 7"};
+        cases.push_back({names[phase], with_prefix(text, phase, ' ')});
+    }
+    return cases;
+}
+
+// Compresses input into dir; answers the eon file's path.
+std::string compress_into(const scratch_folder& dir, const bytes& input) {
+    std::string in = dir.path("input");
+    std::string eon = dir.path("input.eon");
+    write_file(in, input);
+    operation_options quiet = default_operation_options();
+    quiet.diagnostics = nullptr;
+    EXPECT_EQ(run_operation_ex(in.c_str(), eon.c_str(), OP_HUFFMAN_COMPRESS, &quiet), RESULT_OK);
+    return eon;
+}
+
+// The decoder's stages on an eon file (possibly cut short), fast or plain.
+struct decoded {
+    int status;
+    bytes output;
+};
+
+decoded decode_file(const std::string& eon, bool plain_only) {
+    decoded result = {-100, {}};
+    std::FILE* in = std::fopen(eon.c_str(), "rb");
+    if (in == nullptr) return result;
+    bytes head(HEADER_READ_BYTES);
+    std::size_t got = std::fread(head.data(), 1, head.size(), in);
+    freq_entry list[SYMBOL_COUNT];
+    eon_header header;
+    result.status = parse_eon_header(head.data(), got, list, &header);
+    if (result.status == 0) {
+        static decode_node tree[TREE_NODES];
+        for (decode_node& node : tree) node = {};
+        int root = rebuild_tree(list, tree, nullptr);
+        std::fseek(in, static_cast<long>(header.stream_offset), SEEK_SET);
+        std::FILE* out = std::tmpfile();
+        result.status =
+            decode_bits(in, &tree[root], out, header.uncompressed_size, nullptr, plain_only);
+        result.output = stream_contents(out);
+        std::fclose(out);
+    }
+    std::fclose(in);
+    return result;
+}
+
+// The bit stream packed one bit at a time from the code table: each code's bits
+// first bit first, MSB first in each byte, zero fill bits at the end.
+bytes plain_stream(const bytes& input) {
+    scratch_folder dir;
+    write_file(dir.path("in"), input);
+    encode_node tree[TREE_NODES];
+    for (encode_node& n : tree) n = {0, 0, NO_NODE, NO_NODE, NO_NODE, 0};
+    code_entry table[SYMBOL_COUNT];
+    for (code_entry& e : table) e = {0, {0}, 0, 0};
+    std::FILE* in = std::fopen(dir.path("in").c_str(), "rb");
+    EXPECT_EQ(make_tree(tree, in), 0);
+    std::fclose(in);
+    EXPECT_EQ(make_code_table(table, tree), 0);
+    bytes stream;
+    int pending = 0, pending_bits = 0;
+    for (unsigned char c : input) {
+        for (int n = 0; n < table[c].code_length; ++n) {
+            pending = pending << 1 | ((table[c].code[n / 8] >> (7 - n % 8)) & 1);
+            if (++pending_bits == 8) {
+                stream.push_back(static_cast<unsigned char>(pending));
+                pending = pending_bits = 0;
+            }
+        }
+    }
+    if (pending_bits > 0) stream.push_back(static_cast<unsigned char>(pending << (8 - pending_bits)));
+    return stream;
+}
+
+bytes stream_of(const bytes& eon_file) {
+    freq_entry list[SYMBOL_COUNT];
+    eon_header header;
+    EXPECT_EQ(parse_eon_header(eon_file.data(), eon_file.size(), list, &header), 0);
+    return bytes(eon_file.begin() + header.stream_offset, eon_file.end());
+}
+
+TEST(FastPath, WriterGivesTheBitByBitStream) {
+    std::vector<fast_case> cases = fast_cases();
+    // Codes of 33 bits: longer than a 32-bit word, split by the 32-bit build.
+    cases.push_back({"codes of 33 bits", fibonacci_bytes(34, 28)});
+    for (const fast_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_folder dir;
+        bytes eon = read_file(compress_into(dir, c.input));
+        EXPECT_TRUE(stream_of(eon) == plain_stream(c.input));
+    }
+}
+
+TEST(FastPath, DecoderGivesThePlainWalksBytes) {
+    for (const fast_case& c : fast_cases()) {
+        SCOPED_TRACE(c.name);
+        scratch_folder dir;
+        std::string eon = compress_into(dir, c.input);
+        decoded fast = decode_file(eon, false);
+        decoded plain = decode_file(eon, true);
+        EXPECT_EQ(fast.status, 0);
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_TRUE(fast.output == plain.output);
+        EXPECT_TRUE(fast.output == c.input);
+    }
+}
+
+TEST(FastPath, CodesLongerThan32BitsDecodeAsThePlainWalk) {
+    // Frequencies 1, 1, 2, ... Fibonacci(34): about 15 MB, the rarest codes 33 bits,
+    // most codes one or two bits: many table entries of four codes, and regions.
+    bytes input = fibonacci_bytes(34, 29);
+    scratch_folder dir;
+    std::string eon = compress_into(dir, input);
+    decoded fast = decode_file(eon, false);
+    decoded plain = decode_file(eon, true);
+    EXPECT_EQ(fast.status, 0);
+    EXPECT_TRUE(fast.output == plain.output);
+    EXPECT_TRUE(fast.output == input);
+}
+
+TEST(FastPath, StreamsCutShortEndAsThePlainWalk) {
+    // Cut inside the region windows, just before the end, and inside the last byte's
+    // worth of codes: the fast path must stop on the very code the plain walk stops on.
+    bytes input = text_with_rare_bytes(LARGE, 30);
+    scratch_folder dir;
+    bytes eon = read_file(compress_into(dir, input));
+    for (std::size_t cut : {eon.size() / 3, eon.size() - 1000, eon.size() - 1}) {
+        SCOPED_TRACE(cut);
+        std::string shortened = dir.path("short.eon");
+        write_file(shortened, bytes(eon.begin(), eon.begin() + static_cast<long>(cut)));
+        decoded fast = decode_file(shortened, false);
+        decoded plain = decode_file(shortened, true);
+        EXPECT_EQ(fast.status, RESULT_DECOMPRESS_TRUNCATED);
+        EXPECT_EQ(plain.status, RESULT_DECOMPRESS_TRUNCATED);
+        EXPECT_TRUE(fast.output == plain.output);
+        EXPECT_LT(fast.output.size(), input.size());
+    }
+}
+
+}  // namespace
