@@ -2,9 +2,10 @@
 #   make test   install, build every preset, run every test
 #   make run    install, build, start the wizard under Wine
 #   make bench  install, build, run the engine benchmarks
+#   make screenshots  install, build, walk through the wizard and refresh docs/*.png
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps native win32 test test-native test-win32 run bench clean
+.PHONY: deps native win32 test test-native test-win32 run screenshots bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -27,6 +28,9 @@ test: test-native test-win32
 
 run: win32
 	@bash scripts/run-wizard.sh
+
+screenshots: win32
+	@bash scripts/docs-screenshots.sh build/win32
 
 bench: native
 	./build/native/bin/eon_bench --benchmark_min_time=0.2

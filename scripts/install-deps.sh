@@ -13,7 +13,7 @@ packages=(
     # fuzzing and sanitizers
     clang libclang-rt-14-dev
     # benchmarks against peers
-    pigz zstd gzip hyperfine
+    pigz zstd gzip hyperfine time python3
 )
 
 if [ "$(id -u)" -eq 0 ]; then
