@@ -1,7 +1,8 @@
 # Entry points for people and CI. Each target installs what is missing first.
 #   make test   install, build every preset, run every test
 #   make run    install, build, start the wizard under Wine
-#   make bench  install, build, run the engine benchmarks
+#   make bench  install, build, run the engine benchmarks per stage, then eon against
+#               its peers (bench/compare; BENCH_ARGS="--reps 3 --only text" for less)
 #   make screenshots  install, build, walk through the wizard and refresh docs/*.png
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -34,6 +35,7 @@ screenshots: win32
 
 bench: native
 	./build/native/bin/eon_bench --benchmark_min_time=0.2
+	python3 bench/compare $(BENCH_ARGS)
 
 clean:
 	rm -rf build
