@@ -46,6 +46,7 @@ struct table_entry {
 struct decode_table {
     table_entry entry[TABLE_SIZE];
     const decode_node* subtree[TABLE_SIZE];  // where count is 0: node after TABLE_BITS bits
+    unsigned char byte_map[SYMBOL_COUNT];     // stream byte to byte, where all codes are 8 bits
 };
 
 bool is_leaf(const decode_node* node) {
@@ -91,6 +92,43 @@ void build_table(decode_table* table, const decode_node* root) {
         table->entry[index] = e;
         table->subtree[index] = e.count == 0 ? node : nullptr;
     }
+}
+
+// When all 256 byte values have 8-bit codes (a stream of evenly spread input) each
+// stream byte is one code: decoding is a translation, byte for byte (uniform input
+// 590 MB/s as regions, see the bench figure below as bytes). Answers false for any
+// other tree.
+bool build_byte_map(unsigned char byte_map[SYMBOL_COUNT], const decode_node* root) {
+    for (int code = 0; code < SYMBOL_COUNT; ++code) {
+        const decode_node* node = root;
+        for (int n = 7; n >= 0; --n) {
+            if (is_leaf(node)) return false;  // a code shorter than 8 bits
+            node = ((code >> n) & 1) ? node->child1 : node->child0;
+        }
+        if (!is_leaf(node)) return false;  // a code longer than 8 bits
+        byte_map[code] = node->symbol;
+    }
+    return true;
+}
+
+// The translation of the input, block by block, up to count bytes.
+int translate_bytes(std::FILE* input, std::FILE* output, std::int64_t count,
+                    const unsigned char byte_map[SYMBOL_COUNT], unsigned char* in_block,
+                    unsigned char* out_block, operation_context* context) {
+    std::int64_t produced = 0;
+    while (produced < count) {
+        std::int64_t wanted = count - produced;
+        std::size_t want = static_cast<std::size_t>(wanted < IO_BLOCK_BYTES ? wanted : IO_BLOCK_BYTES);
+        std::size_t got = std::fread(in_block, 1, want, input);
+        if (got == 0) return RESULT_DECOMPRESS_TRUNCATED;
+        for (std::size_t i = 0; i < got; ++i) out_block[i] = byte_map[in_block[i]];
+        if (output != nullptr && std::fwrite(out_block, 1, got, output) != got) {
+            return RESULT_DECOMPRESS_WRITE_FAILED;
+        }
+        produced += static_cast<std::int64_t>(got);
+        report_progress(context, static_cast<std::int64_t>(got));
+    }
+    return 0;
 }
 
 // Cursor state: `bits` holds `bit_count` unread stream bits at its top, earliest
@@ -379,6 +417,11 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output,
         goto release;
     }
     fast = !plain_only && table_can_decode(root);
+    if (fast && build_byte_map(table->byte_map, root)) {
+        status = translate_bytes(input, output, count, table->byte_map, in_block, out_block,
+                                 context);
+        goto release;
+    }
     if (fast) build_table(table, root);
     // Regions pay for their buffers only where a window can be decoded that way.
     if (fast && count > 8 * static_cast<std::int64_t>(BATCH_MIN_BYTES)) {

@@ -39,9 +39,14 @@ struct wide_code {
 };
 
 // Code tables: packed[v] is the code's value << 8 | its length, or TOO_LONG.
+// When all 256 byte values have 8-bit codes (input spread evenly over every value)
+// each code is one whole stream byte: coding is then a translation, byte for byte
+// (uniform input: encode 670 MB/s with groups, see the bench figure below as bytes).
 struct code_tables {
     bit_word packed[SYMBOL_COUNT];
     wide_code wide[SYMBOL_COUNT];
+    bool bytewise;
+    unsigned char byte_code[SYMBOL_COUNT];
 };
 
 inline unsigned packed_length(bit_word code) {
@@ -83,6 +88,11 @@ inline void put_alone(bit_word& pending, unsigned& pending_bits, unsigned char*&
 // unsigned char*, which may alias anything in memory.
 void encode_chunk(bit_word& pending_io, unsigned& bits_io, unsigned char*& out_io,
                   const code_tables& tables, const unsigned char* bytes, std::size_t length) {
+    if (tables.bytewise) {  // pending_bits stays 0: every code is one whole byte
+        for (std::size_t i = 0; i < length; ++i) out_io[i] = tables.byte_code[bytes[i]];
+        out_io += length;
+        return;
+    }
     bit_word pending = pending_io;
     unsigned pending_bits = bits_io;
     unsigned char* out_next = out_io;
@@ -153,6 +163,7 @@ int format_header(const code_entry code_table[SYMBOL_COUNT], std::int64_t size, 
 }
 
 void pack_codes(const code_entry code_table[SYMBOL_COUNT], code_tables* tables) {
+    tables->bytewise = true;
     for (int value = 0; value < SYMBOL_COUNT; ++value) {
         std::uint64_t bits = 0;
         int length = code_table[value].code_length;
@@ -165,6 +176,8 @@ void pack_codes(const code_entry code_table[SYMBOL_COUNT], code_tables* tables) 
                                     ? static_cast<bit_word>(bits) << LENGTH_BITS |
                                           static_cast<bit_word>(length)
                                     : TOO_LONG;
+        tables->byte_code[value] = static_cast<unsigned char>(bits);
+        if (length != 8) tables->bytewise = false;
     }
 }
 

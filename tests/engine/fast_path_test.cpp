@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -182,20 +183,24 @@ TEST(FastPath, CodesLongerThan32BitsDecodeAsThePlainWalk) {
 
 TEST(FastPath, StreamsCutShortEndAsThePlainWalk) {
     // Cut inside the region windows, just before the end, and inside the last byte's
-    // worth of codes: the fast path must stop on the very code the plain walk stops on.
-    bytes input = text_with_rare_bytes(LARGE, 30);
-    scratch_folder dir;
-    bytes eon = read_file(compress_into(dir, input));
-    for (std::size_t cut : {eon.size() / 3, eon.size() - 1000, eon.size() - 1}) {
-        SCOPED_TRACE(cut);
-        std::string shortened = dir.path("short.eon");
-        write_file(shortened, bytes(eon.begin(), eon.begin() + static_cast<long>(cut)));
-        decoded fast = decode_file(shortened, false);
-        decoded plain = decode_file(shortened, true);
-        EXPECT_EQ(fast.status, RESULT_DECOMPRESS_TRUNCATED);
-        EXPECT_EQ(plain.status, RESULT_DECOMPRESS_TRUNCATED);
-        EXPECT_TRUE(fast.output == plain.output);
-        EXPECT_LT(fast.output.size(), input.size());
+    // worth of codes: the fast path must stop on the very code the plain walk stops
+    // on. Uniform input has 8-bit codes only, which decode byte for byte.
+    const fast_case inputs[] = {{"text", text_with_rare_bytes(LARGE, 30)},
+                                {"uniform", random_bytes(LARGE, 31)}};
+    for (const fast_case& c : inputs) {
+        scratch_folder dir;
+        bytes eon = read_file(compress_into(dir, c.input));
+        for (std::size_t cut : {eon.size() / 3, eon.size() - 1000, eon.size() - 1}) {
+            SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(cut));
+            std::string shortened = dir.path("short.eon");
+            write_file(shortened, bytes(eon.begin(), eon.begin() + static_cast<long>(cut)));
+            decoded fast = decode_file(shortened, false);
+            decoded plain = decode_file(shortened, true);
+            EXPECT_EQ(fast.status, RESULT_DECOMPRESS_TRUNCATED);
+            EXPECT_EQ(plain.status, RESULT_DECOMPRESS_TRUNCATED);
+            EXPECT_TRUE(fast.output == plain.output);
+            EXPECT_LT(fast.output.size(), c.input.size());
+        }
     }
 }
 
