@@ -1,0 +1,382 @@
+#!/usr/bin/env bash
+# fault_injection.sh EON ENGINE_RUN -- injects file-system faults under the
+# command-line tool EON and under the engine (through ENGINE_RUN) on real files,
+# and checks after each one: the expected exit status or result code, nothing
+# partial left in the target folder (for the engine's compression: the empty file
+# its contract leaves), an older file at the output path untouched, and the input
+# unchanged (hash before and after).
+#
+# Faults: a small tmpfs filling up (when root may mount), /dev/full, file-size
+# limits at many lengths (prlimit --fsize), a read-only folder (a read-only bind
+# mount as root, else a folder of mode 555 for an unprivileged user), a missing
+# folder, the input shrinking, growing or changing between the passes of
+# compression, input and output being one file (also through a hard link), and
+# SIGINT, SIGTERM and SIGHUP during a long write. A fault the system cannot stage
+# is reported as skipped.
+set -uo pipefail
+eon=$1
+engine_run=$2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/eon-fault.XXXXXX")
+mounts=()
+cleanup() {
+    local m
+    for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+cases=0
+failures=0
+skips=0
+fail() {
+    echo "FAIL: $current: $*"
+    failures=$((failures + 1))
+}
+skip() {
+    echo "skip: $*"
+    skips=$((skips + 1))
+}
+begin() {
+    current=$1
+    cases=$((cases + 1))
+}
+
+# Removes everything in a folder, hidden entries included, so that each case
+# starts from an empty folder whatever the last one left.
+empty_folder() { find "$1" -mindepth 1 -delete; }
+
+hash_of() { sha256sum "$1" | cut -d' ' -f1; }
+
+# Names in a folder, hidden ones included, sorted, on one line.
+listing() { (cd "$1" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' '); }
+
+# expect_listing FOLDER "NAMES..." -- the folder holds exactly these names.
+expect_listing() {
+    local got
+    got=$(listing "$1")
+    [ "$got" = "$2" ] || fail "folder $1 holds '$got', expected '$2'"
+}
+
+expect_hash() {  # FILE HASH
+    [ -f "$1" ] && [ "$(hash_of "$1")" = "$2" ] || fail "$1 changed"
+}
+
+# ---- Inputs --------------------------------------------------------------------
+src=$work/src
+mkdir -p "$src"
+# About 1.5 MB of text-like bytes: the eon file is about 1.1 MB.
+python3 -c '
+import random, sys
+random.seed(7)
+words = [bytes(random.choice(b"etaoinshrdlucmfw") for _ in range(random.randint(1, 9))) for _ in range(500)]
+sys.stdout.buffer.write(b" ".join(random.choice(words) for _ in range(260000))[:1500000])' >"$src/plain"
+"$eon" -q -o "$src/plain.eon" "$src/plain" || { echo "cannot compress the input"; exit 1; }
+plain_hash=$(hash_of "$src/plain")
+eon_hash=$(hash_of "$src/plain.eon")
+eon_bytes=$(stat -c %s "$src/plain.eon")
+plain_bytes=$(stat -c %s "$src/plain")
+older="an older file at the output path"
+
+# run_cli EXPECTED_STATUS ARGS... -- runs the tool quietly; checks its status.
+run_cli() {
+    local expected=$1 status
+    shift
+    "$eon" -q "$@" 2>"$work/stderr"
+    status=$?
+    [ "$status" = "$expected" ] || fail "eon $* exited $status, expected $expected: $(head -c 300 "$work/stderr")"
+}
+
+# run_engine EXPECTED_CODE OPERATION IN OUT [CHANGE]
+run_engine() {
+    local expected=$1 code
+    shift
+    code=$("$engine_run" "$@")
+    [ "$code" = "$expected" ] || fail "engine $* answered $code, expected $expected"
+}
+
+# Both inputs are checked after every group.
+expect_inputs_unchanged() {
+    expect_hash "$src/plain" "$plain_hash"
+    expect_hash "$src/plain.eon" "$eon_hash"
+}
+
+# ---- A full file system: a small tmpfs ------------------------------------------
+can_mount=0
+if [ "$(id -u)" = 0 ]; then
+    mkdir -p "$work/probe"
+    if mount -t tmpfs -o size=4k tmpfs "$work/probe" 2>/dev/null; then
+        umount "$work/probe"
+        can_mount=1
+    fi
+fi
+if [ $can_mount = 1 ]; then
+    small=$work/small
+    mkdir -p "$small"
+    # Room for one page, for the header and some blocks, for half the eon file.
+    for room in 4k 64k $((eon_bytes / 2048))k; do
+        mount -t tmpfs -o size=$room,mode=0755 tmpfs "$small"
+        mounts+=("$small")
+
+        begin "tmpfs of $room: tool compresses"
+        run_cli 1 -o "$small/plain.eon" "$src/plain"
+        expect_listing "$small" ""
+        begin "tmpfs of $room: tool restores"
+        run_cli 1 -d -o "$small/plain" "$src/plain.eon"
+        expect_listing "$small" ""
+        begin "tmpfs of $room: tool replaces an older file (-f)"
+        printf '%s' "$older" >"$small/plain.eon"
+        run_cli 1 -f --output-dir "$small" "$src/plain"
+        expect_listing "$small" "plain.eon "
+        [ "$(cat "$small/plain.eon")" = "$older" ] || fail "older file changed"
+        rm -f "$small/plain.eon"
+
+        begin "tmpfs of $room: engine compresses"
+        run_engine 103 compress "$src/plain" "$small/plain.eon"
+        expect_listing "$small" "plain.eon "
+        [ ! -s "$small/plain.eon" ] || fail "compression left a non-empty output"
+        rm -f "$small/plain.eon"
+        begin "tmpfs of $room: engine restores over an older file"
+        printf '%s' "$older" >"$small/plain"
+        run_engine 206 decompress "$src/plain.eon" "$small/plain"
+        expect_listing "$small" "plain "
+        [ "$(cat "$small/plain")" = "$older" ] || fail "older file changed"
+
+        umount "$small"
+        unset 'mounts[-1]'
+        expect_inputs_unchanged
+    done
+else
+    skip "tmpfs: not root, or mount is not permitted"
+fi
+
+# ---- /dev/full -------------------------------------------------------------------
+if [ -c /dev/full ]; then
+    begin "/dev/full: tool compresses to standard output"
+    "$eon" -q -c "$src/plain" >/dev/full 2>/dev/null
+    [ $? = 1 ] || fail "exit status not 1"
+    begin "/dev/full: tool restores to standard output"
+    "$eon" -q -d -c "$src/plain.eon" >/dev/full 2>/dev/null
+    [ $? = 1 ] || fail "exit status not 1"
+    begin "/dev/full: engine compresses"
+    run_engine 103 compress "$src/plain" /dev/full
+    begin "/dev/full: engine restores"
+    run_engine 206 decompress "$src/plain.eon" /dev/full
+    [ -c /dev/full ] || fail "/dev/full is no longer a device"
+    expect_inputs_unchanged
+else
+    skip "/dev/full: not present"
+fi
+
+# ---- File-size limits at many lengths ----------------------------------------------
+limited=$work/limited
+mkdir -p "$limited"
+for limit in 0 1 4 16 17 100 512 4095 4096 4097 65535 65536 262143 262144 262145 \
+             1000000 $((eon_bytes - 1)) $((plain_bytes - 1)); do
+    # The tool, killed by SIGXFSZ unless it handles it, must leave nothing.
+    for direction in compress restore; do
+        begin "file size limit $limit: tool, $direction"
+        if [ $direction = compress ]; then
+            expected=$([ "$limit" -ge "$eon_bytes" ] && echo 0 || echo 1)
+            prlimit --fsize="$limit" "$eon" -q -o "$limited/out" "$src/plain" 2>"$work/stderr"
+        else
+            expected=$([ "$limit" -ge "$plain_bytes" ] && echo 0 || echo 1)
+            prlimit --fsize="$limit" "$eon" -q -d -o "$limited/out" "$src/plain.eon" 2>"$work/stderr"
+        fi
+        status=$?
+        [ "$status" = "$expected" ] || fail "exit status $status, expected $expected: $(head -c 200 "$work/stderr")"
+        if [ "$expected" = 0 ]; then
+            expect_listing "$limited" "out "
+        else
+            expect_listing "$limited" ""
+        fi
+        empty_folder "$limited"
+    done
+    begin "file size limit $limit: engine compresses"
+    expected=$([ "$limit" -ge "$eon_bytes" ] && echo 0 || echo 103)
+    code=$(prlimit --fsize="$limit" "$engine_run" compress "$src/plain" "$limited/out")
+    [ "$code" = "$expected" ] || fail "answered $code, expected $expected"
+    expect_listing "$limited" "out "
+    if [ "$expected" = 0 ]; then
+        expect_hash "$limited/out" "$eon_hash"
+    else
+        [ ! -s "$limited/out" ] || fail "compression left a non-empty output"
+    fi
+    begin "file size limit $limit: engine restores over an older file"
+    printf '%s' "$older" >"$limited/out"
+    code=$(prlimit --fsize="$limit" "$engine_run" decompress "$src/plain.eon" "$limited/out")
+    [ "$code" = 206 ] || fail "answered $code, expected 206"
+    expect_listing "$limited" "out "
+    [ "$(cat "$limited/out")" = "$older" ] || fail "older file changed"
+    empty_folder "$limited"
+done
+# At exactly the output's length everything fits.
+begin "file size limit of the eon file's length: tool compresses"
+prlimit --fsize="$eon_bytes" "$eon" -q -o "$limited/out" "$src/plain" || fail "exit status $?"
+expect_hash "$limited/out" "$eon_hash"
+rm -f "$limited/out"
+begin "file size limit of the plain file's length: engine restores"
+code=$(prlimit --fsize="$plain_bytes" "$engine_run" decompress "$src/plain.eon" "$limited/out")
+[ "$code" = 0 ] || fail "answered $code"
+expect_hash "$limited/out" "$plain_hash"
+rm -f "$limited/out"
+expect_inputs_unchanged
+
+# ---- A read-only folder -------------------------------------------------------------
+readonly_dir=$work/readonly
+mkdir -p "$readonly_dir"
+printf '%s' "$older" >"$readonly_dir/plain"
+as_user=()
+if [ $can_mount = 1 ] && mount --bind "$readonly_dir" "$readonly_dir" 2>/dev/null; then
+    mounts+=("$readonly_dir")
+    mount -o remount,bind,ro "$readonly_dir" || fail "cannot make the bind mount read-only"
+    how="read-only bind mount"
+elif [ "$(id -u)" != 0 ]; then
+    chmod 555 "$readonly_dir"
+    how="mode 555"
+elif id nobody >/dev/null 2>&1 && command -v setpriv >/dev/null; then
+    chmod 555 "$readonly_dir"
+    chmod 755 "$work" "$src"
+    chmod 644 "$src/plain" "$src/plain.eon"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    how="mode 555 as nobody"
+else
+    how=""
+    skip "read-only folder: no way to stage one"
+fi
+if [ -n "$how" ]; then
+    begin "read-only folder ($how): tool compresses"
+    "${as_user[@]}" "$eon" -q --output-dir "$readonly_dir" "$src/plain" 2>/dev/null
+    [ $? = 1 ] || fail "exit status not 1"
+    begin "read-only folder ($how): tool restores over an older file (-f)"
+    "${as_user[@]}" "$eon" -q -f -d --output-dir "$readonly_dir" "$src/plain.eon" 2>/dev/null
+    [ $? = 1 ] || fail "exit status not 1"
+    begin "read-only folder ($how): engine compresses"
+    code=$("${as_user[@]}" "$engine_run" compress "$src/plain" "$readonly_dir/plain.eon")
+    [ "$code" = 105 ] || fail "answered $code, expected 105"
+    begin "read-only folder ($how): engine restores over an older file"
+    code=$("${as_user[@]}" "$engine_run" decompress "$src/plain.eon" "$readonly_dir/plain")
+    [ "$code" = 203 ] || fail "answered $code, expected 203"
+    expect_listing "$readonly_dir" "plain "
+    [ "$(cat "$readonly_dir/plain")" = "$older" ] || fail "older file changed"
+    if [ "$how" = "read-only bind mount" ]; then
+        umount "$readonly_dir"
+        unset 'mounts[-1]'
+    fi
+    expect_inputs_unchanged
+fi
+
+# ---- A missing folder -----------------------------------------------------------------
+missing=$work/missing
+begin "missing folder: tool compresses"
+run_cli 1 -o "$missing/plain.eon" "$src/plain"
+begin "missing folder: tool restores"
+run_cli 1 -d --output-dir "$missing" "$src/plain.eon"
+begin "missing folder: engine compresses"
+run_engine 105 compress "$src/plain" "$missing/plain.eon"
+begin "missing folder: engine restores"
+run_engine 203 decompress "$src/plain.eon" "$missing/plain"
+[ ! -e "$missing" ] || fail "the missing folder was made"
+expect_inputs_unchanged
+
+# ---- The input changing between the passes of compression ---------------------------------
+changing=$work/changing
+mkdir -p "$changing"
+for change in shrink grow other reorder; do
+    begin "input changes between passes ($change)"
+    cp "$src/plain" "$changing/in"
+    expected=106
+    [ $change = reorder ] && expected=0
+    run_engine $expected compress "$changing/in" "$changing/in.eon" $change
+    expect_listing "$changing" "in in.eon "
+    if [ $expected = 0 ]; then
+        # The same counts in another order: a consistent file of the new bytes.
+        "$engine_run" decompress "$changing/in.eon" "$changing/back" >/dev/null
+        cmp -s "$changing/back" "$changing/in" || fail "restored bytes differ from the changed input"
+    else
+        [ ! -s "$changing/in.eon" ] || fail "compression left a non-empty output"
+    fi
+    rm -f "$changing"/*
+done
+expect_inputs_unchanged
+
+# ---- Input and output being one file ---------------------------------------------------------
+same=$work/same
+mkdir -p "$same"
+cp "$src/plain" "$same/plain"
+cp "$src/plain.eon" "$same/plain.eon"
+ln "$same/plain" "$same/plain-link"
+ln "$same/plain.eon" "$same/plain-link.eon"
+begin "same file: tool compresses onto its input (-f)"
+run_cli 1 -f -o "$same/plain" "$same/plain"
+begin "same file: tool compresses onto a hard link of its input (-f)"
+run_cli 1 -f -o "$same/plain-link" "$same/plain"
+begin "same file: tool restores onto its input (-f)"
+run_cli 1 -f -d -o "$same/plain.eon" "$same/plain.eon"
+begin "same file: tool restores onto a hard link of its input (-f)"
+run_cli 1 -f -d -o "$same/plain-link.eon" "$same/plain.eon"
+begin "same file: tool compresses onto its input through another spelling (-f)"
+run_cli 1 -f -o "$same/../same/plain" "$same/plain"
+begin "same file: engine compresses onto its input"
+run_engine 107 compress "$same/plain" "$same/plain"
+begin "same file: engine compresses onto a hard link"
+run_engine 107 compress "$same/plain" "$same/plain-link"
+begin "same file: engine restores onto its input"
+run_engine 207 decompress "$same/plain.eon" "$same/plain.eon"
+begin "same file: engine restores onto a hard link"
+run_engine 207 decompress "$same/plain.eon" "$same/plain-link.eon"
+expect_hash "$same/plain" "$plain_hash"
+expect_hash "$same/plain.eon" "$eon_hash"
+expect_listing "$same" "plain plain-link plain-link.eon plain.eon "
+expect_inputs_unchanged
+
+# ---- An interrupt during a long write -----------------------------------------------------------
+# A sparse input of 1 GiB with two byte values: about 128 MiB of output to write.
+long=$work/long
+mkdir -p "$long"
+printf 'ab' >"$long/big"
+truncate -s 1G "$long/big"
+big_hash=$(hash_of "$long/big")
+interrupt() {  # SIGNAL EXTRA-ARGS... -- starts the tool, signals it mid-write
+    local signal=$1 pid status waited=0
+    shift
+    "$eon" -q "$@" 2>/dev/null &
+    pid=$!
+    # Mid-write: the tool's private folder holds a file that has begun to grow.
+    while [ $waited -lt 3000 ]; do
+        if find "$long" -mindepth 2 -type f -size +64k 2>/dev/null | grep -q .; then break; fi
+        sleep 0.01
+        waited=$((waited + 1))
+    done
+    kill -s "$signal" "$pid" 2>/dev/null
+    wait "$pid"
+    status=$?
+    echo "$status"
+}
+for signal in INT TERM HUP; do
+    number=$(kill -l "$signal")
+    begin "SIG$signal while compressing"
+    status=$(interrupt "$signal" --output-dir "$long" "$long/big")
+    if [ "$status" = 0 ]; then
+        skip "SIG$signal while compressing: the write ended before the signal"
+        rm -f "$long/big.eon"
+    else
+        [ "$status" = $((128 + number)) ] || fail "exit status $status, expected $((128 + number))"
+        expect_listing "$long" "big "
+    fi
+done
+begin "SIGINT while compressing with --rm"
+status=$(interrupt INT --rm --output-dir "$long" "$long/big")
+if [ "$status" = 0 ]; then
+    skip "SIGINT with --rm: the write ended before the signal"
+    rm -f "$long/big.eon"
+    printf 'ab' >"$long/big"
+    truncate -s 1G "$long/big"
+else
+    expect_listing "$long" "big "
+fi
+expect_hash "$long/big" "$big_hash"
+expect_inputs_unchanged
+
+echo "fault injection: $cases cases, $failures failed, $skips skipped"
+[ $failures = 0 ]
