@@ -246,6 +246,9 @@ void install_interrupt_handlers() {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // Beyond a file-size limit a write then fails (EFBIG) and the output is cleaned
+    // up like any failed write, instead of the process dying with its temporary.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 bool interrupt_requested() {
