@@ -4,9 +4,12 @@
 #   make bench  install, build, run the engine benchmarks per stage, then eon against
 #               its peers (bench/compare; BENCH_ARGS="--reps 3 --only text" for less)
 #   make screenshots  install, build, walk through the wizard and refresh docs/*.png
+#   make fuzz   install, build the libFuzzer targets (clang), run each for FUZZ_SECONDS
+#               (default 180) with FUZZ_JOBS workers (default 1), keep new corpus inputs
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps native win32 test test-native test-win32 run screenshots bench clean
+.PHONY: deps native win32 asan native32 fuzz-build test test-native test-win32 test-asan \
+        test-native32 fuzz run screenshots bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -19,13 +22,36 @@ win32: deps
 	cmake --preset win32 >/dev/null
 	cmake --build --preset win32 -j $(JOBS)
 
+# The engine and the tool under AddressSanitizer and UBSan, and a 32-bit Linux build.
+asan: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+
+native32: deps
+	cmake --preset native32 >/dev/null
+	cmake --build --preset native32 -j $(JOBS)
+
+fuzz-build: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+
 test-native: native
 	ctest --preset native -j $(JOBS)
+
+test-asan: asan
+	ctest --preset asan -j $(JOBS)
+
+test-native32: native32
+	ctest --preset native32 -j $(JOBS)
 
 test-win32: win32
 	ctest --preset win32
 
-test: test-native test-win32
+# The win32 suite holds the engine's tests too: they run under Wine there.
+test: test-native test-native32 test-asan test-win32
+
+fuzz: fuzz-build
+	@bash fuzz/run.sh
 
 run: win32
 	@bash scripts/run-wizard.sh

@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
     # native engine, command-line tool, tests, benchmarks
     g++ cmake make libgtest-dev libbenchmark-dev googletest g++-multilib
+    # the 32-bit Linux build of the tests (g++ -m32)
+    libgtest-dev:i386
     # the 32-bit Windows program and its tests under Wine
     g++-mingw-w64-i686 wine wine32:i386 wine64 fonts-wine xvfb xauth xdotool
     imagemagick x11-utils fonts-ipafont locales
