@@ -28,8 +28,8 @@ constexpr int PACKED_MAX_BITS = WORD_BITS - LENGTH_BITS;  // longest packed code
 constexpr bit_word TOO_LONG = 0xFF;  // packed length of a longer code: fails every room test
 // Four codes per flush on 64-bit words, two on 32-bit: text, binary and uniform input
 // average 4 to 8 bits a code, so a group nearly always fits and the test below is
-// nearly always taken one way (uniform encode 550 -> 670 MB/s against a group size
-// set by the longest code).
+// nearly always taken one way (BM_Encode, uniform input: 550 MB/s with groups of up
+// to seven codes sized by the longest code, 670 MB/s so).
 constexpr int GROUP = WORD_BITS == 64 ? 4 : 2;
 static_assert(GROUP == 4 || GROUP == 2, "encode_groups joins the codes of a group in pairs");
 
@@ -41,7 +41,7 @@ struct wide_code {
 // Code tables: packed[v] is the code's value << 8 | its length, or TOO_LONG.
 // When all 256 byte values have 8-bit codes (input spread evenly over every value)
 // each code is one whole stream byte: coding is then a translation, byte for byte
-// (uniform input: encode 670 MB/s with groups, see the bench figure below as bytes).
+// (BM_Encode, uniform input: 670 MB/s with groups, 830 MB/s so).
 struct code_tables {
     bit_word packed[SYMBOL_COUNT];
     wide_code wide[SYMBOL_COUNT];
@@ -54,7 +54,8 @@ inline unsigned packed_length(bit_word code) {
 }
 
 // Two codes joined before they enter the accumulator: two shifts in a row depend on
-// each other instead of four (text encode 500 -> 560 MB/s). Needs la + lb <= WORD_BITS.
+// each other instead of four. BM_Encode showed no difference beyond this machine's
+// noise (about 20% between runs); kept for the shorter chain. Needs la + lb <= WORD_BITS.
 inline void put_pair(bit_word& pending, bit_word a, bit_word b) {
     unsigned length_b = packed_length(b);
     bit_word pair = ((a >> LENGTH_BITS) << length_b) | (b >> LENGTH_BITS);
