@@ -170,23 +170,27 @@ inline void decode_long_code(cursor& c, const decode_table& table, unsigned char
     refill(c);
 }
 
+// One lookup: the codes of a table entry, or one long code. Needs TABLE_BITS bits in
+// the word; writes at most SYMBOLS_PER_ENTRY bytes (and may store four) at out.
+inline void decode_step(cursor& c, const decode_table& table, unsigned char*& out) {
+    const table_entry& e = table.entry[table_index(c)];
+    if (e.count == 0) {
+        decode_long_code(c, table, out);  // leaves REFILL_MIN_BITS for the steps after it
+        return;
+    }
+    std::memcpy(out, e.symbols, SYMBOLS_PER_ENTRY);  // one store; count of them kept
+    out += e.count;
+    consume(c, e.bits);
+}
+
 // One round: a refill, then STEPS_PER_REFILL lookups. Writes at most
 // ROUND_OUT_BYTES bytes at out and reads at most ROUND_IN_BYTES at in_next.
 inline void decode_round(cursor& c, const decode_table& table, unsigned char*& out) {
     refill(c);
-    for (int step = 0; step < STEPS_PER_REFILL; ++step) {
-        const table_entry& e = table.entry[table_index(c)];
-        if (e.count == 0) {
-            decode_long_code(c, table, out);
-            continue;
-        }
-        std::memcpy(out, e.symbols, SYMBOLS_PER_ENTRY);  // one store; count of them kept
-        out += e.count;
-        consume(c, e.bits);
-    }
+#pragma GCC unroll 8
+    for (int step = 0; step < STEPS_PER_REFILL; ++step) decode_step(c, table, out);
 }
 
-// Decodes from c into out while the loop's bounds hold.
 // The cursor is copied into a local: the output stores go through unsigned char*,
 // which may alias any object in memory, so a cursor left there is stored and loaded
 // again around every store (see decode_interleaved for the figure).
@@ -282,6 +286,8 @@ inline void decode_one(cursor& c, const decode_table& table, unsigned char*& out
 // Every region has room for all it can decode (REGION_OUT_BYTES), so only the input
 // bounds the loop. The cursors are named locals, not array elements: only so does
 // gcc keep them in registers (uniform input 280 -> 590 MB/s, text 580 -> 830 MB/s).
+// The regions take turns by lookup, not by round, so that the out-of-order core sees
+// four independent lookups side by side (text 830 -> 950..1400, binary 565 -> 1030 MB/s).
 void decode_interleaved(cursor at[REGIONS], unsigned char* out[REGIONS],
                         const unsigned char* const limit[REGIONS], const decode_table& table) {
     if constexpr (REGIONS == 4) {
@@ -289,10 +295,14 @@ void decode_interleaved(cursor at[REGIONS], unsigned char* out[REGIONS],
         unsigned char *o0 = out[0], *o1 = out[1], *o2 = out[2], *o3 = out[3];
         while (limit[0] - c0.in_next >= ROUND_IN_BYTES && limit[1] - c1.in_next >= ROUND_IN_BYTES &&
                limit[2] - c2.in_next >= ROUND_IN_BYTES && limit[3] - c3.in_next >= ROUND_IN_BYTES) {
-            decode_round(c0, table, o0);
-            decode_round(c1, table, o1);
-            decode_round(c2, table, o2);
-            decode_round(c3, table, o3);
+            refill(c0), refill(c1), refill(c2), refill(c3);
+#pragma GCC unroll 8
+            for (int step = 0; step < STEPS_PER_REFILL; ++step) {
+                decode_step(c0, table, o0);
+                decode_step(c1, table, o1);
+                decode_step(c2, table, o2);
+                decode_step(c3, table, o3);
+            }
         }
         at[0] = c0, at[1] = c1, at[2] = c2, at[3] = c3;
         out[0] = o0, out[1] = o1, out[2] = o2, out[3] = o3;
@@ -300,8 +310,12 @@ void decode_interleaved(cursor at[REGIONS], unsigned char* out[REGIONS],
         cursor c0 = at[0], c1 = at[1];
         unsigned char *o0 = out[0], *o1 = out[1];
         while (limit[0] - c0.in_next >= ROUND_IN_BYTES && limit[1] - c1.in_next >= ROUND_IN_BYTES) {
-            decode_round(c0, table, o0);
-            decode_round(c1, table, o1);
+            refill(c0), refill(c1);
+#pragma GCC unroll 8
+            for (int step = 0; step < STEPS_PER_REFILL; ++step) {
+                decode_step(c0, table, o0);
+                decode_step(c1, table, o1);
+            }
         }
         at[0] = c0, at[1] = c1;
         out[0] = o0, out[1] = o1;
