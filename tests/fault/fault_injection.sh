@@ -376,6 +376,26 @@ else
     expect_listing "$long" "big "
 fi
 expect_hash "$long/big" "$big_hash"
+
+# Restoring 1 GiB from its eon file (128 MiB), interrupted the same way.
+restore=$work/restore
+mkdir -p "$restore"
+"$engine_run" compress "$long/big" "$restore/big.eon" >/dev/null
+rm -f "$long/big"
+mv "$restore/big.eon" "$long/big.eon"
+big_eon_hash=$(hash_of "$long/big.eon")
+for args in "-d" "-d --rm"; do
+    begin "SIGINT while restoring ($args)"
+    # shellcheck disable=SC2086
+    status=$(interrupt INT $args --output-dir "$long" "$long/big.eon")
+    if [ "$status" = 0 ]; then
+        skip "SIGINT while restoring ($args): the write ended before the signal"
+        break
+    fi
+    [ "$status" = 130 ] || fail "exit status $status, expected 130"
+    expect_listing "$long" "big.eon "
+    expect_hash "$long/big.eon" "$big_eon_hash"
+done
 expect_inputs_unchanged
 
 echo "fault injection: $cases cases, $failures failed, $skips skipped"
