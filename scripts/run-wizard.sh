@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # run-wizard.sh -- starts the wizard (build/win32/bin/eonwiz.exe) under Wine in the
 # build tree's private prefix with the Japanese locale, on the user's display.
-# With no display it says so and runs the wizard briefly on a private Xvfb
-# instead, under Wine's virtual desktop, and takes a picture of the first screen
-# into build/screens/run-wizard.png.
+# With no display it says so and walks through the wizard on a private Xvfb
+# instead, under Wine's virtual desktop (compress a small sample, decompress it),
+# with a picture of each step in build/screens/e2e-text-*.png.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
@@ -25,27 +25,14 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     exec wine "$exe" 2>>"$EON_WINE_LOG"
 fi
 
-echo "run-wizard: no display${DISPLAY:+ at $DISPLAY}; running the wizard briefly on a virtual display (Xvfb)"
-eon_start_xvfb
-app_pid=
-cleanup() {
-    if [ -n "$app_pid" ]; then
-        kill "$app_pid" 2>/dev/null || true
-    fi
-    wineserver -k 2>/dev/null || true
-    wineserver -w 2>/dev/null || true
-    eon_stop_xvfb
-}
-trap cleanup EXIT
-
-wine "$exe" >/dev/null 2>>"$EON_WINE_LOG" &
-app_pid=$!
-if [ -z "$(eon_wait_window 'ファイル指定')" ]; then
-    echo "run-wizard: the wizard's first screen did not appear (see $EON_WINE_LOG)" >&2
+# No display: a walk through the wizard on a private Xvfb, as a person would make
+# it (tests/e2e/wizard_e2e.sh): compress a small sample and decompress it again,
+# with a picture of each step.
+probe="$top/build/win32/bin/e2e_probe.exe"
+if [ ! -f "$probe" ]; then
+    echo "run-wizard: $probe is missing; build it with: make win32" >&2
     exit 1
 fi
-sleep 0.5  # let Wine paint the controls
-mkdir -p "$top/build/screens"
-shot="$top/build/screens/run-wizard.png"
-import -window root -crop 400x300+250+200 +repage "$shot"
-echo "run-wizard: the wizard started; its first screen is in $shot"
+echo "run-wizard: no display${DISPLAY:+ at $DISPLAY}; walking through the wizard on a virtual display (Xvfb): compress a small sample, then decompress it"
+EON_SCREENS_DIR="$top/build/screens" bash "$top/tests/e2e/wizard_e2e.sh" "$exe" "$probe" text
+echo "run-wizard: the walk passed; a screenshot of each step is in $top/build/screens/e2e-text-*.png"

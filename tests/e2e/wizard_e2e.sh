@@ -6,12 +6,17 @@
 #
 # FLOW is one of
 #   text    a text file: input by the open-file dialog, folder by the folder
-#           dialog (its first choice, the desktop); compress; then decompress
+#           dialog (Documents, clicked in its tree); compress; then decompress
 #           into another folder by typing, and compare with the original
-#   binary  a binary file, paths typed, folder by the デスクトップ button for the
-#           decompression; 圧縮スタート before a choice (screen 4) on the way
-#   errors  a 0e2 file ending on screen 11 with 600, a missing input on screen
-#           12 (whose ＯＫ leads back to screen 1), a missing folder on screen 13
+#   binary  a binary file, paths typed; 圧縮スタート before a choice (screen 4)
+#           and 戻る on screen 6 on the way; compress, decompress, compare
+#   errors  a 0e2 file ending on screen 11 with 600, a missing input (folder by
+#           the デスクトップ button) on screen 12, whose ＯＫ leads back to screen
+#           1, a missing folder on screen 13
+#
+# Nothing is written to the desktop folder: there, now and then (3 walks in 33),
+# the rename that ends a decompression failed (203, the temporary file left
+# behind), as if another process of the Wine session held the new file open.
 # Prints one line per step and "e2e FLOW: passed" at the end; exit status 0 when
 # every check held.
 set -euo pipefail
@@ -26,9 +31,10 @@ root=${EON_WINE_ROOT:-$(eon_wine_root_for "$exe")}
 eon_wine_env "$root"
 shots=${EON_SCREENS_DIR:-$top/build/screens}
 work="$(dirname "$root")/e2e-work/$flow"
-desktop="$HOME/Desktop"
+documents="$HOME"  # C:\users\<user>\Documents is a link to $HOME
 rm -rf "$work"
-mkdir -p "$work" "$shots" "$desktop"
+mkdir -p "$work" "$shots"
+rm -f "$shots/e2e-$flow-"*.png  # numbering may change: no stale pictures
 
 # A wineserver left by the null-driver tests keeps its own desktop: windows would
 # never reach X.
@@ -50,6 +56,8 @@ step=0
 fail() {
     echo "e2e $flow: FAILED: $*"
     shot "failure" || true
+    echo "e2e $flow: files at the failure:"
+    ls -laR "$work" 2>&1 | sed 's/^/    /'
     exit 1
 }
 say() { echo "e2e $flow: $*"; }
@@ -150,6 +158,7 @@ decompress_into() {
     start_wizard
     type_into "$INPUT_EDIT" "$(winpath "$1")" 3
     type_into "$FOLDER_EDIT" "$(winpath "$2")" 5
+    shot screen1-eon-input
     click $NEXT
     wait_window '解凍'
     expect_screens 6
@@ -167,7 +176,7 @@ text)
     for i in $(seq 1 300); do
         echo "line $i: the quick brown fox jumps over the lazy dog, 圧縮と解凍"
     done >"$sample"
-    rm -f "$desktop/sample.txt.eon"
+    rm -f "$documents/sample.txt.eon"
     start_wizard
     expect_screens 1
     shot screen1-start
@@ -180,14 +189,18 @@ text)
     click $FOLDER_BROWSE
     wait_window 'フォルダーの参照'
     shot folder-dialog whole
-    # The dialog starts on the desktop; Return takes it.
-    xdotool key Return
+    # The tree starts at the desktop; Documents is its second child. Its item at
+    # (370, 395) and the dialog's OK button at (435, 586) of the virtual desktop.
+    xdotool mousemove 370 395 click 1
+    sleep 0.3
+    shot folder-dialog-documents whole
+    xdotool mousemove 435 586 click 1
     for i in $(seq 1 50); do
         folder=$(control_text 1 5 || true)
         [ -n "$folder" ] && break
         sleep 0.2
     done
-    case "$folder" in *'\Desktop') ;; *) fail "folder box reads '$folder'" ;; esac
+    case "$folder" in *'\Documents'|*'\Documents\') ;; *) fail "folder box reads '$folder'" ;; esac
     shot screen1-filled
     click $NEXT
     wait_window '圧縮方式指定'
@@ -200,14 +213,14 @@ text)
     expect_screens 3
     shot screen3-done
     ok_ends_run
-    [ -s "$desktop/sample.txt.eon" ] || fail "no sample.txt.eon on the desktop"
-    [ "$(head -c 4 "$desktop/sample.txt.eon")" = "eon;" ] || fail "sample.txt.eon is not an eon file"
-    say "compressed into the desktop folder"
+    [ -s "$documents/sample.txt.eon" ] || fail "no sample.txt.eon in Documents"
+    [ "$(head -c 4 "$documents/sample.txt.eon")" = "eon;" ] || fail "sample.txt.eon is not an eon file"
+    mv "$documents/sample.txt.eon" "$work/sample.txt.eon"
+    say "compressed into the folder chosen in the dialog"
 
     mkdir -p "$work/restored"
-    decompress_into "$desktop/sample.txt.eon" "$work/restored"
+    decompress_into "$work/sample.txt.eon" "$work/restored"
     cmp "$sample" "$work/restored/sample.txt" || fail "restored text differs"
-    rm -f "$desktop/sample.txt.eon"
     say "restored text equals the original"
     ;;
 binary)
@@ -218,8 +231,11 @@ binary)
     start_wizard
     type_into "$INPUT_EDIT" "$(winpath "$data")" 3
     type_into "$FOLDER_EDIT" "$(winpath "$work/packed")" 5
+    shot screen1-typed
     click $NEXT
     wait_window '圧縮方式指定'
+    expect_screens 2
+    shot screen2-no-choice
     # No choice yet: screen 4, whose ＯＫ comes back.
     click $START
     wait_window '選択エラー'
@@ -232,36 +248,33 @@ binary)
     click $START
     wait_window '圧縮完了'
     expect_screens 3
+    shot screen3-done
     ok_ends_run
     [ "$(head -c 4 "$work/packed/data.bin.eon")" = "eon;" ] || fail "no data.bin.eon"
     say "compressed into the typed folder"
 
-    # Decompress into the desktop, chosen with the デスクトップ button; 戻る on
-    # screen 6 on the way.
-    rm -f "$desktop/data.bin"
+    # Decompress into another typed folder; 戻る on screen 6 on the way.
+    mkdir -p "$work/restored"
     start_wizard
     type_into "$INPUT_EDIT" "$(winpath "$work/packed/data.bin.eon")" 3
-    click $DESKTOP
-    for i in $(seq 1 50); do
-        folder=$(control_text 1 5 || true)
-        [ -n "$folder" ] && break
-        sleep 0.2
-    done
-    case "$folder" in *'\Desktop') ;; *) fail "folder box reads '$folder'" ;; esac
+    type_into "$FOLDER_EDIT" "$(winpath "$work/restored")" 5
+    shot screen1-eon-input
     click $NEXT
     wait_window '解凍'
+    shot screen6-decompress
     click $BACK
     wait_window 'ファイル指定'
     expect_screens 1
+    shot screen1-back
     click $NEXT
     wait_window '解凍'
     expect_screens 6
     click $EXECUTE
     wait_window '解凍完了'
     expect_screens 7
+    shot screen7-done
     ok_ends_run
-    cmp "$data" "$desktop/data.bin" || fail "restored binary differs"
-    rm -f "$desktop/data.bin"
+    cmp "$data" "$work/restored/data.bin" || fail "restored binary differs"
     say "restored binary equals the original"
     ;;
 errors)
@@ -270,6 +283,7 @@ errors)
     start_wizard
     type_into "$INPUT_EDIT" "$(winpath "$work/archive.0e2")" 3
     type_into "$FOLDER_EDIT" "$(winpath "$work/out")" 5
+    shot screen1-0e2-input
     click $NEXT
     wait_window '解凍実行'
     expect_screens 9
@@ -286,7 +300,14 @@ errors)
 
     start_wizard
     type_into "$INPUT_EDIT" "$(winpath "$work/missing.txt")" 3
-    type_into "$FOLDER_EDIT" "$(winpath "$work/out")" 5
+    click $DESKTOP
+    for i in $(seq 1 50); do
+        folder=$(control_text 1 5 || true)
+        [ -n "$folder" ] && break
+        sleep 0.2
+    done
+    case "$folder" in *'\Desktop') ;; *) fail "folder box reads '$folder'" ;; esac
+    shot screen1-desktop-button
     click $NEXT
     wait_window '入力ファイルエラー'
     expect_screens 12
@@ -295,6 +316,7 @@ errors)
     wait_window 'ファイル指定'
     expect_screens 1
     wait_text 1 3 "$(winpath "$work/missing.txt")"
+    shot screen1-after-12
     click $CANCEL
     for i in $(seq 1 100); do
         kill -0 "$app_pid" 2>/dev/null || break
@@ -311,6 +333,8 @@ errors)
     click $NEXT
     wait_window '圧縮方式指定'
     click $HUFFMAN
+    sleep 0.3
+    shot screen2-huffman
     click $START
     wait_window '出力フォルダエラー'
     expect_screens 13

@@ -403,6 +403,59 @@ TEST_F(file_select, TheFolderDialogGetsTheRecordAsDescribedWithComReady) {
     EXPECT_EQ(seen_com, S_FALSE);
 }
 
+// Sees every CoTaskMemFree of the process while registered.
+struct free_spy : IMallocSpy {
+    std::vector<void*> freed;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMallocSpy)) {
+            *out = this;
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    SIZE_T STDMETHODCALLTYPE PreAlloc(SIZE_T cb) override { return cb; }
+    void* STDMETHODCALLTYPE PostAlloc(void* p) override { return p; }
+    void* STDMETHODCALLTYPE PreFree(void* p, BOOL) override {
+        freed.push_back(p);
+        return p;
+    }
+    void STDMETHODCALLTYPE PostFree(BOOL) override {}
+    SIZE_T STDMETHODCALLTYPE PreRealloc(void* p, SIZE_T cb, void** out, BOOL) override {
+        *out = p;
+        return cb;
+    }
+    void* STDMETHODCALLTYPE PostRealloc(void* p, BOOL) override { return p; }
+    void* STDMETHODCALLTYPE PreGetSize(void* p, BOOL) override { return p; }
+    SIZE_T STDMETHODCALLTYPE PostGetSize(SIZE_T cb, BOOL) override { return cb; }
+    void* STDMETHODCALLTYPE PreDidAlloc(void* p, BOOL) override { return p; }
+    int STDMETHODCALLTYPE PostDidAlloc(void*, BOOL, int actual) override { return actual; }
+    void STDMETHODCALLTYPE PreHeapMinimize() override {}
+    void STDMETHODCALLTYPE PostHeapMinimize() override {}
+};
+
+PIDLIST_ABSOLUTE handed_item = nullptr;
+PIDLIST_ABSOLUTE WINAPI answer_with_item(LPBROWSEINFOA) {
+    return handed_item;
+}
+
+TEST_F(file_select, TheFolderDialogsItemIsTakenAndFreed) {
+    std::string target = dir.make_dir("chosen");
+    handed_item = ILCreateFromPathA(target.c_str());
+    ASSERT_NE(handed_item, nullptr);
+    free_spy spy;
+    ASSERT_EQ(CoRegisterMallocSpy(&spy), S_OK);
+    shell_blocking.browse_for_folder = answer_with_item;
+    click(screen1, 4);
+    CoRevokeMallocSpy();
+    EXPECT_EQ(std::string(output_folder), target);
+    EXPECT_EQ(text_of(5), target);
+    EXPECT_NE(std::find(spy.freed.begin(), spy.freed.end(), (void*)handed_item), spy.freed.end())
+        << "the item the dialog returned was not freed";
+}
+
 TEST_F(file_select, TheDesktopButtonPutsTheDesktopFolderInTheBox) {
     char desktop[MAX_PATH] = {};
     ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOP, nullptr, SHGFP_TYPE_CURRENT, desktop), S_OK);
