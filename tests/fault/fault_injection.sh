@@ -16,6 +16,9 @@
 set -uo pipefail
 eon=$1
 engine_run=$2
+for program in "$eon" "$engine_run"; do
+    [ -x "$program" ] || { echo "fault_injection: $program is not a program"; exit 2; }
+done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/eon-fault.XXXXXX")
 mounts=()
@@ -307,6 +310,8 @@ cp "$src/plain" "$same/plain"
 cp "$src/plain.eon" "$same/plain.eon"
 ln "$same/plain" "$same/plain-link"
 ln "$same/plain.eon" "$same/plain-link.eon"
+ln -s plain "$same/plain-symlink"
+ln -s plain.eon "$same/plain-symlink.eon"
 begin "same file: tool compresses onto its input (-f)"
 run_cli 1 -f -o "$same/plain" "$same/plain"
 begin "same file: tool compresses onto a hard link of its input (-f)"
@@ -317,6 +322,14 @@ begin "same file: tool restores onto a hard link of its input (-f)"
 run_cli 1 -f -d -o "$same/plain-link.eon" "$same/plain.eon"
 begin "same file: tool compresses onto its input through another spelling (-f)"
 run_cli 1 -f -o "$same/../same/plain" "$same/plain"
+begin "same file: tool compresses onto a symbolic link to its input (-f)"
+run_cli 1 -f -o "$same/plain-symlink" "$same/plain"
+begin "same file: tool restores onto a symbolic link to its input (-f)"
+run_cli 1 -f -d -o "$same/plain-symlink.eon" "$same/plain.eon"
+begin "same file: engine compresses onto a symbolic link to its input"
+run_engine 107 compress "$same/plain" "$same/plain-symlink"
+begin "same file: engine restores onto a symbolic link to its input"
+run_engine 207 decompress "$same/plain.eon" "$same/plain-symlink.eon"
 begin "same file: engine compresses onto its input"
 run_engine 107 compress "$same/plain" "$same/plain"
 begin "same file: engine compresses onto a hard link"
@@ -327,7 +340,7 @@ begin "same file: engine restores onto a hard link"
 run_engine 207 decompress "$same/plain.eon" "$same/plain-link.eon"
 expect_hash "$same/plain" "$plain_hash"
 expect_hash "$same/plain.eon" "$eon_hash"
-expect_listing "$same" "plain plain-link plain-link.eon plain.eon "
+expect_listing "$same" "plain plain-link plain-link.eon plain-symlink plain-symlink.eon plain.eon "
 expect_inputs_unchanged
 
 # ---- An interrupt during a long write -----------------------------------------------------------
