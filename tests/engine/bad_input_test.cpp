@@ -302,6 +302,29 @@ TEST(BadInput, HostileHeadersAreRefusedAndLeaveTheOutputAlone) {
     }
 }
 
+// ---- Positions beyond 32 bits ------------------------------------------------------
+
+// Bytes after the stream are never read; a file of more than 4 GiB (sparse) must
+// still be measured in 64 bits everywhere, the 32-bit Windows C runtime included.
+TEST(BadInput, TrailingBytesBeyondFourGibibytes) {
+    scratch_folder dir;
+    std::string in = dir.path("big.eon");
+    std::string out = dir.path("big");
+    bytes packed = compressed(to_bytes("aaabbc"));
+    write_file(in, packed);
+    const std::uintmax_t length = (std::uintmax_t(1) << 32) + packed.size();
+    fs::resize_file(in, length);
+    ASSERT_EQ(fs::file_size(in), length);
+    operation_options options = quiet();
+    EXPECT_EQ(run_operation_ex(in.c_str(), nullptr, OP_DETECT, &options), KIND_EON);
+    EXPECT_EQ(run_operation_ex(in.c_str(), out.c_str(), OP_HUFFMAN_DECOMPRESS, &options), RESULT_OK);
+    EXPECT_TRUE(read_file(out) == to_bytes("aaabbc"));
+    eon_header_info info;
+    EXPECT_EQ(read_eon_header_info(in.c_str(), &info), RESULT_OK);
+    EXPECT_EQ(info.file_bytes, static_cast<std::int64_t>(length));
+    EXPECT_EQ(info.header_bytes + info.stream_bytes, static_cast<std::int64_t>(packed.size()));
+}
+
 // ---- Truncation at every position --------------------------------------------------
 
 TEST(BadInput, TruncationAtEveryPosition) {
