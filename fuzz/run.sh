@@ -49,7 +49,7 @@ for t in "${targets[@]}"; do
     "$program" -merge=1 -max_len="$(max_len "$t")" "$root/fuzz/corpus/$t" "$work/corpus" \
         >"$work/logs/merge.log" 2>&1 || true
     after=$(ls "$root/fuzz/corpus/$t" | wc -l)
-    echo "fuzz $t: $execs executions in ${seconds}s x $jobs, $findings finding(s)," \
+    echo "fuzz $t: $execs executions (up to ${seconds}s x $jobs), $findings finding(s)," \
          "corpus $before -> $after"
     if [ "$findings" -gt 0 ]; then
         found_any=1
