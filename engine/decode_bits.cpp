@@ -43,10 +43,32 @@ struct table_entry {
     std::uint8_t unused;
 };
 
+// Second level, for codes longer than TABLE_BITS: each node that the first level
+// reaches after TABLE_BITS bits gets a table over the next `width` bits (up to
+// SUB_BITS, as deep as its deepest leaf). An entry gives the leaf and its bits beyond
+// the first level, or, for a code longer still, the node to walk on from bit by bit.
+// Real binaries give many of their bytes such codes. (ELF corpus, decode only:
+// 540 MB/s walking bit by bit, 530..590 with this level, both while regions were
+// still given up at their first failure: within this machine's noise.)
+constexpr int SUB_BITS = 8;
+// At most 255 merged nodes, so no more than 255 second-level tables.
+constexpr int SUB_ENTRIES = (SYMBOL_COUNT - 1) << SUB_BITS;
+
+struct sub_entry {
+    const decode_node* node;  // bits 0: walk on from here; else the leaf
+    std::uint8_t bits;        // stream bits after the first level; 0: walk on
+};
+
+struct sub_table {
+    std::uint32_t first;  // its entries: sub[first .. first + 2^width)
+    std::uint32_t width;
+};
+
 struct decode_table {
     table_entry entry[TABLE_SIZE];
-    const decode_node* subtree[TABLE_SIZE];  // where count is 0: node after TABLE_BITS bits
-    unsigned char byte_map[SYMBOL_COUNT];     // stream byte to byte, where all codes are 8 bits
+    sub_table subtree[TABLE_SIZE];         // where count is 0
+    sub_entry sub[SUB_ENTRIES];
+    unsigned char byte_map[SYMBOL_COUNT];  // stream byte to byte, where all codes are 8 bits
 };
 
 bool is_leaf(const decode_node* node) {
@@ -74,8 +96,33 @@ bool table_can_decode(const decode_node* root) {
     return true;
 }
 
+// Depth of the deepest leaf below node, counted from node, at most limit.
+int depth_below(const decode_node* node, int limit) {
+    if (is_leaf(node) || limit == 0) return 0;
+    int a = depth_below(node->child0, limit - 1);
+    int b = depth_below(node->child1, limit - 1);
+    return 1 + (a > b ? a : b);
+}
+
+// The second-level table of node, at sub[first...]; answers its width.
+int build_sub_table(decode_table* table, const decode_node* node, std::uint32_t first) {
+    int width = depth_below(node, SUB_BITS);
+    for (int index = 0; index < (1 << width); ++index) {
+        const decode_node* at = node;
+        int used = 0;
+        while (used < width && !is_leaf(at)) {
+            ++used;
+            at = ((index >> (width - used)) & 1) ? at->child1 : at->child0;
+        }
+        std::uint8_t bits = is_leaf(at) ? static_cast<std::uint8_t>(used) : 0;
+        table->sub[first + static_cast<std::uint32_t>(index)] = {at, bits};
+    }
+    return width;
+}
+
 // Walks the tree along the bits of each index, root again after each leaf.
 void build_table(decode_table* table, const decode_node* root) {
+    std::uint32_t sub_used = 0;
     for (int index = 0; index < TABLE_SIZE; ++index) {
         table_entry e = {};
         const decode_node* node = root;
@@ -90,7 +137,13 @@ void build_table(decode_table* table, const decode_node* root) {
             if (e.count == SYMBOLS_PER_ENTRY) break;
         }
         table->entry[index] = e;
-        table->subtree[index] = e.count == 0 ? node : nullptr;
+        table->subtree[index] = {0, 0};
+        if (e.count == 0) {
+            // node is merged, so at least one bit deep: width >= 1.
+            int width = build_sub_table(table, node, sub_used);
+            table->subtree[index] = {sub_used, static_cast<std::uint32_t>(width)};
+            sub_used += 1u << width;
+        }
     }
 }
 
@@ -156,11 +209,23 @@ inline void consume(cursor& c, unsigned n) {
     c.bit_count -= n;
 }
 
-// A code longer than TABLE_BITS: from the table's node on, one bit per step. Needs
-// TABLE_BITS bits in the word; leaves at least REFILL_MIN_BITS.
+// A code longer than TABLE_BITS: one second-level lookup, then, for a code longer
+// than both levels, one bit per step. Needs TABLE_BITS bits in the word; leaves at
+// least REFILL_MIN_BITS.
 inline void decode_long_code(cursor& c, const decode_table& table, unsigned char*& out) {
-    const decode_node* node = table.subtree[table_index(c)];
+    const sub_table& level = table.subtree[table_index(c)];
     consume(c, TABLE_BITS);
+    refill(c);  // at least REFILL_MIN_BITS >= SUB_BITS
+    const sub_entry& e =
+        table.sub[level.first + static_cast<std::uint32_t>(c.bits >> (WORD_BITS - level.width))];
+    const decode_node* node = e.node;
+    if (e.bits != 0) {
+        consume(c, e.bits);
+        *out++ = node->symbol;
+        refill(c);
+        return;
+    }
+    consume(c, level.width);
     while (!is_leaf(node)) {
         if (c.bit_count == 0) refill(c);  // only 32-bit words run dry inside a code
         node = (c.bits >> (WORD_BITS - 1)) ? node->child1 : node->child0;
@@ -252,7 +317,14 @@ int decode_plain(bit_reader* r, const decode_node* root) {
 // one code at a time, until one of its code starts is one of those: from that bit
 // on both decode the same codes, because a code start fixes all that follows.
 // Where no recorded start is met the later regions are dropped (their bytes are
-// decoded again the ordinary way), so the output never differs from one stream.
+// decoded again from where the last kept region ended), so the output never differs
+// from one stream. That happens now and then (a long run of one 2-bit code keeps a
+// region on the wrong bit parity for thousands of codes, as the zeros of ELF files
+// do), and always for some codes (3-bit codes only, from a byte whose bit position
+// is not a multiple of 3): after MAX_FAILED_WINDOWS failures in a row the file goes
+// on as one stream (ELF corpus, decode only: 530..590 MB/s with regions given up at
+// the first failure, 725..735 so).
+constexpr int MAX_FAILED_WINDOWS = 8;
 // BM_Decode: uniform input (one 8-bit code per lookup, the chain is the limit) 300 ->
 // 590 MB/s, text 620 -> 830 MB/s, against one stream.
 constexpr int REGIONS = WORD_BITS == 64 ? 4 : 2;  // i686 has too few registers for four
@@ -424,6 +496,7 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output,
     region_buffers* buffers = nullptr;
     bool fast = false;
     bool regions = false;
+    int failed_windows = 0;  // windows in a row whose later regions were dropped
     std::int64_t produced = 0;
     if (table == nullptr || in_block == nullptr || out_block == nullptr) {
         status = RESULT_DECOMPRESS_WRITE_FAILED;
@@ -454,8 +527,10 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output,
         // code has at least one bit, so a window yields at most 8 bytes per byte.
         if (regions && available >= BATCH_MIN_BYTES && wanted > 8 * available) {
             region_slice slices[REGIONS];
-            regions = decode_regions(r.c, r.block, r.in_end - ROUND_IN_BYTES, *table, *buffers,
-                                     slices);
+            bool kept_all = decode_regions(r.c, r.block, r.in_end - ROUND_IN_BYTES, *table,
+                                           *buffers, slices);
+            failed_windows = kept_all ? 0 : failed_windows + 1;
+            regions = failed_windows < MAX_FAILED_WINDOWS;
             std::int64_t done = 0;
             for (int k = 0; k < REGIONS; ++k) {
                 std::size_t length = slices[k].to - slices[k].from;
