@@ -1,0 +1,79 @@
+// fuzz_stream.cpp -- the bit decoder on long hostile streams: a tree from chosen
+// frequencies (skewed, or Fibonacci weights for codes of up to 43 bits) and a stream
+// of 64 to 574 KiB repeated from the input, long enough for the decoder's batched
+// regions and its block refills. The table-driven decoder must give exactly what
+// the plain tree walk gives, result code and bytes.
+//
+// Input: [entries] [mode] [length] [count shift] [frequency bytes...] [stream pattern]
+#include "decoder.h"
+#include "fuzz_support.h"
+
+#include <cstring>
+
+namespace {
+
+struct decoded {
+    int status;
+    std::vector<std::uint8_t> bytes;
+};
+
+decoded decode(const std::vector<std::uint8_t>& stream, const decode_node* root,
+               std::int32_t count, bool plain_only) {
+    std::FILE* in = fmemopen(const_cast<std::uint8_t*>(stream.data()), stream.size(), "rb");
+    FUZZ_CHECK(in != nullptr);
+    char* out_text = nullptr;
+    std::size_t out_bytes = 0;
+    std::FILE* out = open_memstream(&out_text, &out_bytes);
+    FUZZ_CHECK(out != nullptr);
+    decoded d;
+    d.status = decode_bits(in, root, out, count, nullptr, plain_only);
+    std::fclose(out);
+    std::fclose(in);
+    d.bytes.assign(out_text, out_text + out_bytes);
+    std::free(out_text);
+    return d;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 5) return 0;
+    bool fibonacci = data[1] & 1;
+    int entries = fibonacci ? 2 + data[0] % 43 : 2 + data[0] % 255;
+    std::size_t at = 4;
+    freq_entry code_table[SYMBOL_COUNT] = {};
+    std::int64_t a = 1, b = 1;
+    for (int i = 0; i < entries; ++i) {
+        std::uint8_t pick = at < size ? data[at++] : 0;
+        std::int64_t frequency = fibonacci ? a : std::int64_t(1) << (pick % 16);
+        if (fibonacci) {
+            std::int64_t next = a + b;
+            a = b;
+            b = next;
+        }
+        // Byte values ascend; the pick spreads them over 0..255.
+        code_table[i].symbol = static_cast<std::uint8_t>(i * 256 / entries);
+        code_table[i].frequency = static_cast<std::int32_t>(frequency);
+    }
+    if (at >= size) return 0;
+    std::size_t length = 64 * 1024 + (std::size_t(data[2]) << 11);  // 64 to 574 KiB
+    std::vector<std::uint8_t> stream(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        stream[i] = data[at + i % (size - at)] ^ static_cast<std::uint8_t>(i / (size - at));
+    }
+    // 16 bytes per stream byte cannot all be decoded (every code has a bit or more):
+    // such a count keeps the batched regions on to the end of the stream.
+    auto count = static_cast<std::int32_t>((length * 16) >> (data[3] % 5));
+
+    decode_node huffman_tree[TREE_NODES] = {};
+    int root = rebuild_tree(code_table, huffman_tree, nullptr);
+    FUZZ_CHECK(root >= FIRST_MERGED_NODE);
+    decoded fast = decode(stream, &huffman_tree[root], count, false);
+    decoded plain = decode(stream, &huffman_tree[root], count, true);
+    FUZZ_CHECK(fast.status == plain.status);
+    FUZZ_CHECK(fast.bytes.size() == plain.bytes.size());
+    FUZZ_CHECK(fast.bytes == plain.bytes);
+    FUZZ_CHECK(fast.status == 0 ? fast.bytes.size() == static_cast<std::size_t>(count)
+                                : fast.status == RESULT_DECOMPRESS_TRUNCATED);
+    return 0;
+}
