@@ -25,6 +25,7 @@ mounts=()
 cleanup() {
     local m
     for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done
+    chmod -R u+w "$work" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
