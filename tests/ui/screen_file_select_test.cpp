@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "path_cp932.h"
 #include "screen_test_support.h"
 
 namespace {
@@ -263,6 +264,7 @@ TEST_F(file_select, TheOpenFileDialogFillsTheBoxAndTitleAndACancelRestoresTheBox
         }
         SetDlgItemTextA(dialog, 0x47C, chosen.c_str());
         SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        return true;
     });
     click(screen1, 2);
     ASSERT_TRUE(dialog_seen());
@@ -275,7 +277,10 @@ TEST_F(file_select, TheOpenFileDialogFillsTheBoxAndTitleAndACancelRestoresTheBox
 
     // Typed since, then cancelled: the box shows input_path again.
     type(3, "C:\\typed.txt");
-    answer_next_dialog([](HWND dialog) { SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0); });
+    answer_next_dialog([](HWND dialog) {
+        SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        return true;
+    });
     click(screen1, 2);
     ASSERT_TRUE(dialog_seen());
     EXPECT_EQ(std::string(input_path), chosen);
@@ -328,11 +333,22 @@ TEST_F(file_select, TheOpenFileDialogGetsTheRecordAsDescribed) {
     EXPECT_EQ(text_of(3), "C:\\start.txt");
 }
 
+// Selects `folder` in the folder dialog and confirms it once its tree shows the
+// selection (named `leaf` there); until then answers "not ready": the dialog may
+// still be setting up its own first selection.
+bool choose_folder(HWND dialog, const std::string& folder, const std::string& leaf) {
+    SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, (LPARAM)folder.c_str());
+    if (folder_dialog_selection(dialog) != leaf) {
+        return false;
+    }
+    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    return true;
+}
+
 TEST_F(file_select, TheFolderDialogFillsTheFolderBoxAndACancelChangesNothing) {
     std::string target = dir.make_dir("\x95\x5C out");  // 表 out
     answer_next_dialog([&](HWND dialog) {
-        SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, (LPARAM)target.c_str());
-        SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        return choose_folder(dialog, target, "\x95\x5C out");
     });
     click(screen1, 4);
     ASSERT_TRUE(dialog_seen());
@@ -341,7 +357,10 @@ TEST_F(file_select, TheFolderDialogFillsTheFolderBoxAndACancelChangesNothing) {
     EXPECT_EQ(text_of(5), target);
 
     type(5, "C:\\typed folder");
-    answer_next_dialog([](HWND dialog) { SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0); });
+    answer_next_dialog([](HWND dialog) {
+        SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        return true;
+    });
     click(screen1, 4);
     ASSERT_TRUE(dialog_seen());
     EXPECT_EQ(std::string(output_folder), target);
@@ -367,8 +386,7 @@ TEST_F(file_select, AFolderLongerThanTheBufferFromTheDialogIsRefused) {
     strcpy(output_folder, "C:\\before");
     type(5, "C:\\before");
     answer_next_dialog([&](HWND dialog) {
-        SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, (LPARAM)deep.c_str());
-        SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        return choose_folder(dialog, deep, cp932_file_title(deep.c_str()));
     });
     click(screen1, 4);
     ASSERT_TRUE(dialog_seen());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include "engine.h"
@@ -146,7 +147,7 @@ HANDLE make_drop(const std::vector<std::string>& paths) {
 // ---------------------------------------------------------------------------
 
 namespace {
-std::function<void(HWND)> pending_answer;
+std::function<bool(HWND)> pending_answer;
 bool answered = false;
 std::string answered_caption;
 int timer_ticks = 0;
@@ -170,22 +171,48 @@ void CALLBACK dialog_timer(HWND, UINT, UINT_PTR id, DWORD) {
         }
         return;
     }
-    // Once only, even if the answer itself runs a message loop.
+    // Stopped before answering: the answer may itself run a message loop, in which
+    // this timer must not fire again.
     KillTimer(nullptr, id);
+    std::string caption = window_text(dialog);
+    if (!pending_answer(dialog)) {
+        if (++timer_ticks <= GIVE_UP_TICKS) {
+            SetTimer(nullptr, 0, TIMER_MS, dialog_timer);
+        } else {
+            // Never ready: close it, so the test fails instead of hanging.
+            SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        }
+        return;
+    }
     answered = true;
-    answered_caption = window_text(dialog);
-    std::function<void(HWND)> answer = pending_answer;
+    answered_caption = caption;
     pending_answer = nullptr;
-    answer(dialog);
 }
 }  // namespace
 
-void answer_next_dialog(std::function<void(HWND dialog)> answer) {
+void answer_next_dialog(std::function<bool(HWND dialog)> answer) {
     pending_answer = answer;
     answered = false;
     answered_caption.clear();
     timer_ticks = 0;
     SetTimer(nullptr, 0, TIMER_MS, dialog_timer);
+}
+
+std::string folder_dialog_selection(HWND dialog) {
+    HWND tree = FindWindowExA(dialog, nullptr, WC_TREEVIEWA, nullptr);
+    HTREEITEM selected = tree ? (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)
+                              : nullptr;
+    if (selected == nullptr) {
+        return "";
+    }
+    char text[MAX_PATH] = {};
+    TVITEMA item = {};
+    item.mask = TVIF_TEXT;
+    item.hItem = selected;
+    item.pszText = text;
+    item.cchTextMax = sizeof(text);
+    SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&item);
+    return text;
 }
 
 bool dialog_seen() {

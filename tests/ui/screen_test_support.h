@@ -51,9 +51,14 @@ HANDLE make_drop(const std::vector<std::string>& paths);
 
 // Answers the next modal dialog of this thread: a thread timer, armed now, fires
 // inside the dialog's own modal loop, finds the visible "#32770" window of this
-// thread and calls `answer` with it (which fills it and sends IDOK or IDCANCEL).
-// dialog_seen() then tells whether it came and dialog_caption() its caption.
-void answer_next_dialog(std::function<void(HWND dialog)> answer);
+// thread and calls `answer` with it, which fills it and sends IDOK or IDCANCEL and
+// returns true, or returns false when the dialog is not ready yet (it is then
+// called again at the next tick). dialog_seen() then tells whether it was
+// answered and dialog_caption() gives its caption.
+void answer_next_dialog(std::function<bool(HWND dialog)> answer);
+
+// The text of the selected item of the folder dialog's tree.
+std::string folder_dialog_selection(HWND dialog);
 bool dialog_seen();
 std::string dialog_caption();
 
