@@ -226,4 +226,42 @@ TEST_F(paths, ATitleOfOnlyDotEon) {
     expect_buffers_fit();
 }
 
+TEST_F(paths, AnotherSpellingOfTheInputsFolderCannotMakeTheOutputReplaceTheInput) {
+    // A title without a "." is restored under its own name: with the input's own
+    // folder spelled otherwise (other case, "/" for "\\", a "." part) the output
+    // path names the input itself, which must be refused and left as it was.
+    std::string folder = dir.make_dir("Packed" + kHyo);
+    std::string input = folder + "\\packed";
+    write_bytes(dir / "plain", sample_text());
+    write_bytes(input, engine_compressed(dir / "plain"));
+    byte_string before = read_bytes(input);
+    // Other spellings, made walking forward over double-byte characters, whose
+    // second byte may be 0x5C and must stay as it is.
+    std::string upper, slashes;
+    for (std::size_t i = 0; i < folder.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(folder[i]);
+        bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        if (lead && i + 1 < folder.size()) {
+            upper += folder.substr(i, 2);
+            slashes += folder.substr(i, 2);
+            ++i;
+            continue;
+        }
+        upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        slashes += c == '\\' ? '/' : static_cast<char>(c);
+    }
+    const std::string spellings[] = {folder, upper, slashes, folder + "\\.",
+                                     dir.path() + "\\.\\Packed" + kHyo};
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        restart();
+        HWND six = reach(input, spelling, 6);
+        press(six, ID_EXECUTE);
+        EXPECT_EQ(decompress_result, RESULT_DECOMPRESS_SAME_FILE);
+        EXPECT_EQ(visible_screens(), std::vector<int>{8});
+        EXPECT_EQ(read_bytes(input), before);
+        EXPECT_EQ(list_dir(folder), std::vector<std::string>{"packed"});
+    }
+}
+
 }  // namespace
