@@ -135,6 +135,13 @@ if [ $can_mount = 1 ]; then
         [ "$(cat "$small/plain.eon")" = "$older" ] || fail "older file changed"
         rm -f "$small/plain.eon"
 
+        begin "tmpfs of $room: tool with --rm keeps the input"
+        cp "$src/plain" "$work/rm-input"
+        run_cli 1 --rm --output-dir "$small" "$work/rm-input"
+        expect_listing "$small" ""
+        expect_hash "$work/rm-input" "$plain_hash"
+        rm -f "$work/rm-input"
+
         begin "tmpfs of $room: engine compresses"
         run_engine 103 compress "$src/plain" "$small/plain.eon"
         expect_listing "$small" "plain.eon "
@@ -264,7 +271,22 @@ if [ -n "$how" ]; then
     expect_listing "$readonly_dir" "plain "
     [ "$(cat "$readonly_dir/plain")" = "$older" ] || fail "older file changed"
     if [ "$how" = "read-only bind mount" ]; then
+        # An input that cannot be removed: the output is complete all the same.
+        begin "read-only folder ($how): tool with --rm on an input it cannot remove"
+        cp "$src/plain.eon" "$work/ro-input.eon"
         umount "$readonly_dir"
+        cp "$work/ro-input.eon" "$readonly_dir/kept.eon"
+        mount --bind "$readonly_dir" "$readonly_dir" && mount -o remount,bind,ro "$readonly_dir"
+        rm -f "$work/ro-input.eon"
+        mkdir -p "$work/ro-out"
+        "$eon" -q --rm -d --output-dir "$work/ro-out" "$readonly_dir/kept.eon" 2>/dev/null
+        status=$?
+        [ "$status" != 0 ] || fail "exit status 0 though the input could not be removed"
+        expect_hash "$work/ro-out/kept" "$plain_hash"
+        expect_hash "$readonly_dir/kept.eon" "$eon_hash"
+        expect_listing "$work/ro-out" "kept "
+        umount "$readonly_dir"
+        rm -f "$readonly_dir/kept.eon"
         unset 'mounts[-1]'
     fi
     expect_inputs_unchanged
