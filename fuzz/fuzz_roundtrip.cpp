@@ -1,9 +1,36 @@
 // fuzz_roundtrip.cpp -- compresses any input through the real entry point and
 // restores it: two or more distinct byte values must come back byte for byte, fewer
 // must be refused with an empty output; the eon file must be recognised as one and
-// its header must describe it exactly.
+// its header must describe it exactly; progress reports run forward to the total.
 #include "engine.h"
 #include "fuzz_support.h"
+
+namespace {
+
+// Progress reports: never backwards, never beyond the total, the last one complete.
+struct progress_record {
+    std::int64_t last_done = -1;
+    std::int64_t total = -1;
+    int reports = 0;
+};
+
+void record_progress(void* context, std::int64_t done, std::int64_t total) {
+    auto* record = static_cast<progress_record*>(context);
+    FUZZ_CHECK(done >= record->last_done);
+    FUZZ_CHECK(done <= total);
+    FUZZ_CHECK(record->total < 0 || total == record->total);
+    record->last_done = done;
+    record->total = total;
+    ++record->reports;
+}
+
+void expect_complete(const progress_record& record, std::int64_t total) {
+    FUZZ_CHECK(record.reports > 0);
+    FUZZ_CHECK(record.total == total);
+    FUZZ_CHECK(record.last_done == total);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     bool seen[256] = {false};
@@ -19,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     operation_options options = default_operation_options();
     options.diagnostics = nullptr;
 
+    progress_record compressing;
+    options.progress = record_progress;
+    options.progress_context = &compressing;
     int status = run_operation_ex(plain.c_str(), eon.c_str(), OP_HUFFMAN_COMPRESS, &options);
     bool exists = false;
     std::vector<std::uint8_t> packed = fuzz_read_file(eon, &exists);
@@ -29,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(status == RESULT_OK);
+    expect_complete(compressing, 2 * static_cast<std::int64_t>(size));  // two passes
     FUZZ_CHECK(run_operation_ex(eon.c_str(), nullptr, OP_DETECT, &options) == KIND_EON);
 
     eon_header_info info;
@@ -38,8 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(info.file_bytes == static_cast<std::int64_t>(packed.size()));
     FUZZ_CHECK(info.header_bytes + info.stream_bytes == info.file_bytes);
 
+    progress_record restoring;
+    options.progress_context = &restoring;
     FUZZ_CHECK(run_operation_ex(eon.c_str(), back.c_str(), OP_HUFFMAN_DECOMPRESS, &options) ==
                RESULT_OK);
+    expect_complete(restoring, static_cast<std::int64_t>(size));
     std::vector<std::uint8_t> restored = fuzz_read_file(back, &exists);
     FUZZ_CHECK(exists);
     FUZZ_CHECK(restored == std::vector<std::uint8_t>(data, data + size));
