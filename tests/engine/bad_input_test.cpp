@@ -370,4 +370,47 @@ TEST(BadInput, EverySingleBitFlip) {
     }
 }
 
+// ---- The fuzz corpus, on every platform --------------------------------------------
+
+std::vector<std::string> corpus_files(const std::string& target) {
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::directory_iterator(std::string(EON_FUZZ_CORPUS) + "/" + target)) {
+        paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// The inputs the fuzzers kept are replayed by their own targets in the Linux
+// builds; here they also reach the engine as built for each platform (the 32-bit
+// Windows one under Wine included), judged by the reference reader.
+TEST(BadInput, FuzzCorpusAgreesWithTheReferenceReader) {
+    ASSERT_FALSE(corpus_files("decompress").empty());
+    ASSERT_FALSE(corpus_files("roundtrip").empty());
+    for (const std::string& path : corpus_files("decompress")) {
+        SCOPED_TRACE(path);
+        bytes file = read_file(path);
+        reference_result r = reference_decompress(file);
+        expect_decompression(file, r.code, r.output);
+        if (HasFatalFailure()) return;
+    }
+    for (const std::string& path : corpus_files("roundtrip")) {
+        SCOPED_TRACE(path);
+        bytes plain = read_file(path);
+        bool seen[256] = {false};
+        int distinct = 0;
+        for (unsigned char b : plain) {
+            distinct += seen[b] ? 0 : 1;
+            seen[b] = true;
+        }
+        if (distinct < 2) continue;
+        bytes packed = compressed(plain);
+        reference_result r = reference_decompress(packed);
+        EXPECT_EQ(r.code, RESULT_OK);
+        EXPECT_TRUE(r.output == plain);
+        expect_decompression(packed, RESULT_OK, plain);
+        if (HasFatalFailure()) return;
+    }
+}
+
 }  // namespace
