@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine.h"
 #include "path_cp932.h"
 #include "screen_test_support.h"
 
@@ -218,11 +219,18 @@ TEST_F(file_select, ADropOfOneItemFillsTheInputBoxAndOfTwoIsRefused) {
     EXPECT_EQ(std::string(input_path), one);
     EXPECT_EQ(text_of(5), "C:\\folder typed");
 
-    // A folder alone is taken like a file.
+    // A folder alone is taken like a file; 次へ then goes where detection's
+    // answer for a folder leads (under Wine it cannot be read: 500, screen 12).
     SendMessageA(screen1, WM_DROPFILES, (WPARAM)make_drop({dir.path()}), 0);
     pump();
     EXPECT_EQ(text_of(3), dir.path());
     EXPECT_EQ(std::string(input_path), dir.path());
+    ASSERT_EQ(run_operation(dir.path().c_str(), "", OP_DETECT), RESULT_DETECT_OPEN_FAILED);
+    click(screen1, 8);
+    EXPECT_EQ(visible_screens(), std::vector<int>{12});
+    click(screen_window[12], 2);
+    EXPECT_EQ(visible_screens(), std::vector<int>{1});
+    EXPECT_EQ(text_of(5), "C:\\folder typed");
 
     type(3, one);
     SendMessageA(screen1, WM_DROPFILES, (WPARAM)make_drop({one, two}), 0);
