@@ -1,12 +1,16 @@
 // decode_bits.cpp -- the bit decoder: turns the bit stream back into bytes by the
 // rebuilt tree, with lookup tables for speed and the plain tree walk beside them.
 //
-// Fast path: a table over the next TABLE_BITS stream bits gives every code that ends
-// within them (up to four bytes at once), or, for a longer code, the tree node
-// reached after TABLE_BITS bits, from which the walk goes on bit by bit. Near the
-// end of the input, and throughout when plain_only is set, every bit takes one step
-// down the tree from the root: that walk is the reference the tests hold the fast
-// path to.
+// Fast paths, each giving exactly the plain walk's bytes:
+//   - every byte value with an 8-bit code: a byte-for-byte translation;
+//   - otherwise a table over the next TABLE_BITS stream bits gives every code that
+//     ends within them (up to four bytes at once); a longer code goes on through a
+//     second-level table, and one longer than both levels bit by bit;
+//   - large streams are cut into regions decoded side by side in one loop, each kept
+//     only once it is proven to continue the region before it exactly ("Regions").
+// Near the end of the input and of each output block, and throughout when plain_only
+// is set, every bit takes one step down the tree from the root: that walk is the
+// reference the tests hold the fast paths to.
 #include "bit_io.h"
 #include "decoder.h"
 
