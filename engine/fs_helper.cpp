@@ -154,14 +154,46 @@ std::FILE* create_temp_beside(const char* target_path, char* temp_path, int temp
     return nullptr;
 }
 
+#ifdef _WIN32
+namespace {
+
+// Another process may hold a file that has just been written for a moment (the
+// shell watching the desktop, an indexer, a virus scanner): a rename or delete then
+// fails with a sharing or access error that goes away by itself.
+constexpr int BUSY_RETRIES = 40;
+constexpr DWORD BUSY_WAIT_MS = 25;
+
+bool file_briefly_busy() {
+    DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+           error == ERROR_LOCK_VIOLATION;
+}
+
+}  // namespace
+#endif
+
 int replace_file(const char* temp_path, const char* target_path) {
 #ifdef _WIN32
-    return MoveFileExA(temp_path, target_path, MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
+    DWORD target = GetFileAttributesA(target_path);
+    if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY)) return -1;
+    for (int attempt = 0; attempt < BUSY_RETRIES; ++attempt) {
+        if (MoveFileExA(temp_path, target_path, MOVEFILE_REPLACE_EXISTING)) return 0;
+        if (!file_briefly_busy()) return -1;
+        Sleep(BUSY_WAIT_MS);
+    }
+    return -1;
 #else
     return std::rename(temp_path, target_path) == 0 ? 0 : -1;
 #endif
 }
 
 void remove_file(const char* path) {
+#ifdef _WIN32
+    for (int attempt = 0; attempt < BUSY_RETRIES; ++attempt) {
+        if (DeleteFileA(path) || !file_briefly_busy()) return;
+        Sleep(BUSY_WAIT_MS);
+    }
+#else
     std::remove(path);
+#endif
 }

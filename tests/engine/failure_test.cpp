@@ -14,6 +14,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#else
+#include <windows.h>
+
+#include <thread>
 #endif
 
 namespace fs = std::filesystem;
@@ -300,6 +304,34 @@ TEST(FullDisk, DeviceOutputs) {
     // A device is written in place, never replaced by a renamed file.
     EXPECT_EQ(run(eon, "/dev/null", OP_HUFFMAN_DECOMPRESS), RESULT_OK);
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+#endif
+
+#ifdef _WIN32
+TEST(BusyTarget, RestoreWaitsForAnotherProcessToLetGoOfTheOutput) {
+    // Windows lets a program hold a file so that it cannot be replaced; the shell and
+    // scanners do so for a moment after a file is written. The restore waits for it.
+    scratch_folder dir;
+    bytes original = text_like_bytes(20000, 4);
+    std::string plain = dir.path("plain");
+    std::string eon = dir.path("plain.eon");
+    write_file(plain, original);
+    ASSERT_EQ(run(plain, eon, OP_HUFFMAN_COMPRESS), RESULT_OK);
+    std::string out = dir.path("restored");
+    write_file(out, to_bytes("held"));
+    HANDLE held = CreateFileA(out.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ASSERT_FALSE(MoveFileExA(plain.c_str(), out.c_str(), MOVEFILE_REPLACE_EXISTING));
+    std::thread release([held] {
+        Sleep(200);
+        CloseHandle(held);
+    });
+    EXPECT_EQ(run(eon, out, OP_HUFFMAN_DECOMPRESS), RESULT_OK);
+    release.join();
+    EXPECT_TRUE(read_file(out) == original);
+    EXPECT_EQ(folder_listing(dir.path("")),
+              (std::vector<std::string>{"plain", "plain.eon", "restored"}));
 }
 #endif
 
