@@ -25,7 +25,7 @@ static_assert(OUT_CHUNK_ROOM < OUT_BLOCK_BYTES, "a chunk always fits an emptied 
 constexpr int LENGTH_BITS = 8;
 constexpr unsigned FLUSH_ROOM = WORD_BITS - 7;        // 57 or 25
 constexpr int PACKED_MAX_BITS = WORD_BITS - LENGTH_BITS;  // longest packed code: 56 or 24
-constexpr bit_word TOO_LONG = 0xFF;  // packed length of a longer code: fails every room test
+constexpr bit_word TOO_LONG = 0xFF;  // packed length of a code that goes alone: fails every room test
 // Four codes per flush on 64-bit words, two on 32-bit: text, binary and uniform input
 // average 4 to 8 bits a code, so a group nearly always fits and the test below is
 // nearly always taken one way (BM_Encode, uniform input: 550 MB/s with groups of up
@@ -186,7 +186,9 @@ void pack_codes(const code_entry code_table[SYMBOL_COUNT], code_tables* tables) 
             bits = (bits << 1) | ((code_table[value].code[n / 8] >> (7 - n % 8)) & 1);
         }
         tables->wide[value] = {bits, length};
-        tables->packed[value] = length <= PACKED_MAX_BITS
+        // A value without a code (one that the count never saw: the input changed)
+        // goes alone too, so that every group adds at least one bit before its flush.
+        tables->packed[value] = length > 0 && length <= PACKED_MAX_BITS
                                     ? static_cast<bit_word>(bits) << LENGTH_BITS |
                                           static_cast<bit_word>(length)
                                     : TOO_LONG;

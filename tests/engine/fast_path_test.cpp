@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -201,6 +202,51 @@ TEST(FastPath, StreamsCutShortEndAsThePlainWalk) {
             EXPECT_TRUE(fast.output == plain.output);
             EXPECT_LT(fast.output.size(), c.input.size());
         }
+    }
+}
+
+// Rewrites the input once the second pass has reported its first block.
+struct change_between_passes {
+    std::string path;
+    bytes replacement;
+    bool done = false;
+};
+
+void change_input(void* context, std::int64_t done, std::int64_t total) {
+    auto* change = static_cast<change_between_passes*>(context);
+    if (!change->done && done * 2 > total) {
+        write_file(change->path, change->replacement);
+        change->done = true;
+    }
+}
+
+TEST(FastPath, WholeGroupsOfValuesWithoutACodeAreRefused) {
+    // Values that the count never saw have no code; where the input changed to runs
+    // of them, whole groups of the writer hold nothing to put: the writer must still
+    // stay within its rules (no shift by a whole word, which UBSan reports) and refuse
+    // the file. Sixteen starting points meet every bit phase of the pending byte.
+    bytes original = text_like_bytes(300000, 32);
+    struct run_case { std::size_t start, length; };
+    std::vector<run_case> runs;
+    for (std::size_t length : {1, 4, 64}) {
+        for (std::size_t start = 280000; start < 280016; ++start) runs.push_back({start, length});
+    }
+    for (const run_case& run : runs) {  // all after the first block of the second pass
+        SCOPED_TRACE("a run of " + std::to_string(run.length) + " at " + std::to_string(run.start));
+        bytes changed = original;
+        for (std::size_t i = 0; i < run.length; ++i) changed[run.start + i] = 0xF7;
+        scratch_folder dir;
+        change_between_passes change{dir.path("in"), changed};
+        write_file(change.path, original);
+        operation_options options = default_operation_options();
+        options.diagnostics = nullptr;
+        options.progress = change_input;
+        options.progress_context = &change;
+        std::string out = dir.path("in.eon");
+        EXPECT_EQ(run_operation_ex(change.path.c_str(), out.c_str(), OP_HUFFMAN_COMPRESS, &options),
+                  RESULT_COMPRESS_READ_FAILED);
+        EXPECT_TRUE(change.done);
+        EXPECT_TRUE(read_file(out).empty());
     }
 }
 
