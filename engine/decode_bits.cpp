@@ -330,9 +330,13 @@ int decode_plain(bit_reader* r, const decode_node* root) {
 // the first failure, 725..735 so).
 constexpr int MAX_FAILED_WINDOWS = 8;
 // BM_Decode: uniform input (one 8-bit code per lookup, the chain is the limit) 300 ->
-// 590 MB/s, text 620 -> 830 MB/s, against one stream.
-constexpr int REGIONS = WORD_BITS == 64 ? 4 : 2;  // i686 has too few registers for four
-static_assert(REGIONS == 4 || REGIONS == 2, "decode_interleaved names each region");
+// 590 MB/s, text 620 -> 830 MB/s, four regions against one stream. Three regions on
+// x86-64: four keep a region's bit count and output pointer on the stack (corpora,
+// decode only, six runs in turn: text 640..700 -> 760..810, binary 550..770 ->
+// 680..740, long codes 1180..1350 -> 1420..1830 MB/s); two on i686, whose registers
+// hold no more.
+constexpr int REGIONS = WORD_BITS == 64 ? 3 : 2;
+static_assert(REGIONS >= 2 && REGIONS <= 4, "decode_interleaved names each region");
 constexpr int SYNC_CODES = 256;
 constexpr int BATCH_MIN_BYTES = 64 * 1024;  // smaller windows go as one stream
 // A region's longest output: one byte per bit of its share, of the codes it decodes
@@ -363,7 +367,8 @@ inline void decode_one(cursor& c, const decode_table& table, unsigned char*& out
 // bounds the loop. The cursors are named locals, not array elements: only so does
 // gcc keep them in registers (uniform input 280 -> 590 MB/s, text 580 -> 830 MB/s).
 // The regions take turns by lookup, not by round, so that the out-of-order core sees
-// four independent lookups side by side (text 830 -> 950..1400, binary 565 -> 1030 MB/s).
+// independent lookups side by side (four regions: text 830 -> 950..1400, binary 565 ->
+// 1030 MB/s).
 void decode_interleaved(cursor at[REGIONS], unsigned char* out[REGIONS],
                         const unsigned char* const limit[REGIONS], const decode_table& table) {
     if constexpr (REGIONS == 4) {
@@ -382,6 +387,21 @@ void decode_interleaved(cursor at[REGIONS], unsigned char* out[REGIONS],
         }
         at[0] = c0, at[1] = c1, at[2] = c2, at[3] = c3;
         out[0] = o0, out[1] = o1, out[2] = o2, out[3] = o3;
+    } else if constexpr (REGIONS == 3) {
+        cursor c0 = at[0], c1 = at[1], c2 = at[2];
+        unsigned char *o0 = out[0], *o1 = out[1], *o2 = out[2];
+        while (limit[0] - c0.in_next >= ROUND_IN_BYTES && limit[1] - c1.in_next >= ROUND_IN_BYTES &&
+               limit[2] - c2.in_next >= ROUND_IN_BYTES) {
+            refill(c0), refill(c1), refill(c2);
+#pragma GCC unroll 8
+            for (int step = 0; step < STEPS_PER_REFILL; ++step) {
+                decode_step(c0, table, o0);
+                decode_step(c1, table, o1);
+                decode_step(c2, table, o2);
+            }
+        }
+        at[0] = c0, at[1] = c1, at[2] = c2;
+        out[0] = o0, out[1] = o1, out[2] = o2;
     } else {
         cursor c0 = at[0], c1 = at[1];
         unsigned char *o0 = out[0], *o1 = out[1];
