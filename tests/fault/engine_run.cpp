@@ -8,7 +8,8 @@
 // grow (one byte more), other (one byte replaced by a value the count never saw),
 // reorder (a stretch reversed: the same counts, so a consistent file).
 // SIGXFSZ is ignored, as a host program would, so that writing beyond a file-size
-// limit fails with an error instead of ending the process.
+// limit fails with an error instead of ending the process. The program is also
+// cross-built for Windows, so that the engine as shipped meets the same faults.
 #include "engine.h"
 
 #include <algorithm>
@@ -63,7 +64,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: engine_run compress|decompress IN OUT [CHANGE]\n");
         return 2;
     }
+#ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
     int type = std::strcmp(argv[1], "compress") == 0 ? OP_HUFFMAN_COMPRESS : OP_HUFFMAN_DECOMPRESS;
     operation_options options = default_operation_options();
     options.diagnostics = nullptr;

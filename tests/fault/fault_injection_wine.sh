@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# fault_injection_wine.sh ENGINE_RUN_EXE -- the engine as shipped (32-bit Windows,
+# its own file-system helper: _open, MoveFileExA, file indices) on real faults under
+# Wine: a small tmpfs filling up (when root may mount), a read-only bind mount, a
+# missing folder, the same file through a hard link and other spellings, the input
+# changing between passes. After each: the result code, nothing partial left (for
+# compression: the empty file its contract leaves), an older file at the output
+# path untouched, and the input unchanged (hash before and after).
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+exe=$1
+[ -f "$exe" ] || { echo "fault_injection_wine: $exe is not a program"; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/eon-fault-wine.XXXXXX")
+mounts=()
+cleanup() {
+    local m
+    for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+cases=0
+failures=0
+skips=0
+fail() { echo "FAIL: $current: $*"; failures=$((failures + 1)); }
+skip() { echo "skip: $*"; skips=$((skips + 1)); }
+begin() { current=$1; cases=$((cases + 1)); }
+hash_of() { sha256sum "$1" | cut -d' ' -f1; }
+listing() { (cd "$1" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' '); }
+expect_listing() {
+    local got
+    got=$(listing "$1")
+    [ "$got" = "$2" ] || fail "folder $1 holds '$got', expected '$2'"
+}
+
+# Wine reaches the Linux file system through drive Z:, with "\" separators.
+win() { echo "Z:${1//\//\\}"; }
+# run_engine EXPECTED OPERATION IN OUT [CHANGE] (Linux paths)
+run_engine() {
+    local expected=$1 op=$2 in=$3 out=$4 code
+    shift 4
+    code=$(bash "$here/../../scripts/wine-run.sh" "$exe" "$op" "$(win "$in")" "$(win "$out")" "$@" |
+           tr -d '\r')
+    [ "$code" = "$expected" ] || fail "engine $op answered '$code', expected $expected"
+}
+
+src=$work/src
+mkdir -p "$src"
+python3 -c '
+import random, sys
+random.seed(11)
+sys.stdout.buffer.write(bytes(random.choice(b"abcdefgh \r\n;\x27") for _ in range(600000)))' >"$src/plain"
+run_engine 0 compress "$src/plain" "$src/plain.eon"
+plain_hash=$(hash_of "$src/plain")
+eon_hash=$(hash_of "$src/plain.eon")
+eon_bytes=$(stat -c %s "$src/plain.eon")
+older="an older file at the output path"
+expect_inputs_unchanged() {
+    [ "$(hash_of "$src/plain")" = "$plain_hash" ] || fail "input changed"
+    [ "$(hash_of "$src/plain.eon")" = "$eon_hash" ] || fail "eon input changed"
+}
+
+begin "round trip"
+mkdir -p "$work/back"
+run_engine 0 decompress "$src/plain.eon" "$work/back/plain"
+[ "$(hash_of "$work/back/plain")" = "$plain_hash" ] || fail "restored bytes differ"
+expect_listing "$work/back" "plain "
+
+# ---- A small tmpfs filling up -------------------------------------------------------
+can_mount=0
+if [ "$(id -u)" = 0 ]; then
+    mkdir -p "$work/probe"
+    if mount -t tmpfs -o size=4k tmpfs "$work/probe" 2>/dev/null; then
+        umount "$work/probe"
+        can_mount=1
+    fi
+fi
+if [ $can_mount = 1 ]; then
+    small=$work/small
+    mkdir -p "$small"
+    for room in 4k 64k $((eon_bytes / 2048))k; do
+        mount -t tmpfs -o size=$room,mode=0755 tmpfs "$small"
+        mounts+=("$small")
+        begin "tmpfs of $room: compress"
+        run_engine 103 compress "$src/plain" "$small/plain.eon"
+        expect_listing "$small" "plain.eon "
+        [ ! -s "$small/plain.eon" ] || fail "compression left a non-empty output"
+        rm -f "$small/plain.eon"
+        begin "tmpfs of $room: restore over an older file"
+        printf '%s' "$older" >"$small/plain"
+        run_engine 206 decompress "$src/plain.eon" "$small/plain"
+        expect_listing "$small" "plain "
+        [ "$(cat "$small/plain")" = "$older" ] || fail "older file changed"
+        umount "$small"
+        unset 'mounts[-1]'
+    done
+    expect_inputs_unchanged
+
+    # ---- A read-only folder ------------------------------------------------------------
+    readonly_dir=$work/readonly
+    mkdir -p "$readonly_dir"
+    printf '%s' "$older" >"$readonly_dir/plain"
+    mount --bind "$readonly_dir" "$readonly_dir" && mounts+=("$readonly_dir")
+    mount -o remount,bind,ro "$readonly_dir"
+    begin "read-only folder: compress"
+    run_engine 105 compress "$src/plain" "$readonly_dir/plain.eon"
+    begin "read-only folder: restore over an older file"
+    run_engine 203 decompress "$src/plain.eon" "$readonly_dir/plain"
+    expect_listing "$readonly_dir" "plain "
+    [ "$(cat "$readonly_dir/plain")" = "$older" ] || fail "older file changed"
+    umount "$readonly_dir"
+    unset 'mounts[-1]'
+    expect_inputs_unchanged
+else
+    skip "tmpfs and read-only bind mount: not root, or mount is not permitted"
+fi
+
+# ---- A missing folder ------------------------------------------------------------------
+begin "missing folder: compress"
+run_engine 105 compress "$src/plain" "$work/missing/plain.eon"
+begin "missing folder: restore"
+run_engine 203 decompress "$src/plain.eon" "$work/missing/plain"
+[ ! -e "$work/missing" ] || fail "the missing folder was made"
+
+# ---- One file under two names --------------------------------------------------------------
+same=$work/Same
+mkdir -p "$same"
+cp "$src/plain" "$same/plain"
+cp "$src/plain.eon" "$same/packed"
+ln "$same/plain" "$same/plain-link"
+ln "$same/packed" "$same/packed-link"
+begin "same file: compress onto the input"
+run_engine 107 compress "$same/plain" "$same/plain"
+begin "same file: compress onto a hard link"
+run_engine 107 compress "$same/plain" "$same/plain-link"
+begin "same file: compress onto the input in capitals"
+run_engine 107 compress "$same/plain" "$work/SAME/PLAIN"
+begin "same file: restore onto the input"
+run_engine 207 decompress "$same/packed" "$same/packed"
+begin "same file: restore onto a hard link"
+run_engine 207 decompress "$same/packed" "$same/packed-link"
+begin "same file: restore onto the input through a dot folder"
+run_engine 207 decompress "$same/packed" "$same/./packed"
+[ "$(hash_of "$same/plain")" = "$plain_hash" ] || fail "input changed"
+[ "$(hash_of "$same/packed")" = "$eon_hash" ] || fail "eon input changed"
+expect_listing "$same" "packed packed-link plain plain-link "
+
+# ---- The input changing between the passes of compression ----------------------------------
+changing=$work/changing
+mkdir -p "$changing"
+for change in shrink grow other reorder; do
+    begin "input changes between passes ($change)"
+    cp "$src/plain" "$changing/in"
+    expected=106
+    [ $change = reorder ] && expected=0
+    run_engine $expected compress "$changing/in" "$changing/in.eon" $change
+    expect_listing "$changing" "in in.eon "
+    if [ $expected = 0 ]; then
+        run_engine 0 decompress "$changing/in.eon" "$changing/back"
+        cmp -s "$changing/back" "$changing/in" || fail "restored bytes differ from the changed input"
+    else
+        [ ! -s "$changing/in.eon" ] || fail "compression left a non-empty output"
+    fi
+    rm -f "$changing"/*
+done
+expect_inputs_unchanged
+
+echo "fault injection under Wine: $cases cases, $failures failed, $skips skipped"
+[ $failures = 0 ]
