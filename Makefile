@@ -6,10 +6,11 @@
 #   make screenshots  install, build, walk through the wizard and refresh docs/*.png
 #   make fuzz   install, build the libFuzzer targets (clang), run each for FUZZ_SECONDS
 #               (default 180) with FUZZ_JOBS workers (default 1), keep new corpus inputs
+#   make fuzz32 the same with the targets built as 32-bit programs
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: deps native win32 asan native32 fuzz-build test test-native test-win32 test-asan \
-        test-native32 fuzz run screenshots bench clean
+        test-native32 fuzz fuzz32-build fuzz32 run screenshots bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -52,6 +53,13 @@ test: test-native test-native32 test-asan test-win32
 
 fuzz: fuzz-build
 	@bash fuzz/run.sh
+
+fuzz32-build: deps
+	cmake --preset fuzz32 >/dev/null
+	cmake --build --preset fuzz32 -j $(JOBS)
+
+fuzz32: fuzz32-build
+	@FUZZ_PRESET=fuzz32 bash fuzz/run.sh
 
 run: win32
 	@bash scripts/run-wizard.sh

@@ -6,11 +6,13 @@
 # target's length limit). With no TARGET, all six run.
 #
 # Work corpora, logs and any crash, leak, timeout or out-of-memory input stay in
-# build/fuzz/run/TARGET. Prints executions and findings per target; exits 1 when
+# build/PRESET/run/TARGET. Prints executions and findings per target; exits 1 when
 # anything was found. A run of over 2 s on one input counts as a hang.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=$root/build/fuzz/bin
+# FUZZ_PRESET=fuzz32 runs the 32-bit build (the word size of the shipped engine).
+preset=${FUZZ_PRESET:-fuzz}
+bin=$root/build/$preset/bin
 seconds=${FUZZ_SECONDS:-180}
 jobs=${FUZZ_JOBS:-1}
 targets=("$@")
@@ -29,8 +31,8 @@ max_len() {
 found_any=0
 for t in "${targets[@]}"; do
     program=$bin/fuzz_$t
-    [ -x "$program" ] || { echo "fuzz: $program missing: cmake --build --preset fuzz" >&2; exit 2; }
-    work=$root/build/fuzz/run/$t
+    [ -x "$program" ] || { echo "fuzz: $program missing: cmake --build --preset $preset" >&2; exit 2; }
+    work=$root/build/$preset/run/$t
     mkdir -p "$work/corpus" "$work/findings" "$work/logs"
     rm -f "$work"/logs/*.log
     (
