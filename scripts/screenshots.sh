@@ -20,19 +20,10 @@ screens=(
     "10 解凍完了" "11 解凍エラー" "12 入力ファイルエラー" "13 出力フォルダエラー"
 )
 
-# A wineserver left by the null-driver tests keeps their desktop, and windows would
-# never reach X.
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
-eon_start_xvfb
+eon_begin_x_run
 app_pid=
 cleanup() {
-    if [ -n "$app_pid" ]; then
-        kill "$app_pid" 2>/dev/null || true
-    fi
-    wineserver -k 2>/dev/null || true
-    wineserver -w 2>/dev/null || true
-    eon_stop_xvfb
+    eon_end_x_run "$app_pid"
 }
 trap cleanup EXIT
 

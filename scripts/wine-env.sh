@@ -58,6 +58,24 @@ eon_stop_xvfb() {
     fi
 }
 
+# Begins a run on X: stops the prefix's wineserver first (one left by the null-driver
+# tests keeps their desktop, and windows would never reach X), then starts Xvfb.
+eon_begin_x_run() {
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    eon_start_xvfb
+}
+
+# Ends a run on X: the program with process id $1 (if given), the wineserver, Xvfb.
+eon_end_x_run() {
+    if [ -n "${1:-}" ]; then
+        kill "$1" 2>/dev/null || true
+    fi
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    eon_stop_xvfb
+}
+
 # Waits (up to 30 s) for a visible X window whose name is exactly TITLE and prints
 # its id. Wine draws each top-level window of the virtual desktop as one.
 eon_wait_window() {

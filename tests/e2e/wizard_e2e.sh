@@ -36,19 +36,10 @@ rm -rf "$work"
 mkdir -p "$work" "$shots"
 rm -f "$shots/e2e-$flow-"*.png  # numbering may change: no stale pictures
 
-# A wineserver left by the null-driver tests keeps its own desktop: windows would
-# never reach X.
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
-eon_start_xvfb
+eon_begin_x_run
 app_pid=
 cleanup() {
-    if [ -n "$app_pid" ]; then
-        kill "$app_pid" 2>/dev/null || true
-    fi
-    wineserver -k 2>/dev/null || true
-    wineserver -w 2>/dev/null || true
-    eon_stop_xvfb
+    eon_end_x_run "$app_pid"
 }
 trap cleanup EXIT
 
