@@ -1,0 +1,133 @@
+// decode_regions.cpp -- the interleaved regions of the bit decoder: each region
+// after the first starts at a byte of its own, the regions take turns by lookup in
+// one loop, and each region decodes on code by code until it meets a code start that
+// the next one recorded (the scheme and its figures: decode_regions.h).
+#include "decode_regions.h"
+
+namespace {
+
+// Bit position of a cursor from base.
+inline std::size_t bit_position(const cursor& c, const unsigned char* base) {
+    return static_cast<std::size_t>(c.in_next - base) * 8 - c.bit_count;
+}
+
+// One code, alone.
+inline void decode_one(cursor& c, const decode_table& table, unsigned char*& out) {
+    refill(c);
+    const table_entry& e = table.entry[table_index(c)];
+    if (e.count == 0) {
+        decode_long_code(c, table, out);
+        return;
+    }
+    *out++ = e.symbols[0];
+    consume(c, e.first_bits);
+}
+
+// Rounds of every region in turn while each has ROUND_IN_BYTES before its limit.
+// Every region has room for all it can decode (REGION_OUT_BYTES), so only the input
+// bounds the loop. The cursors are named locals, not array elements: only so does
+// gcc keep them in registers (uniform input 280 -> 590 MB/s, text 580 -> 830 MB/s).
+// The regions take turns by lookup, not by round, so that the out-of-order core sees
+// independent lookups side by side (four regions: text 830 -> 950..1400, binary 565 ->
+// 1030 MB/s).
+void decode_interleaved(cursor at[REGIONS], unsigned char* out[REGIONS],
+                        const unsigned char* const limit[REGIONS], const decode_table& table) {
+    if constexpr (REGIONS == 4) {
+        cursor c0 = at[0], c1 = at[1], c2 = at[2], c3 = at[3];
+        unsigned char *o0 = out[0], *o1 = out[1], *o2 = out[2], *o3 = out[3];
+        while (limit[0] - c0.in_next >= ROUND_IN_BYTES && limit[1] - c1.in_next >= ROUND_IN_BYTES &&
+               limit[2] - c2.in_next >= ROUND_IN_BYTES && limit[3] - c3.in_next >= ROUND_IN_BYTES) {
+            refill(c0), refill(c1), refill(c2), refill(c3);
+#pragma GCC unroll 8
+            for (int step = 0; step < STEPS_PER_REFILL; ++step) {
+                decode_step(c0, table, o0);
+                decode_step(c1, table, o1);
+                decode_step(c2, table, o2);
+                decode_step(c3, table, o3);
+            }
+        }
+        at[0] = c0, at[1] = c1, at[2] = c2, at[3] = c3;
+        out[0] = o0, out[1] = o1, out[2] = o2, out[3] = o3;
+    } else if constexpr (REGIONS == 3) {
+        cursor c0 = at[0], c1 = at[1], c2 = at[2];
+        unsigned char *o0 = out[0], *o1 = out[1], *o2 = out[2];
+        while (limit[0] - c0.in_next >= ROUND_IN_BYTES && limit[1] - c1.in_next >= ROUND_IN_BYTES &&
+               limit[2] - c2.in_next >= ROUND_IN_BYTES) {
+            refill(c0), refill(c1), refill(c2);
+#pragma GCC unroll 8
+            for (int step = 0; step < STEPS_PER_REFILL; ++step) {
+                decode_step(c0, table, o0);
+                decode_step(c1, table, o1);
+                decode_step(c2, table, o2);
+            }
+        }
+        at[0] = c0, at[1] = c1, at[2] = c2;
+        out[0] = o0, out[1] = o1, out[2] = o2;
+    } else {
+        cursor c0 = at[0], c1 = at[1];
+        unsigned char *o0 = out[0], *o1 = out[1];
+        while (limit[0] - c0.in_next >= ROUND_IN_BYTES && limit[1] - c1.in_next >= ROUND_IN_BYTES) {
+            refill(c0), refill(c1);
+#pragma GCC unroll 8
+            for (int step = 0; step < STEPS_PER_REFILL; ++step) {
+                decode_step(c0, table, o0);
+                decode_step(c1, table, o1);
+            }
+        }
+        at[0] = c0, at[1] = c1;
+        out[0] = o0, out[1] = o1;
+    }
+}
+
+}  // namespace
+
+bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* in_end,
+                    const decode_table& table, region_buffers& buffers,
+                    region_slice slices[REGIONS]) {
+    std::size_t share = static_cast<std::size_t>(in_end - c.in_next) / REGIONS;
+    cursor at[REGIONS];
+    const unsigned char* limit[REGIONS];
+    unsigned char* out[REGIONS];
+    at[0] = c;
+    for (int k = 1; k < REGIONS; ++k) at[k] = {c.in_next + k * share, 0, 0};
+    for (int k = 0; k < REGIONS; ++k) {
+        limit[k] = k + 1 < REGIONS ? at[k + 1].in_next : in_end;
+        out[k] = buffers.out[k];
+    }
+    for (int k = 1; k < REGIONS; ++k) {
+        for (int i = 0; i < SYNC_CODES; ++i) {
+            buffers.starts[k][i] = static_cast<std::uint32_t>(bit_position(at[k], block));
+            decode_one(at[k], table, out[k]);
+        }
+    }
+    // Every region has room for all it can decode (REGION_OUT_BYTES), so only the
+    // input bounds the loop; a round ends at or before its region's limit.
+    decode_interleaved(at, out, limit, table);
+    for (int k = 0; k < REGIONS; ++k) {
+        out[k] = decode_stream(at[k], table, out[k], buffers.out[k] + REGION_OUT_BYTES, limit[k]);
+    }
+
+    // Synchronise: region k decodes code by code until it starts a code where
+    // region k + 1 recorded one.
+    slices[0].from = 0;
+    for (int k = 0; k + 1 < REGIONS; ++k) {
+        const std::uint32_t* starts = buffers.starts[k + 1];
+        int j = 0;
+        for (;;) {
+            std::size_t p = bit_position(at[k], block);
+            while (j < SYNC_CODES && starts[j] < p) ++j;
+            if (j == SYNC_CODES || starts[j] == p) break;
+            decode_one(at[k], table, out[k]);
+        }
+        slices[k].to = static_cast<std::size_t>(out[k] - buffers.out[k]);
+        if (j == SYNC_CODES) {
+            for (int rest = k + 1; rest < REGIONS; ++rest) slices[rest] = {0, 0};
+            c = at[k];
+            return false;
+        }
+        slices[k + 1].from = static_cast<std::size_t>(j);  // one byte per recorded code
+    }
+    slices[REGIONS - 1].to = static_cast<std::size_t>(out[REGIONS - 1] - buffers.out[REGIONS - 1]);
+    c = at[REGIONS - 1];
+    return true;
+}

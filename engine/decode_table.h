@@ -1,0 +1,74 @@
+// decode_table.h -- the bit decoder's lookup tables: a first level over the next
+// TABLE_BITS stream bits that gives every code ending within them (up to four bytes
+// at once), a second level for longer codes, and the byte map used when every code
+// is 8 bits. Built from the rebuilt tree by decode_table.cpp.
+#ifndef EON_DECODE_TABLE_H
+#define EON_DECODE_TABLE_H
+
+#include "decoder.h"
+
+#include <cstdint>
+
+// 11 bits: the entries (16 KiB) stay in the L1 cache beside the other state. 12 bits
+// (32 KiB) measured text 780 -> 880 MB/s but binary 565 -> 520 MB/s (BM_Decode).
+constexpr int TABLE_BITS = 11;
+constexpr int TABLE_SIZE = 1 << TABLE_BITS;
+// Up to four codes per lookup: text averages about two per 11 bits, skewed input more
+// (one stream, BM_Decode: text 300 -> 620 MB/s against one code per lookup).
+constexpr int SYMBOLS_PER_ENTRY = 4;
+
+// One table entry: the codes that end within the TABLE_BITS bits of its index.
+struct table_entry {
+    unsigned char symbols[SYMBOLS_PER_ENTRY];  // stored four at a time, `count` of them kept
+    std::uint8_t count;                        // 1..4; 0: the first code is longer
+    std::uint8_t bits;                         // stream bits the `count` codes take
+    std::uint8_t first_bits;                   // bits of the first code alone
+    std::uint8_t unused;
+};
+
+// Second level, for codes longer than TABLE_BITS: each node that the first level
+// reaches after TABLE_BITS bits gets a table over the next `width` bits (up to
+// SUB_BITS, as deep as its deepest leaf). An entry gives the leaf and its bits beyond
+// the first level, or, for a code longer still, the node to walk on from bit by bit.
+// Real binaries give many of their bytes such codes. (ELF corpus, decode only:
+// 540 MB/s walking bit by bit, 530..590 with this level, both while regions were
+// still given up at their first failure: within this machine's noise.)
+constexpr int SUB_BITS = 8;
+// At most 255 merged nodes, so no more than 255 second-level tables.
+constexpr int SUB_ENTRIES = (SYMBOL_COUNT - 1) << SUB_BITS;
+
+struct sub_entry {
+    const decode_node* node;  // bits 0: walk on from here; else the leaf
+    std::uint8_t bits;        // stream bits after the first level; 0: walk on
+};
+
+struct sub_table {
+    std::uint32_t first;  // its entries: sub[first .. first + 2^width)
+    std::uint32_t width;
+};
+
+struct decode_table {
+    table_entry entry[TABLE_SIZE];
+    sub_table subtree[TABLE_SIZE];         // where count is 0
+    sub_entry sub[SUB_ENTRIES];
+    unsigned char byte_map[SYMBOL_COUNT];  // stream byte to byte, where all codes are 8 bits
+};
+
+inline bool is_leaf(const decode_node* node) {
+    return node->child0 == nullptr && node->child1 == nullptr;
+}
+
+// True when every merged node below root has both children and no leaf lies deeper
+// than MAX_CODE_BITS: the trees that rebuild_tree makes from a checked header. A
+// missing child leaves the plain walk in place, which no table can express.
+bool table_can_decode(const decode_node* root);
+
+// Fills table's entry, subtree and sub arrays for the tree at root, which
+// table_can_decode accepted. Leaves byte_map alone.
+void build_table(decode_table* table, const decode_node* root);
+
+// Fills byte_map, stream byte to byte, when every one of the 256 byte values has an
+// 8-bit code in the tree at root; answers false (byte_map partly filled) otherwise.
+bool build_byte_map(unsigned char byte_map[SYMBOL_COUNT], const decode_node* root);
+
+#endif  // EON_DECODE_TABLE_H
