@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,17 +12,38 @@ namespace {
 
 std::string scratch_root;
 
-void remove_scratch() {
-    if (scratch_root.empty()) return;
-    DIR* dir = opendir(scratch_root.c_str());
+// Removes the folder at root and the files in it.
+void remove_folder(const std::string& root) {
+    DIR* dir = opendir(root.c_str());
     if (dir != nullptr) {
         while (dirent* entry = readdir(dir)) {
             std::string name = entry->d_name;
-            if (name != "." && name != "..") unlink((scratch_root + "/" + name).c_str());
+            if (name != "." && name != "..") unlink((root + "/" + name).c_str());
         }
         closedir(dir);
     }
-    rmdir(scratch_root.c_str());
+    rmdir(root.c_str());
+}
+
+// Folders of processes that ended without their exit handlers (libFuzzer ends a
+// worker with _Exit on an interrupt or a finding) are removed by the next process.
+void remove_orphans(const std::string& base) {
+    DIR* dir = opendir(base.c_str());
+    if (dir == nullptr) return;
+    const std::string prefix = "eon-fuzz-";
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            remove_folder(base + "/" + name);
+        }
+    }
+    closedir(dir);
+}
+
+void remove_scratch() {
+    if (!scratch_root.empty()) remove_folder(scratch_root);
 }
 
 const std::string& scratch() {
@@ -30,6 +52,7 @@ const std::string& scratch() {
         const char* base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : nullptr;
         if (base == nullptr) base = std::getenv("TMPDIR");
         if (base == nullptr) base = "/tmp";
+        remove_orphans(base);
         std::string root = std::string(base) + "/eon-fuzz-" + std::to_string(getpid());
         FUZZ_CHECK(mkdir(root.c_str(), 0700) == 0 || errno == EEXIST);
         scratch_root = root;
