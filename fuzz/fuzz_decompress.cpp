@@ -10,37 +10,6 @@
 
 #include <cstring>
 
-namespace {
-
-struct decoded {
-    int status;
-    std::vector<std::uint8_t> bytes;
-};
-
-// Decodes the stream in data[0..size) by the tree at root into memory.
-decoded decode_in_memory(const std::uint8_t* data, std::size_t size, const decode_node* root,
-                         std::int32_t count, bool plain_only) {
-    // fmemopen refuses a buffer of length 0: an empty stream is one byte, read away.
-    std::vector<std::uint8_t> stream(data, data + size);
-    if (size == 0) stream.push_back(0);
-    std::FILE* in = fmemopen(stream.data(), stream.size(), "rb");
-    FUZZ_CHECK(in != nullptr);
-    if (size == 0) FUZZ_CHECK(std::fgetc(in) == 0);
-    char* out_text = nullptr;
-    std::size_t out_bytes = 0;
-    std::FILE* out = open_memstream(&out_text, &out_bytes);
-    FUZZ_CHECK(out != nullptr);
-    decoded d;
-    d.status = decode_bits(in, root, out, count, nullptr, plain_only);
-    std::fclose(out);
-    std::fclose(in);
-    d.bytes.assign(out_text, out_text + out_bytes);
-    std::free(out_text);
-    return d;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     freq_entry code_table[SYMBOL_COUNT];
     eon_header header;

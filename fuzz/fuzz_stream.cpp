@@ -10,32 +10,6 @@
 
 #include <cstring>
 
-namespace {
-
-struct decoded {
-    int status;
-    std::vector<std::uint8_t> bytes;
-};
-
-decoded decode(const std::vector<std::uint8_t>& stream, const decode_node* root,
-               std::int32_t count, bool plain_only) {
-    std::FILE* in = fmemopen(const_cast<std::uint8_t*>(stream.data()), stream.size(), "rb");
-    FUZZ_CHECK(in != nullptr);
-    char* out_text = nullptr;
-    std::size_t out_bytes = 0;
-    std::FILE* out = open_memstream(&out_text, &out_bytes);
-    FUZZ_CHECK(out != nullptr);
-    decoded d;
-    d.status = decode_bits(in, root, out, count, nullptr, plain_only);
-    std::fclose(out);
-    std::fclose(in);
-    d.bytes.assign(out_text, out_text + out_bytes);
-    std::free(out_text);
-    return d;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 5) return 0;
     bool fibonacci = data[1] & 1;
@@ -68,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decode_node huffman_tree[TREE_NODES] = {};
     int root = rebuild_tree(code_table, huffman_tree, nullptr);
     FUZZ_CHECK(root >= FIRST_MERGED_NODE);
-    decoded fast = decode(stream, &huffman_tree[root], count, false);
-    decoded plain = decode(stream, &huffman_tree[root], count, true);
+    decoded fast = decode_in_memory(stream.data(), stream.size(), &huffman_tree[root], count,
+                                    /* plain_only */ false);
+    decoded plain = decode_in_memory(stream.data(), stream.size(), &huffman_tree[root], count,
+                                     /* plain_only */ true);
     FUZZ_CHECK(fast.status == plain.status);
     FUZZ_CHECK(fast.bytes.size() == plain.bytes.size());
     FUZZ_CHECK(fast.bytes == plain.bytes);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "decoder.h"
+
 // Stops the process (libFuzzer then saves the input as a crash) when cond is false.
 #define FUZZ_CHECK(cond)                                                              \
     do {                                                                              \
@@ -32,6 +34,17 @@ std::vector<std::uint8_t> fuzz_read_file(const std::string& path, bool* exists);
 
 // Names of every entry in the scratch folder, sorted (temporaries left behind show here).
 std::vector<std::string> fuzz_folder_listing();
+
+// What decode_bits answered and the bytes it wrote.
+struct decoded {
+    int status;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Decodes the stream in data[0..size) by the tree at root into memory (fmemopen in,
+// open_memstream out), fast or by the plain walk.
+decoded decode_in_memory(const std::uint8_t* data, std::size_t size, const decode_node* root,
+                         std::int32_t count, bool plain_only);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
