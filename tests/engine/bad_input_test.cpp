@@ -7,6 +7,7 @@
 // format alone (plain vectors, a sort per merge, one bit at a time), so that the
 // engine's parser, tree and decoder are each checked against something else.
 #include "engine.h"
+#include "engine_test_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -117,12 +118,6 @@ reference_result reference_decompress(const bytes& file) {
 
 // ---- Running the engine on one damaged file --------------------------------------
 
-operation_options quiet() {
-    operation_options options = default_operation_options();
-    options.diagnostics = nullptr;
-    return options;
-}
-
 std::vector<std::string> folder_listing(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -145,7 +140,7 @@ void expect_decompression(const bytes& file, int expected, const bytes& expected
         std::string out = dir.path("in");
         write_file(in, file);
         if (existed) write_file(out, kOlder);
-        operation_options options = quiet();
+        operation_options options = quiet_options();
         ASSERT_EQ(run_operation_ex(in.c_str(), out.c_str(), OP_HUFFMAN_DECOMPRESS, &options),
                   expected);
         if (expected == RESULT_OK) {
@@ -179,7 +174,7 @@ void expect_decompression(const bytes& file, int expected, const bytes& expected
 bytes compressed(const bytes& plain) {
     scratch_folder dir;
     write_file(dir.path("plain"), plain);
-    operation_options options = quiet();
+    operation_options options = quiet_options();
     EXPECT_EQ(run_operation_ex(dir.path("plain").c_str(), dir.path("plain.eon").c_str(),
                                OP_HUFFMAN_COMPRESS, &options),
               RESULT_OK);
@@ -315,7 +310,7 @@ TEST(BadInput, TrailingBytesBeyondFourGibibytes) {
     const std::uintmax_t length = (std::uintmax_t(1) << 32) + packed.size();
     fs::resize_file(in, length);
     ASSERT_EQ(fs::file_size(in), length);
-    operation_options options = quiet();
+    operation_options options = quiet_options();
     EXPECT_EQ(run_operation_ex(in.c_str(), nullptr, OP_DETECT, &options), KIND_EON);
     EXPECT_EQ(run_operation_ex(in.c_str(), out.c_str(), OP_HUFFMAN_DECOMPRESS, &options), RESULT_OK);
     EXPECT_TRUE(read_file(out) == to_bytes("aaabbc"));

@@ -1,5 +1,6 @@
 // encoder_test.cpp -- the tree, the code table and the exact bytes of eon files.
 #include "encoder.h"
+#include "engine_test_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,7 @@ bytes compress(const bytes& content) {
     std::string in = dir.path("in");
     std::string out = dir.path("in.eon");
     write_file(in, content);
-    operation_options quiet = default_operation_options();
-    quiet.diagnostics = nullptr;
+    operation_options quiet = quiet_options();
     EXPECT_EQ(run_operation_ex(in.c_str(), out.c_str(), OP_HUFFMAN_COMPRESS, &quiet), RESULT_OK);
     return read_file(out);
 }

@@ -2,6 +2,7 @@
 // each leaves on disk: compression leaves an empty (or no) output, decompression
 // leaves the output path as it was, and the input is never harmed.
 #include "engine.h"
+#include "engine_test_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-operation_options quiet() {
-    operation_options options = default_operation_options();
-    options.diagnostics = nullptr;
-    return options;
-}
-
 int run(const std::string& in, const std::string& out, int type) {
-    operation_options options = quiet();
+    operation_options options = quiet_options();
     return run_operation_ex(in.c_str(), out.c_str(), type, &options);
 }
 
@@ -124,21 +119,6 @@ TEST(CompressFailure, InputOfTwoGibibytesIsRefused) {
     EXPECT_EQ(fs::file_size(out), 0u);
 }
 
-// Changes the input during the second pass, once its first block has been coded.
-struct change_between_passes {
-    std::string path;
-    bytes replacement;
-    bool done = false;
-};
-
-void change_input(void* context, std::int64_t done, std::int64_t total) {
-    auto* change = static_cast<change_between_passes*>(context);
-    if (!change->done && done * 2 > total) {
-        write_file(change->path, change->replacement);
-        change->done = true;
-    }
-}
-
 TEST(CompressFailure, InputChangingBetweenPassesIsDetected) {
     bytes original = text_like_bytes(300000, 6);
     // Changes lie beyond the first block (256 KiB) that the second pass has coded.
@@ -161,7 +141,7 @@ TEST(CompressFailure, InputChangingBetweenPassesIsDetected) {
         change_between_passes change{dir.path("in"), c.replacement};
         write_file(change.path, original);
         std::string out = dir.path("in.eon");
-        operation_options options = quiet();
+        operation_options options = quiet_options();
         options.progress = change_input;
         options.progress_context = &change;
         EXPECT_EQ(run_operation_ex(change.path.c_str(), out.c_str(), OP_HUFFMAN_COMPRESS, &options),

@@ -1,6 +1,7 @@
 // roundtrip_test.cpp -- compress then restore gives back the input, and the fast
 // decoder agrees with the plain tree walk on every kind of input.
 #include "decoder.h"
+#include "engine_test_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -39,55 +40,22 @@ std::vector<roundtrip_case> roundtrip_cases() {
     };
 }
 
-// Compresses input in dir; answers the eon file's path.
-std::string compress_into(const scratch_folder& dir, const bytes& input) {
-    std::string in = dir.path("input");
-    std::string eon = dir.path("input.eon");
-    write_file(in, input);
-    operation_options quiet = default_operation_options();
-    quiet.diagnostics = nullptr;
-    EXPECT_EQ(run_operation_ex(in.c_str(), eon.c_str(), OP_HUFFMAN_COMPRESS, &quiet), RESULT_OK);
-    return eon;
-}
-
-// Decodes an eon file through the stages, fast or plain, into a byte vector.
-int decode_with(const std::string& eon, bool plain_only, bytes* restored) {
-    std::FILE* in = std::fopen(eon.c_str(), "rb");
-    bytes head(HEADER_READ_BYTES);
-    std::size_t got = std::fread(head.data(), 1, head.size(), in);
-    freq_entry list[SYMBOL_COUNT];
-    eon_header header;
-    int status = parse_eon_header(head.data(), got, list, &header);
-    if (status == 0) {
-        static decode_node tree[TREE_NODES];
-        for (decode_node& node : tree) node = {};
-        int root = rebuild_tree(list, tree, nullptr);
-        std::fseek(in, static_cast<long>(header.stream_offset), SEEK_SET);
-        std::FILE* out = std::tmpfile();
-        status = decode_bits(in, &tree[root], out, header.uncompressed_size, nullptr, plain_only);
-        *restored = stream_contents(out);
-        std::fclose(out);
-    }
-    std::fclose(in);
-    return status;
-}
-
 TEST(RoundTrip, RestoresEveryInputExactly) {
     for (const roundtrip_case& c : roundtrip_cases()) {
         SCOPED_TRACE(c.name);
         scratch_folder dir;
         std::string eon = compress_into(dir, c.input);
         std::string restored = dir.path("restored");
-        operation_options quiet = default_operation_options();
-        quiet.diagnostics = nullptr;
+        operation_options quiet = quiet_options();
         ASSERT_EQ(run_operation_ex(eon.c_str(), restored.c_str(), OP_HUFFMAN_DECOMPRESS, &quiet),
                   RESULT_OK);
         EXPECT_TRUE(read_file(restored) == c.input);
 
-        bytes fast, plain;
-        ASSERT_EQ(decode_with(eon, false, &fast), 0);
-        ASSERT_EQ(decode_with(eon, true, &plain), 0);
-        EXPECT_TRUE(fast == plain);
+        decoded fast = decode_file(eon, /* plain_only */ false);
+        decoded plain = decode_file(eon, /* plain_only */ true);
+        ASSERT_EQ(fast.status, 0);
+        ASSERT_EQ(plain.status, 0);
+        EXPECT_TRUE(fast.output == plain.output);
     }
 }
 
@@ -96,9 +64,9 @@ TEST(RoundTrip, CodesLongerThan32Bits) {
     bytes input = fibonacci_bytes(34, 2);
     scratch_folder dir;
     std::string eon = compress_into(dir, input);
-    bytes fast;
-    ASSERT_EQ(decode_with(eon, false, &fast), 0);
-    EXPECT_TRUE(fast == input);
+    decoded fast = decode_file(eon, /* plain_only */ false);
+    ASSERT_EQ(fast.status, 0);
+    EXPECT_TRUE(fast.output == input);
 }
 
 TEST(RoundTrip, ProgressReachesTheTotal) {

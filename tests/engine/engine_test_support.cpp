@@ -1,0 +1,53 @@
+// engine_test_support.cpp -- the shared helpers of the engine test files.
+#include "engine_test_support.h"
+
+#include "decoder.h"
+
+#include <gtest/gtest.h>
+
+operation_options quiet_options() {
+    operation_options options = default_operation_options();
+    options.diagnostics = nullptr;
+    return options;
+}
+
+std::string compress_into(const scratch_folder& dir, const bytes& input) {
+    std::string in = dir.path("input");
+    std::string eon = dir.path("input.eon");
+    write_file(in, input);
+    operation_options quiet = quiet_options();
+    EXPECT_EQ(run_operation_ex(in.c_str(), eon.c_str(), OP_HUFFMAN_COMPRESS, &quiet), RESULT_OK);
+    return eon;
+}
+
+decoded decode_file(const std::string& eon, bool plain_only) {
+    decoded result = {-100, {}};
+    std::FILE* in = std::fopen(eon.c_str(), "rb");
+    if (in == nullptr) return result;
+    bytes head(HEADER_READ_BYTES);
+    std::size_t got = std::fread(head.data(), 1, head.size(), in);
+    freq_entry list[SYMBOL_COUNT];
+    eon_header header;
+    result.status = parse_eon_header(head.data(), got, list, &header);
+    if (result.status == 0) {
+        static decode_node tree[TREE_NODES];
+        for (decode_node& node : tree) node = {};
+        int root = rebuild_tree(list, tree, nullptr);
+        std::fseek(in, static_cast<long>(header.stream_offset), SEEK_SET);
+        std::FILE* out = std::tmpfile();
+        result.status =
+            decode_bits(in, &tree[root], out, header.uncompressed_size, nullptr, plain_only);
+        result.output = stream_contents(out);
+        std::fclose(out);
+    }
+    std::fclose(in);
+    return result;
+}
+
+void change_input(void* context, std::int64_t done, std::int64_t total) {
+    auto* change = static_cast<change_between_passes*>(context);
+    if (!change->done && done * 2 > total) {
+        write_file(change->path, change->replacement);
+        change->done = true;
+    }
+}

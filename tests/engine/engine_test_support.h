@@ -1,0 +1,37 @@
+// engine_test_support.h -- helpers the engine test files share: quiet options, a
+// compression into a scratch folder, a decode through the stages (fast or plain),
+// and a progress callback that rewrites the input during the second pass.
+#ifndef EON_ENGINE_TEST_SUPPORT_H
+#define EON_ENGINE_TEST_SUPPORT_H
+
+#include "engine.h"
+#include "test_support.h"
+
+#include <cstdint>
+#include <string>
+
+// The default options with diagnostics going nowhere.
+operation_options quiet_options();
+
+// Compresses input into dir (expecting success); answers the eon file's path.
+std::string compress_into(const scratch_folder& dir, const bytes& input);
+
+// What the decoder's stages made of an eon file (possibly cut short).
+struct decoded {
+    int status;  // parse_eon_header's or decode_bits's answer; -100: file not opened
+    bytes output;
+};
+
+// Parses, rebuilds and decodes the eon file at path, fast or by the plain walk.
+decoded decode_file(const std::string& eon, bool plain_only);
+
+// Rewrites the input with `replacement` once the second pass of compression has
+// reported its first block (pass it as the progress context of change_input).
+struct change_between_passes {
+    std::string path;
+    bytes replacement;
+    bool done = false;
+};
+void change_input(void* context, std::int64_t done, std::int64_t total);
+
+#endif  // EON_ENGINE_TEST_SUPPORT_H
