@@ -20,47 +20,13 @@ for program in "$eon" "$engine_run"; do
     [ -x "$program" ] || { echo "fault_injection: $program is not a program"; exit 2; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/eon-fault.XXXXXX")
-mounts=()
-cleanup() {
-    local m
-    for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done
-    chmod -R u+w "$work" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-cases=0
-failures=0
-skips=0
-fail() {
-    echo "FAIL: $current: $*"
-    failures=$((failures + 1))
-}
-skip() {
-    echo "skip: $*"
-    skips=$((skips + 1))
-}
-begin() {
-    current=$1
-    cases=$((cases + 1))
-}
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/fault_lib.sh"
+fault_start_work eon-fault
 
 # Removes everything in a folder, hidden entries included, so that each case
 # starts from an empty folder whatever the last one left.
 empty_folder() { find "$1" -mindepth 1 -delete; }
-
-hash_of() { sha256sum "$1" | cut -d' ' -f1; }
-
-# Names in a folder, hidden ones included, sorted, on one line.
-listing() { (cd "$1" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' '); }
-
-# expect_listing FOLDER "NAMES..." -- the folder holds exactly these names.
-expect_listing() {
-    local got
-    got=$(listing "$1")
-    [ "$got" = "$2" ] || fail "folder $1 holds '$got', expected '$2'"
-}
 
 expect_hash() {  # FILE HASH
     [ -f "$1" ] && [ "$(hash_of "$1")" = "$2" ] || fail "$1 changed"
@@ -106,14 +72,7 @@ expect_inputs_unchanged() {
 }
 
 # ---- A full file system: a small tmpfs ------------------------------------------
-can_mount=0
-if [ "$(id -u)" = 0 ]; then
-    mkdir -p "$work/probe"
-    if mount -t tmpfs -o size=4k tmpfs "$work/probe" 2>/dev/null; then
-        umount "$work/probe"
-        can_mount=1
-    fi
-fi
+probe_tmpfs_mount
 if [ $can_mount = 1 ]; then
     small=$work/small
     mkdir -p "$small"
@@ -434,5 +393,4 @@ for args in "-d" "-d --rm"; do
 done
 expect_inputs_unchanged
 
-echo "fault injection: $cases cases, $failures failed, $skips skipped"
-[ $failures = 0 ]
+fault_summary "fault injection"

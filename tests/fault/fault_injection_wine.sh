@@ -11,28 +11,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 exe=$1
 [ -f "$exe" ] || { echo "fault_injection_wine: $exe is not a program"; exit 2; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/eon-fault-wine.XXXXXX")
-mounts=()
-cleanup() {
-    local m
-    for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-cases=0
-failures=0
-skips=0
-fail() { echo "FAIL: $current: $*"; failures=$((failures + 1)); }
-skip() { echo "skip: $*"; skips=$((skips + 1)); }
-begin() { current=$1; cases=$((cases + 1)); }
-hash_of() { sha256sum "$1" | cut -d' ' -f1; }
-listing() { (cd "$1" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' '); }
-expect_listing() {
-    local got
-    got=$(listing "$1")
-    [ "$got" = "$2" ] || fail "folder $1 holds '$got', expected '$2'"
-}
+. "$here/fault_lib.sh"
+fault_start_work eon-fault-wine
 
 # Wine reaches the Linux file system through drive Z:, with "\" separators.
 win() { echo "Z:${1//\//\\}"; }
@@ -68,14 +48,7 @@ run_engine 0 decompress "$src/plain.eon" "$work/back/plain"
 expect_listing "$work/back" "plain "
 
 # ---- A small tmpfs filling up -------------------------------------------------------
-can_mount=0
-if [ "$(id -u)" = 0 ]; then
-    mkdir -p "$work/probe"
-    if mount -t tmpfs -o size=4k tmpfs "$work/probe" 2>/dev/null; then
-        umount "$work/probe"
-        can_mount=1
-    fi
-fi
+probe_tmpfs_mount
 if [ $can_mount = 1 ]; then
     small=$work/small
     mkdir -p "$small"
@@ -166,5 +139,4 @@ for change in shrink grow other reorder; do
 done
 expect_inputs_unchanged
 
-echo "fault injection under Wine: $cases cases, $failures failed, $skips skipped"
-[ $failures = 0 ]
+fault_summary "fault injection under Wine"
