@@ -7,10 +7,13 @@
 #   make fuzz   install, build the libFuzzer targets (clang), run each for FUZZ_SECONDS
 #               (default 180) with FUZZ_JOBS workers (default 1), keep new corpus inputs
 #   make fuzz32 the same with the targets built as 32-bit programs
+#   make format        rewrite every C++ source in the house style (.clang-format)
+#   make format-check  fail, naming the files, where a source is not in that style
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: deps native win32 asan native32 fuzz-build test test-native test-win32 test-asan \
-        test-native32 fuzz fuzz32-build fuzz32 run screenshots bench clean
+        test-native32 fuzz fuzz32-build fuzz32 run screenshots bench clean \
+        format format-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -70,6 +73,16 @@ screenshots: win32
 bench: native
 	./build/native/bin/eon_bench --benchmark_min_time=0.2
 	python3 bench/compare $(BENCH_ARGS)
+
+# Every C++ source that git knows, so build trees and scratch files never count.
+FORMAT_SOURCES = git ls-files -z -- '*.cpp' '*.h'
+
+format: deps
+	$(FORMAT_SOURCES) | xargs -0 clang-format -i
+
+format-check: deps
+	@$(FORMAT_SOURCES) | xargs -0 clang-format --dry-run --Werror
+	@echo "format-check: every source is in the house style"
 
 clean:
 	rm -rf build

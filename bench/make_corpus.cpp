@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         // Value i occurs Fibonacci(i + 1) times; values 0..n-1 total Fibonacci(n + 2) - 1.
         int values = 2;
         std::uint64_t a = 1, b = 2;  // Fibonacci(2), Fibonacci(3)
-        while (b + a - 1 <= size) {   // the total of one value more
+        while (b + a - 1 <= size) {  // the total of one value more
             std::uint64_t next = a + b;
             a = b;
             b = next;

@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
         reps = std::atoi(argv[2]);
         first = 3;
     }
-    std::printf("%-40s %10s %10s %10s   (MB/s, median of %d, %d-bit build)\n", "file",
-                "compress", "decompress", "decode", reps, static_cast<int>(sizeof(void*) * 8));
+    std::printf("%-40s %10s %10s %10s   (MB/s, median of %d, %d-bit build)\n", "file", "compress",
+                "decompress", "decode", reps, static_cast<int>(sizeof(void*) * 8));
     for (int i = first; i < argc; ++i) {
         std::string in = argv[i];
         std::string packed = in + ".eon.bench";

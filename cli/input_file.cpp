@@ -17,8 +17,7 @@ int open_input(const char* argument, input_file* input) {
         input->name = "(stdin)";
         int error_number = spool_stdin(&input->path);
         if (error_number != 0) {
-            return report_errno(input->name, "cannot keep a copy of standard input",
-                                error_number);
+            return report_errno(input->name, "cannot keep a copy of standard input", error_number);
         }
     } else {
         input->name = argument;

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     install_interrupt_handlers();
 
     int (*action)(const char*, const cli_options&) = compress_file;
+    // clang-format off
     switch (options.mode) {
     case cli_mode::compress:   action = compress_file; break;
     case cli_mode::decompress: action = restore_file; break;
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     case cli_mode::list:       action = list_file; break;
     case cli_mode::detect:     action = detect_file; break;
     }
+    // clang-format on
     for (const char* file : options.files) {
         status = worse_status(status, action(file, options));
         exit_if_interrupted();

@@ -53,17 +53,18 @@ const char* result_message(int result) {
 }
 
 const char* kind_name(int kind) {
+    // clang-format off
     switch (kind) {
     case KIND_PLAIN: return "plain";
     case KIND_EON:   return "eon";
     case KIND_0E2:   return "0e2";
     }
+    // clang-format on
     return nullptr;
 }
 
 int report_result(const std::string& file, int result) {
-    std::fprintf(stderr, "eon: %s: %s (result %d)\n", file.c_str(), result_message(result),
-                 result);
+    std::fprintf(stderr, "eon: %s: %s (result %d)\n", file.c_str(), result_message(result), result);
     return EXIT_STATUS_ERROR;
 }
 

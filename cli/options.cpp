@@ -199,17 +199,21 @@ int parse_arguments(int argc, char** argv, cli_options* options) {
         case 'f': options->force = true; break;
         case OPT_RM: options->remove_input = true; break;
         case OPT_DIAGNOSTICS: options->diagnostics = true; break;
-        case 'q': options->quiet = true; options->verbose = false; break;
-        case 'v': options->verbose = true; options->quiet = false; break;
+        case 'q':
+            options->quiet = true;
+            options->verbose = false;
+            break;
+        case 'v':
+            options->verbose = true;
+            options->quiet = false;
+            break;
         case OPT_PROGRESS: options->progress = progress_choice::forced; break;
         case OPT_NO_PROGRESS: options->progress = progress_choice::off; break;
         case 'h':
             std::fputs(USAGE_TEXT, stdout);
             std::fputs(HELP_TEXT, stdout);
             return PARSE_DONE;
-        case 'V':
-            std::puts("eon " EON_CLI_VERSION);
-            return PARSE_DONE;
+        case 'V': std::puts("eon " EON_CLI_VERSION); return PARSE_DONE;
         default:
             return usage_error(c == ':' ? "option needs an argument" : "unknown option",
                                offending_option(argv));

@@ -8,10 +8,12 @@
 #include <vector>
 
 // Exit statuses, also used as per-file statuses (worst one wins, see worse_status).
+// clang-format off
 constexpr int EXIT_STATUS_OK      = 0;
 constexpr int EXIT_STATUS_ERROR   = 1;
 constexpr int EXIT_STATUS_WARNING = 2;   // a file skipped or refused
 constexpr int EXIT_STATUS_USAGE   = 64;  // EX_USAGE of sysexits.h
+// clang-format on
 // parse_arguments only: --help or --version has been answered, exit with 0.
 constexpr int PARSE_DONE = -1;
 
@@ -30,7 +32,7 @@ struct cli_options {
     bool quiet = false;                 // -q
     bool verbose = false;               // -v
     progress_choice progress = progress_choice::automatic;
-    std::vector<const char*> files;     // as given; "-" is standard input
+    std::vector<const char*> files;  // as given; "-" is standard input
 };
 
 // Fills options from argv. Answers 0 (go on), PARSE_DONE (help or version was

@@ -7,12 +7,12 @@
 #include <string>
 
 struct progress_line {
-    bool enabled;             // draw at all (decided per run, see progress_wanted)
-    std::string name;         // the file, as the user named it
-    std::int64_t shown_total; // bytes the line counts in; 0: the engine's own units
-    double started;           // monotonic seconds at progress_begin
-    double last_drawn;        // when the line was last drawn; 0: not yet
-    int drawn_width;          // characters of the line on screen; 0: none
+    bool enabled;              // draw at all (decided per run, see progress_wanted)
+    std::string name;          // the file, as the user named it
+    std::int64_t shown_total;  // bytes the line counts in; 0: the engine's own units
+    double started;            // monotonic seconds at progress_begin
+    double last_drawn;         // when the line was last drawn; 0: not yet
+    int drawn_width;           // characters of the line on screen; 0: none
 };
 
 // Whether the line is wanted: forced by --progress, refused by --no-progress,

@@ -8,11 +8,13 @@
 
 // Status words of -t and -l. A code beside the word says which engine answer it is.
 static std::string status_word(int result) {
+    // clang-format off
     switch (result) {
     case RESULT_OK:                   return "ok";
     case RESULT_DECOMPRESS_TRUNCATED: return "truncated(205)";
     case RESULT_DECOMPRESS_DAMAGED:   return "damaged(204)";
     }
+    // clang-format on
     return "failed(" + std::to_string(result) + ")";
 }
 

@@ -21,8 +21,8 @@ static std::string output_folder_for(const input_file& input, const cli_options&
 
 // Refuses an output that names the input (same_file_result: the engine's code for
 // that case), a folder or device in the way, and any existing file without -f.
-static int check_existing_output(const input_file& input, const std::string& final_path,
-                                 bool force, int same_file_result) {
+static int check_existing_output(const input_file& input, const std::string& final_path, bool force,
+                                 int same_file_result) {
     struct stat existing;
     if (lstat(final_path.c_str(), &existing) != 0) {
         return errno == ENOENT ? 0 : report_errno(final_path, "cannot check the output", errno);
@@ -51,9 +51,8 @@ static void print_summary(const input_file& input, const std::string& output_nam
     double compressed = compressing ? output_bytes : input_bytes;
     double ratio = uncompressed > 0 ? 100.0 * compressed / uncompressed : 0;
     double rate = seconds > 0 ? uncompressed / seconds / 1e6 : 0;
-    std::fprintf(stderr, "%s: %.0f -> %.0f bytes (%.1f%%), %.1f MB/s -> %s\n",
-                 input.name.c_str(), input_bytes, output_bytes, ratio, rate,
-                 output_name.c_str());
+    std::fprintf(stderr, "%s: %.0f -> %.0f bytes (%.1f%%), %.1f MB/s -> %s\n", input.name.c_str(),
+                 input_bytes, output_bytes, ratio, rate, output_name.c_str());
 }
 
 // Runs one compression or restoration into a staged output and puts it in place.
@@ -78,8 +77,7 @@ static int write_output(const input_file& input, const cli_options& options, int
                                 options.progress == progress_choice::off, options.quiet);
     progress_begin(&line, show, input.name, shown_total);
     operation_options engine = engine_options(options, &line);
-    int result = run_operation_ex(input.path.c_str(), staged.temp_path.c_str(), operation,
-                                  &engine);
+    int result = run_operation_ex(input.path.c_str(), staged.temp_path.c_str(), operation, &engine);
     double seconds = monotonic_seconds() - line.started;
     progress_end(&line);
     exit_if_interrupted();
@@ -113,8 +111,7 @@ static int write_output(const input_file& input, const cli_options& options, int
                       static_cast<double>(written.st_size), seconds, compressing);
     }
     if (options.remove_input && !input.from_stdin && unlink(input.path.c_str()) != 0) {
-        return report_errno(input.name, "output complete, but the input cannot be removed",
-                            errno);
+        return report_errno(input.name, "output complete, but the input cannot be removed", errno);
     }
     return EXIT_STATUS_OK;
 }

@@ -32,7 +32,8 @@ int translate_bytes(std::FILE* input, std::FILE* output, std::int64_t count,
     std::int64_t produced = 0;
     while (produced < count) {
         std::int64_t wanted = count - produced;
-        std::size_t want = static_cast<std::size_t>(wanted < IO_BLOCK_BYTES ? wanted : IO_BLOCK_BYTES);
+        if (wanted > IO_BLOCK_BYTES) wanted = IO_BLOCK_BYTES;
+        std::size_t want = static_cast<std::size_t>(wanted);
         std::size_t got = std::fread(in_block, 1, want, input);
         if (got == 0) return RESULT_DECOMPRESS_TRUNCATED;
         for (std::size_t i = 0; i < got; ++i) out_block[i] = byte_map[in_block[i]];
@@ -89,7 +90,10 @@ int decode_plain(bit_reader* r, const decode_node* root) {
 
 std::int64_t stream_bytes_for(const decode_node* root, const freq_entry code_table[SYMBOL_COUNT]) {
     // Depth-first walk with an explicit stack: the tree has at most 511 nodes.
-    struct pending { const decode_node* node; int depth; };
+    struct pending {
+        const decode_node* node;
+        int depth;
+    };
     pending stack[TREE_NODES];
     int depth_of[SYMBOL_COUNT] = {0};
     int top = 0;
@@ -111,8 +115,8 @@ std::int64_t stream_bytes_for(const decode_node* root, const freq_entry code_tab
     return (bits + 7) / 8;
 }
 
-int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output,
-                std::int32_t count, operation_context* context, bool plain_only) {
+int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, std::int32_t count,
+                operation_context* context, bool plain_only) {
     if (root == nullptr) return -1;
 
     int status = 0;

@@ -42,7 +42,7 @@ constexpr std::size_t REGION_OUT_BYTES =
     (IO_BLOCK_BYTES / REGIONS + REGIONS + SYNC_TAIL_BYTES) * 8 + 2 * ROUND_OUT_BYTES;
 
 struct region_buffers {
-    unsigned char* out[REGIONS];            // REGION_OUT_BYTES each
+    unsigned char* out[REGIONS];                // REGION_OUT_BYTES each
     std::uint32_t starts[REGIONS][SYNC_CODES];  // recorded code starts, bits from the block
 };
 

@@ -34,7 +34,10 @@ int build_sub_table(decode_table* table, const decode_node* node, std::uint32_t 
 
 bool table_can_decode(const decode_node* root) {
     if (is_leaf(root)) return false;
-    struct pending { const decode_node* node; int depth; };
+    struct pending {
+        const decode_node* node;
+        int depth;
+    };
     pending stack[TREE_NODES];
     int top = 0;
     stack[top++] = {root, 0};

@@ -49,7 +49,7 @@ struct sub_table {
 
 struct decode_table {
     table_entry entry[TABLE_SIZE];
-    sub_table subtree[TABLE_SIZE];         // where count is 0
+    sub_table subtree[TABLE_SIZE];  // where count is 0
     sub_entry sub[SUB_ENTRIES];
     unsigned char byte_map[SYMBOL_COUNT];  // stream byte to byte, where all codes are 8 bits
 };

@@ -64,8 +64,7 @@ std::int64_t stream_bytes_for(const decode_node* root, const freq_entry code_tab
 // Answers 0, -1 when root is nullptr (nothing read or written),
 // RESULT_DECOMPRESS_TRUNCATED when the input ends (or fails) before count bytes, or
 // RESULT_DECOMPRESS_WRITE_FAILED.
-int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output,
-                std::int32_t count, operation_context* context = nullptr,
-                bool plain_only = false);
+int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, std::int32_t count,
+                operation_context* context = nullptr, bool plain_only = false);
 
 #endif  // EON_DECODER_H

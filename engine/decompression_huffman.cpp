@@ -66,7 +66,8 @@ int decompression_huffman(const char* input_path, const char* output_path,
         goto close_input;
     }
     // A file shorter than its frequencies call for is refused before any output.
-    if (stream_file_size(input) < header.stream_offset + stream_bytes_for(&huffman_tree[root], code_table)) {
+    if (stream_file_size(input) <
+        header.stream_offset + stream_bytes_for(&huffman_tree[root], code_table)) {
         status = RESULT_DECOMPRESS_TRUNCATED;
         goto close_input;
     }

@@ -23,10 +23,10 @@ struct encode_node {
 
 // One entry of the encoder's code table, index = byte value.
 struct code_entry {
-    std::uint8_t symbol;              // the byte value; 0 where it does not occur
-    std::uint8_t code[CODE_BYTES];    // code bits, first (root side) in bit 7 of code[0]
-    std::int32_t code_length;         // 1..80 bits; 0 where the value does not occur
-    std::int32_t frequency;           // occurrences; 0 where the value does not occur
+    std::uint8_t symbol;            // the byte value; 0 where it does not occur
+    std::uint8_t code[CODE_BYTES];  // code bits, first (root side) in bit 7 of code[0]
+    std::int32_t code_length;       // 1..80 bits; 0 where the value does not occur
+    std::int32_t frequency;         // occurrences; 0 where the value does not occur
 };
 
 // Counts every byte of input (read from its current position to its end) into the

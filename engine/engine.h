@@ -11,16 +11,20 @@
 #include <cstdio>
 
 // Operation types.
+// clang-format off
 constexpr int OP_DETECT             = 1;  // detect_file_kind(input); output ignored
 constexpr int OP_HUFFMAN_DECOMPRESS = 2;  // eon file -> restored file
 constexpr int OP_LZ77_DECOMPRESS    = 3;  // not provided: answers RESULT_NOT_AVAILABLE
 constexpr int OP_HUFFMAN_COMPRESS   = 4;  // any file -> eon file
 constexpr int OP_LZ77_COMPRESS      = 5;  // not provided: answers RESULT_NOT_AVAILABLE
+// clang-format on
 
 // File kinds, answered by OP_DETECT when the file could be read.
+// clang-format off
 constexpr int KIND_PLAIN = 1;  // not a compressed file
 constexpr int KIND_EON   = 2;  // "eon;" <digits> ";" ...
 constexpr int KIND_0E2   = 3;  // "0e2;" <digits> ";" ... (the LZ77 method's files)
+// clang-format on
 
 // Result codes, grouped by hundreds:
 //     0        success
@@ -32,6 +36,7 @@ constexpr int KIND_0E2   = 3;  // "0e2;" <digits> ";" ... (the LZ77 method's fil
 //   600        operation not available
 constexpr int RESULT_OK = 0;
 
+// clang-format off
 constexpr int RESULT_COMPRESS_OPEN_FAILED    = 100;  // input cannot be opened for reading
 constexpr int RESULT_COMPRESS_TOO_FEW_VALUES = 101;  // fewer than two distinct byte values
 constexpr int RESULT_COMPRESS_NO_CODE        = 102;  // a byte value that occurs got no code
@@ -52,6 +57,7 @@ constexpr int RESULT_DECOMPRESS_SAME_FILE     = 207;  // output path names the i
 
 constexpr int RESULT_DETECT_OPEN_FAILED = 500;  // input cannot be opened for reading
 constexpr int RESULT_DETECT_EMPTY       = 501;  // the file delivered no bytes
+// clang-format on
 
 constexpr int RESULT_NOT_AVAILABLE = 600;  // operation type not provided
 

@@ -28,10 +28,10 @@ static_assert(TREE_NODES == 511, "tree array size follows from the symbol count"
 
 // Sizes and frequencies are decimal forms of signed 32-bit counts.
 constexpr std::int64_t MAX_UNCOMPRESSED_SIZE = 2147483647;  // 2^31 - 1
-constexpr int MAX_FIELD_DIGITS = 10;                         // digits of 2^31 - 1
-constexpr int ENTRY_MAX_BYTES = 3 + MAX_FIELD_DIGITS;        // quote, byte, quote, digits
-constexpr int MAX_HEADER_BYTES =
-    MAGIC_BYTES + MAX_FIELD_DIGITS + 1 + MAX_ENTRIES * ENTRY_MAX_BYTES + 2;
+constexpr int MAX_FIELD_DIGITS = 10;                        // digits of 2^31 - 1
+constexpr int ENTRY_MAX_BYTES = 3 + MAX_FIELD_DIGITS;       // quote, byte, quote, digits
+constexpr int MAX_HEADER_BYTES = MAGIC_BYTES + MAX_FIELD_DIGITS + 1 +
+                                 MAX_ENTRIES * ENTRY_MAX_BYTES + 2;
 static_assert(MAX_HEADER_BYTES == 3345, "4 + 10 + 1 + 256 * 13 + 2");
 
 // Reading windows of the decoder: the size field with its ";" fits the first, the

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int TEMP_NAME_MAX = 12;    // "~" and up to 11 random characters
+constexpr int TEMP_NAME_MAX = 12;  // "~" and up to 11 random characters
 constexpr int TEMP_ATTEMPTS = 64;
 
 // Length of the folder part of path, separator included: the path is walked forward

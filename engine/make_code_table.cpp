@@ -18,8 +18,8 @@ int make_code_table(code_entry code_table[SYMBOL_COUNT],
         int length = 0;
         for (int node = i; huffman_tree[node].parent != NO_NODE && length < CODE_BYTES * 8;
              node = huffman_tree[node].parent) {
-            tempbitarray[length / 8] |=
-                static_cast<std::uint8_t>(huffman_tree[node].bit << (length % 8));
+            int bit = huffman_tree[node].bit;
+            tempbitarray[length / 8] |= static_cast<std::uint8_t>(bit << (length % 8));
             ++length;
         }
         // Reverse: the bit collected last (just below the root) is the first code bit,

@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input,
-              operation_context* context) {
+int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input, operation_context* context) {
     // Counting. Each lane's counts stay below 2^31 because the total is checked first.
     byte_counts counts;
     std::memset(counts, 0, sizeof counts);

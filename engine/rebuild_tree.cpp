@@ -47,8 +47,9 @@ int rebuild_tree(const freq_entry* code_table, decode_node huffman_tree[TREE_NOD
         decode_node& parent = huffman_tree[next];
         // Weights of a checked header add up to at most 2^31 - 1; the unsigned sum
         // keeps a damaged list from overflowing a signed int.
-        parent.weight = static_cast<std::int32_t>(static_cast<std::uint32_t>(huffman_tree[s1].weight) +
-                                                  static_cast<std::uint32_t>(huffman_tree[s2].weight));
+        parent.weight = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(huffman_tree[s1].weight) +
+            static_cast<std::uint32_t>(huffman_tree[s2].weight));
         parent.child1 = &huffman_tree[s1];
         parent.child0 = &huffman_tree[s2];
         huffman_tree[s1].weight = 0;

@@ -23,9 +23,10 @@ static_assert(OUT_CHUNK_ROOM < OUT_BLOCK_BYTES, "a chunk always fits an emptied 
 // so the partial byte is stored again, completed, by the next flush. A group may
 // add at most FLUSH_ROOM bits.
 constexpr int LENGTH_BITS = 8;
-constexpr unsigned FLUSH_ROOM = WORD_BITS - 7;        // 57 or 25
+constexpr unsigned FLUSH_ROOM = WORD_BITS - 7;            // 57 or 25
 constexpr int PACKED_MAX_BITS = WORD_BITS - LENGTH_BITS;  // longest packed code: 56 or 24
-constexpr bit_word TOO_LONG = 0xFF;  // packed length of a code that goes alone: fails every room test
+// The packed length of a code that goes alone: it fails every room test.
+constexpr bit_word TOO_LONG = 0xFF;
 // Four codes per flush on 64-bit words, two on 32-bit: text, binary and uniform input
 // average 4 to 8 bits a code, so a group nearly always fits and the test below is
 // nearly always taken one way (BM_Encode, uniform input: 550 MB/s with groups of up

@@ -22,13 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         decode_node huffman_tree[TREE_NODES] = {};
         int root = rebuild_tree(code_table, huffman_tree, nullptr);
         FUZZ_CHECK(root >= FIRST_MERGED_NODE && root < TREE_NODES);
-        FUZZ_CHECK(header.stream_offset >= 0 && static_cast<std::size_t>(header.stream_offset) <= size);
+        FUZZ_CHECK(header.stream_offset >= 0 &&
+                   static_cast<std::size_t>(header.stream_offset) <= size);
         std::size_t stream_bytes = size - static_cast<std::size_t>(header.stream_offset);
         std::int64_t needed = stream_bytes_for(&huffman_tree[root], code_table);
         const std::uint8_t* stream = data + header.stream_offset;
 
-        fast = decode_in_memory(stream, stream_bytes, &huffman_tree[root],
-                                header.uncompressed_size, false);
+        fast = decode_in_memory(stream, stream_bytes, &huffman_tree[root], header.uncompressed_size,
+                                false);
         decoded plain = decode_in_memory(stream, stream_bytes, &huffman_tree[root],
                                          header.uncompressed_size, true);
         FUZZ_CHECK(fast.status == plain.status);
@@ -67,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Checking without writing answers the same.
     options.discard_output = true;
-    FUZZ_CHECK(run_operation_ex(input.c_str(), nullptr, OP_HUFFMAN_DECOMPRESS, &options) == expected);
+    FUZZ_CHECK(run_operation_ex(input.c_str(), nullptr, OP_HUFFMAN_DECOMPRESS, &options) ==
+               expected);
     // The header reader agrees with the decoder on damage and truncation.
     eon_header_info info;
     int listed = read_eon_header_info(input.c_str(), &info);

@@ -50,7 +50,7 @@ bool cp932_join_path(char* out, std::size_t out_size, const char* folder, const 
     std::size_t name_bytes = std::strlen(name);
     std::size_t extension_bytes = std::strlen(extension);
     std::size_t total = folder_bytes + 1 + name_bytes + extension_bytes;  // 1: the backslash
-    if (total + 1 > out_size) {  // + 1: the terminator
+    if (total + 1 > out_size) {                                           // + 1: the terminator
         return false;
     }
     std::memcpy(out, folder, folder_bytes);

@@ -9,18 +9,22 @@
 #include "texts.h"
 
 enum {
+    // clang-format off
     ID_DECOMPRESS_LABEL   = 1,
     ID_DECOMPRESS_EXECUTE = 2,
     ID_DECOMPRESS_BACK    = 3,
+    // clang-format on
 };
 
 enum { FONT_BUTTON, FONT_LABEL, FONT_COUNT };
 
 static const control_def kControls[] = {
+    // clang-format off
 //   id                     class     text                  exstyle style          x    y    w    h  font
     {ID_DECOMPRESS_LABEL,   "STATIC", TXT_DECOMPRESS_LABEL, 0,     0,             120, 100, 160,  20, FONT_LABEL},
     {ID_DECOMPRESS_EXECUTE, "BUTTON", TXT_EXECUTE,          0x300, BS_PUSHBUTTON,  80, 200, 100,  50, FONT_BUTTON},
     {ID_DECOMPRESS_BACK,    "BUTTON", TXT_BACK,             0x300, BS_PUSHBUTTON, 210, 200, 100,  50, FONT_BUTTON},
+    // clang-format on
 };
 static const int kTransparentIds[] = {ID_DECOMPRESS_LABEL};
 
@@ -67,9 +71,7 @@ static LRESULT decompress_on_execute(HWND hwnd, const decompress_twin& twin) {
 static LRESULT decompress_on_command(HWND hwnd, WPARAM wParam, const decompress_twin& twin) {
     switch (wParam) {
     case ID_DECOMPRESS_EXECUTE: return decompress_on_execute(hwnd, twin);
-    case ID_DECOMPRESS_BACK:
-        switch_screen(hwnd, screen_window[SCREEN_FILE_SELECT]);
-        return 0;
+    case ID_DECOMPRESS_BACK: switch_screen(hwnd, screen_window[SCREEN_FILE_SELECT]); return 0;
     }
     return 0;
 }
@@ -77,7 +79,7 @@ static LRESULT decompress_on_command(HWND hwnd, WPARAM wParam, const decompress_
 static LRESULT decompress_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                const decompress_twin& twin, HFONT* fonts) {
     switch (msg) {
-    case WM_CREATE:  return decompress_on_create(hwnd, (const CREATESTRUCTA*)lParam, fonts);
+    case WM_CREATE: return decompress_on_create(hwnd, (const CREATESTRUCTA*)lParam, fonts);
     case WM_COMMAND: return decompress_on_command(hwnd, wParam, twin);
     case WM_CTLCOLORSTATIC:
         return shell_transparent_static(wParam, lParam, kTransparentIds,

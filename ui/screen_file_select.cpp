@@ -21,6 +21,7 @@
 #include "texts.h"
 
 enum {
+    // clang-format off
     ID_FILE_SELECT_INPUT_LABEL   = 1,
     ID_FILE_SELECT_INPUT_BROWSE  = 2,
     ID_FILE_SELECT_INPUT_EDIT    = 3,
@@ -30,12 +31,14 @@ enum {
     ID_FILE_SELECT_FOLDER_GROUP  = 7,
     ID_FILE_SELECT_NEXT          = 8,
     ID_FILE_SELECT_CANCEL        = 9,
+    // clang-format on
 };
 
 enum { FONT_LABEL, FONT_EDIT, FONT_COUNT };
 
 // The group box comes after the folder row it frames.
 static const control_def kControls[] = {
+    // clang-format off
 //   id                            class     text            exstyle style                  x    y    w    h  font
     {ID_FILE_SELECT_INPUT_LABEL,   "STATIC", TXT_INPUT_FILE, 0,     0,                     20,  33,  73,  14, FONT_LABEL},
     {ID_FILE_SELECT_INPUT_BROWSE,  "BUTTON", TXT_BROWSE,     0x300, BS_PUSHBUTTON,        100,  30,  40,  20, FONT_LABEL},
@@ -46,6 +49,7 @@ static const control_def kControls[] = {
     {ID_FILE_SELECT_FOLDER_GROUP,  "BUTTON", TXT_SAVE_TO,    0,     BS_GROUPBOX | WS_GROUP, 35,  75, 320, 100, FONT_LABEL},
     {ID_FILE_SELECT_NEXT,          "BUTTON", TXT_NEXT,       0x300, BS_PUSHBUTTON,         80, 200, 100,  50, FONT_LABEL},
     {ID_FILE_SELECT_CANCEL,        "BUTTON", TXT_CANCEL,     0x300, BS_PUSHBUTTON,        210, 200, 100,  50, FONT_LABEL},
+    // clang-format on
 };
 static const int kTransparentIds[] = {ID_FILE_SELECT_INPUT_LABEL, ID_FILE_SELECT_FOLDER_GROUP};
 
@@ -178,20 +182,24 @@ static bool file_select_read_box(HWND box, char* text) {
 }
 
 static int file_select_target_of(int result) {
+    // clang-format off
     switch (result) {
     case KIND_PLAIN:                return SCREEN_METHOD_SELECT;
     case KIND_EON:                  return SCREEN_EON_DECOMPRESS;
     case KIND_0E2:                  return SCREEN_LZ77_DECOMPRESS;
     case RESULT_DETECT_OPEN_FAILED: return SCREEN_INPUT_ERROR;
     }
+    // clang-format on
     return 0;  // any other answer (501 and the like): no reaction
 }
 
 static LRESULT file_select_on_next(HWND hwnd) {
     char typed_input[EDIT_READ_LIMIT];
     char typed_folder[EDIT_READ_LIMIT];
-    bool input_fits = file_select_read_box(GetDlgItem(hwnd, ID_FILE_SELECT_INPUT_EDIT), typed_input);
-    bool folder_fits = file_select_read_box(GetDlgItem(hwnd, ID_FILE_SELECT_FOLDER_EDIT), typed_folder);
+    bool input_fits = file_select_read_box(GetDlgItem(hwnd, ID_FILE_SELECT_INPUT_EDIT),
+                                           typed_input);
+    bool folder_fits = file_select_read_box(GetDlgItem(hwnd, ID_FILE_SELECT_FOLDER_EDIT),
+                                            typed_folder);
     if (!input_fits || !folder_fits) {
         shell_message_box(hwnd, TXT_PATH_TOO_LONG, CAP_INPUT_ERROR_BOX, MB_OK);
         return 0;
@@ -217,6 +225,7 @@ static LRESULT file_select_on_next(HWND hwnd) {
 static LRESULT file_select_on_command(HWND hwnd, WPARAM wParam) {
     // The whole wParam: only clicks (notification code 0) count, so edit-box
     // notifications match nothing.
+    // clang-format off
     switch (wParam) {
     case ID_FILE_SELECT_INPUT_BROWSE:  return file_select_on_open_file(hwnd);
     case ID_FILE_SELECT_FOLDER_BROWSE: return file_select_on_browse_folder(hwnd);
@@ -227,10 +236,12 @@ static LRESULT file_select_on_command(HWND hwnd, WPARAM wParam) {
         SendMessageA(hwnd, WM_DESTROY, 0, 0);
         return 0;
     }
+    // clang-format on
     return 0;
 }
 
 LRESULT CALLBACK file_select_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // clang-format off
     switch (msg) {
     case WM_CREATE:    return file_select_on_create(hwnd, (const CREATESTRUCTA*)lParam);
     case WM_COMMAND:   return file_select_on_command(hwnd, wParam);
@@ -240,5 +251,6 @@ LRESULT CALLBACK file_select_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
                                         sizeof(kTransparentIds) / sizeof(kTransparentIds[0]));
     case WM_DESTROY:   PostQuitMessage(0); return 0;
     }
+    // clang-format on
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

@@ -12,11 +12,13 @@
 #include "texts.h"
 
 enum {
+    // clang-format off
     ID_METHOD_GROUP   = 1,
     ID_METHOD_HUFFMAN = 2,
     ID_METHOD_LZ77    = 3,
     ID_METHOD_START   = 4,
     ID_METHOD_BACK    = 5,
+    // clang-format on
 };
 
 enum { FONT_ALL, FONT_COUNT };
@@ -24,12 +26,14 @@ enum { FONT_ALL, FONT_COUNT };
 // The two auto radio buttons form one group, begun by the Huffman one; neither is
 // checked at creation, and only the user's clicks ever change them.
 static const control_def kControls[] = {
+    // clang-format off
 //   id                 class     text              exstyle style                          x    y    w    h  font
     {ID_METHOD_GROUP,   "BUTTON", TXT_METHOD_GROUP, 0,     BS_GROUPBOX | WS_GROUP,        35,  35, 320, 100, FONT_ALL},
     {ID_METHOD_HUFFMAN, "BUTTON", TXT_HUFFMAN,      0,     BS_AUTORADIOBUTTON | WS_GROUP, 60,  60, 150,  30, FONT_ALL},
     {ID_METHOD_LZ77,    "BUTTON", TXT_LZ77,         0,     BS_AUTORADIOBUTTON,            60,  90, 150,  30, FONT_ALL},
     {ID_METHOD_START,   "BUTTON", TXT_START,        0x300, BS_PUSHBUTTON,                 80, 200, 100,  50, FONT_ALL},
     {ID_METHOD_BACK,    "BUTTON", TXT_BACK,         0x300, BS_PUSHBUTTON,                210, 200, 100,  50, FONT_ALL},
+    // clang-format on
 };
 static const int kTransparentIds[] = {ID_METHOD_GROUP, ID_METHOD_HUFFMAN, ID_METHOD_LZ77};
 
@@ -136,16 +140,14 @@ static LRESULT method_on_command(HWND hwnd, WPARAM wParam) {
     // buttons check themselves.
     switch (wParam) {
     case ID_METHOD_START: return method_on_start(hwnd);
-    case ID_METHOD_BACK:
-        switch_screen(hwnd, screen_window[SCREEN_FILE_SELECT]);
-        return 0;
+    case ID_METHOD_BACK: switch_screen(hwnd, screen_window[SCREEN_FILE_SELECT]); return 0;
     }
     return 0;
 }
 
 LRESULT CALLBACK method_select_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_CREATE:  return method_on_create(hwnd, (const CREATESTRUCTA*)lParam);
+    case WM_CREATE: return method_on_create(hwnd, (const CREATESTRUCTA*)lParam);
     case WM_COMMAND: return method_on_command(hwnd, wParam);
     case WM_CTLCOLORSTATIC:
         return shell_transparent_static(wParam, lParam, kTransparentIds,

@@ -26,20 +26,28 @@ enum ok_action {
 
 struct message_member {
     int screen;
-    const char* label;         // the literal; for error members the text before the code
-    int x, y, width, height;   // label rectangle, client coordinates
-    const int* code;           // error members: the result shown after the label text
+    const char* label;        // the literal; for error members the text before the code
+    int x, y, width, height;  // label rectangle, client coordinates
+    const int* code;          // error members: the result shown after the label text
     ok_action on_ok;
-    int back_to;               // OK_BACK only
+    int back_to;  // OK_BACK only
 };
 
 enum member_index {
-    MEMBER_COMPRESS_DONE, MEMBER_SELECT_ERROR, MEMBER_COMPRESS_ERROR, MEMBER_EON_DONE,
-    MEMBER_EON_ERROR, MEMBER_LZ77_DONE, MEMBER_LZ77_ERROR, MEMBER_INPUT_ERROR,
-    MEMBER_OUTPUT_ERROR, MEMBER_COUNT
+    MEMBER_COMPRESS_DONE,
+    MEMBER_SELECT_ERROR,
+    MEMBER_COMPRESS_ERROR,
+    MEMBER_EON_DONE,
+    MEMBER_EON_ERROR,
+    MEMBER_LZ77_DONE,
+    MEMBER_LZ77_ERROR,
+    MEMBER_INPUT_ERROR,
+    MEMBER_OUTPUT_ERROR,
+    MEMBER_COUNT
 };
 
 static const message_member kMembers[MEMBER_COUNT] = {
+    // clang-format off
 //   screen                 label                   x    y    w    h   code                on_ok       back_to
     {SCREEN_COMPRESS_DONE,  TXT_COMPRESS_DONE,     120, 100, 160,  20, nullptr,            OK_END_RUN, 0},
     {SCREEN_SELECT_ERROR,   TXT_SELECT_ERROR,       80, 100, 260,  20, nullptr,            OK_BACK,    SCREEN_METHOD_SELECT},
@@ -52,6 +60,7 @@ static const message_member kMembers[MEMBER_COUNT] = {
     // 210 high: the label lies over the ＯＫ button, which still gets the clicks
     // because a plain static takes no mouse input.
     {SCREEN_OUTPUT_ERROR,   TXT_OUTPUT_ERROR,       80, 100, 240, 210, nullptr,            OK_DESTROY, 0},
+    // clang-format on
 };
 
 // Fonts of each member's window, made once at WM_CREATE and kept until the process
@@ -66,8 +75,7 @@ constexpr int LABEL_BUFFER = 50;
 constexpr int CODE_CHARS = 4;
 static_assert(sizeof(TXT_COMPRESS_FAILED) == 42 && sizeof(TXT_DECOMPRESS_FAILED) == 42,
               "error literal is 41 bytes of code page 932");
-static_assert(sizeof(TXT_COMPRESS_FAILED) + CODE_CHARS <= LABEL_BUFFER,
-              "the longest label fits");
+static_assert(sizeof(TXT_COMPRESS_FAILED) + CODE_CHARS <= LABEL_BUFFER, "the longest label fits");
 static_assert(sizeof(TXT_CODE_OVERFLOW) == CODE_CHARS + 1, "overflow mark fills the field");
 
 // Builds the error label for `code` into buf. Every code the screens receive (100 to
@@ -96,9 +104,11 @@ static LRESULT message_screen_on_create(int member, HWND hwnd, const CREATESTRUC
         label = buf;
     }
     const control_def controls[] = {
+        // clang-format off
     //   id                class     text    exstyle                 style  x    y    w        h         font
         {ID_MESSAGE_LABEL, "STATIC", label,  0,                      0,     m.x, m.y, m.width, m.height, FONT_LABEL},
         {ID_MESSAGE_OK,    "BUTTON", TXT_OK, WS_EX_OVERLAPPEDWINDOW, 0,     145, 200, 100,     50,       FONT_BUTTON},
+        // clang-format on
     };
     create_controls(hwnd, cs->hInstance, controls, 2, fonts);
     return 0;
@@ -122,25 +132,17 @@ static LRESULT message_screen_on_command(int member, HWND hwnd, WPARAM wParam) {
             switch_screen(hwnd, screen_window[m.back_to]);
         }
         break;
-    case OK_DESTROY:
-        DestroyWindow(hwnd);
-        break;
+    case OK_DESTROY: DestroyWindow(hwnd); break;
     }
     return 0;
 }
 
-static LRESULT message_screen_proc(int member, HWND hwnd, UINT msg, WPARAM wParam,
-                                   LPARAM lParam) {
+static LRESULT message_screen_proc(int member, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_CREATE:
-        return message_screen_on_create(member, hwnd, (const CREATESTRUCTA*)lParam);
-    case WM_COMMAND:
-        return message_screen_on_command(member, hwnd, wParam);
-    case WM_CTLCOLORSTATIC:
-        return shell_transparent_static(wParam, lParam, kTransparentIds, 1);
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
+    case WM_CREATE: return message_screen_on_create(member, hwnd, (const CREATESTRUCTA*)lParam);
+    case WM_COMMAND: return message_screen_on_command(member, hwnd, wParam);
+    case WM_CTLCOLORSTATIC: return shell_transparent_static(wParam, lParam, kTransparentIds, 1);
+    case WM_DESTROY: PostQuitMessage(0); return 0;
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

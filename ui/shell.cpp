@@ -11,6 +11,7 @@
 // ---------------------------------------------------------------------------
 
 const screen_def screen_registry[SCREEN_SLOTS] = {
+    // clang-format off
 //   class name    caption              proc                  created once
     {nullptr,      nullptr,             nullptr,              false},
     {CLS_SCREEN1,  CAP_FILE_SELECT,     file_select_proc,     true},   // by shell_start
@@ -26,6 +27,7 @@ const screen_def screen_registry[SCREEN_SLOTS] = {
     {CLS_SCREEN11, CAP_DECOMPRESS_ERR,  lz77_error_proc,      false},
     {CLS_SCREEN12, CAP_INPUT_ERROR,     input_error_proc,     true},
     {CLS_SCREEN13, CAP_OUTPUT_ERROR,    output_error_proc,    true},
+    // clang-format on
 };
 
 // ---------------------------------------------------------------------------
@@ -78,12 +80,14 @@ ATOM register_screen_class(HINSTANCE instance, WNDPROC proc, const char* class_n
 }
 
 HWND create_screen_window(const char* class_name, const char* caption) {
+    // clang-format off
     return CreateWindowExA(SCREEN_EXSTYLE, class_name, caption, SCREEN_STYLE,
                            SCREEN_X, SCREEN_Y, SCREEN_WIDTH, SCREEN_HEIGHT,
                            nullptr,       // no parent: every screen is top-level
                            nullptr,       // no menu
                            app_instance,
                            nullptr);      // no creation data
+    // clang-format on
 }
 
 int create_first_screen(HINSTANCE instance, const char* class_name) {
@@ -153,11 +157,10 @@ void create_controls(HWND parent, HINSTANCE instance, const control_def* table, 
                      const HFONT* fonts) {
     for (int i = 0; i < count; ++i) {
         const control_def& row = table[i];
-        HWND control = CreateWindowExA(row.exstyle, row.class_name, row.text,
-                                       WS_CHILD | WS_VISIBLE | row.style,
-                                       row.x, row.y, row.width, row.height, parent,
-                                       (HMENU)(INT_PTR)row.id,  // a child's id rides in the menu argument
-                                       instance, nullptr);
+        // A child's id rides in the menu argument.
+        HWND control = CreateWindowExA(
+            row.exstyle, row.class_name, row.text, WS_CHILD | WS_VISIBLE | row.style, row.x, row.y,
+            row.width, row.height, parent, (HMENU)(INT_PTR)row.id, instance, nullptr);
         if (control != nullptr) {
             SendMessageA(control, WM_SETFONT, (WPARAM)fonts[row.font], TRUE);
         }

@@ -19,6 +19,7 @@
 // Screen numbers; screen n is the window of class 画面n. Index 0 of the per-screen
 // arrays below is unused so that the number is the index.
 enum screen_number {
+    // clang-format off
     SCREEN_FILE_SELECT     = 1,   // 画面1  ファイル指定
     SCREEN_METHOD_SELECT   = 2,   // 画面2  圧縮方式指定
     SCREEN_COMPRESS_DONE   = 3,   // 画面3  圧縮完了
@@ -32,6 +33,7 @@ enum screen_number {
     SCREEN_LZ77_ERROR      = 11,  // 画面11 解凍エラー
     SCREEN_INPUT_ERROR     = 12,  // 画面12 入力ファイルエラー
     SCREEN_OUTPUT_ERROR    = 13,  // 画面13 出力フォルダエラー
+    // clang-format on
 };
 constexpr int SCREEN_COUNT = 13;
 constexpr int SCREEN_SLOTS = SCREEN_COUNT + 1;  // slot 0 unused
@@ -57,8 +59,10 @@ extern const screen_def screen_registry[SCREEN_SLOTS];
 // start and hold zero-terminated code page 932 strings of at most 255 bytes.
 // ---------------------------------------------------------------------------
 
+// clang-format off
 constexpr int PATH_BUFFER = 256;  // bytes, terminator included
 constexpr int NO_RESULT   = -1;   // no request yet: neither 0 nor 100..599, selects no screen
+// clang-format on
 
 // Set first thing at start (shell_start); read by every class registration and
 // window creation.
@@ -142,12 +146,12 @@ HFONT create_screen_font(int height, const char* face);
 // create_controls.
 struct control_def {
     int id;
-    const char* class_name;  // "STATIC", "BUTTON", "EDIT"
-    const char* text;        // code page 932
-    DWORD exstyle;           // 0x300 (WS_EX_OVERLAPPEDWINDOW) for push buttons and edits
-    DWORD style;             // extra style bits, e.g. BS_GROUPBOX | WS_GROUP
+    const char* class_name;   // "STATIC", "BUTTON", "EDIT"
+    const char* text;         // code page 932
+    DWORD exstyle;            // 0x300 (WS_EX_OVERLAPPEDWINDOW) for push buttons and edits
+    DWORD style;              // extra style bits, e.g. BS_GROUPBOX | WS_GROUP
     int x, y, width, height;  // client coordinates of the parent
-    int font;                // index into the fonts array
+    int font;                 // index into the fonts array
 };
 
 // Creates the controls of `table` in order as children of `parent` (instance from

@@ -43,6 +43,7 @@ static_assert(sizeof("ＭＳ 明朝") == 10, "literals must be code page 932");
 #define FACE_CENTURY "century"
 
 // Result and error screens.
+// clang-format off
 #define TXT_OK                 "ＯＫ"
 #define TXT_COMPRESS_DONE      "圧縮完了しました"
 #define TXT_SELECT_ERROR       "圧縮方式を選択してください"
@@ -51,13 +52,18 @@ static_assert(sizeof("ＭＳ 明朝") == 10, "literals must be code page 932");
 #define TXT_DECOMPRESS_FAILED  "正常に解凍できませんでした\nエラーコード："
 #define TXT_INPUT_ERROR        "入力ファイル値が不正です"
 #define TXT_OUTPUT_ERROR       "出力フォルダの値が不正です"
+// clang-format on
 // Shown in place of a result code whose decimal text needs more than four
 // characters: a cut-off number would name a different code.
+// clang-format off
 #define TXT_CODE_OVERFLOW      "****"
+// clang-format on
 
 // The message loop's own failure.
+// clang-format off
 #define TXT_GETMESSAGE_ERROR   "GetMessageエラー"
 #define CAP_GETMESSAGE_ERROR   "Error"
+// clang-format on
 
 // A later screen's window could not be created: the current screen stays shown.
 #define TXT_SCREEN_OPEN_FAILED "次の画面を表示できませんでした"
@@ -69,20 +75,24 @@ static_assert(sizeof("ＭＳ 明朝") == 10, "literals must be code page 932");
 // ---------------------------------------------------------------------------
 
 // Screen 1 controls.
+// clang-format off
 #define TXT_INPUT_FILE   "指定ファイル"
 #define TXT_BROWSE       "参照"
 #define TXT_DESKTOP      "デスクトップ"
 #define TXT_SAVE_TO      "保存先"
 #define TXT_NEXT         "次へ"
 #define TXT_CANCEL       "キャンセル"
+// clang-format on
 // Open-file filter: display text and pattern pairs, each zero-terminated; the
 // literal's own terminator ends the list with the second zero byte.
 #define TXT_OPEN_FILTER  " All files(*.*)\0*.*\0 eon(*.eon)\0*.eon\0 0e2(*.0e2)\0*.0e2\0"
 #define TXT_FOLDER_TITLE "フォルダ指定"
 // Screen 1 message boxes.
+// clang-format off
 #define TXT_DROP_COUNT   "ファイルの個数が不正です"
 #define CAP_DROP_ERROR   "ドラッグアンドドロップエラー"
 #define TXT_INPUT_EMPTY  "ファイルまたはフォルダを指定してください"
+// clang-format on
 #define CAP_INPUT_ERROR_BOX "入力エラー"
 // A path longer than the 255 bytes a path buffer holds is refused, never cut: a
 // cut path may name another file.

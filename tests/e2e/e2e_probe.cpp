@@ -14,8 +14,8 @@
 
 // Class names of screens 1 to 13 (７ and ８ are full-width).
 static const char* const kClassNames[] = {
-    nullptr, "画面1", "画面2", "画面3", "画面4", "画面5", "画面6", "画面７",
-    "画面８", "画面9", "画面10", "画面11", "画面12", "画面13",
+    nullptr,  "画面1",  "画面2", "画面3",  "画面4",  "画面5",  "画面6",
+    "画面７", "画面８", "画面9", "画面10", "画面11", "画面12", "画面13",
 };
 constexpr int SCREEN_COUNT = 13;
 
@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
         // latter answers only the text given at creation.
         char text[1024] = {};
         DWORD_PTR ignored;
-        SendMessageTimeoutA(control, WM_GETTEXT, sizeof(text), (LPARAM)text, SMTO_ABORTIFHUNG,
-                            5000, &ignored);
+        SendMessageTimeoutA(control, WM_GETTEXT, sizeof(text), (LPARAM)text, SMTO_ABORTIFHUNG, 5000,
+                            &ignored);
         std::fwrite(text, 1, std::strlen(text), stdout);
         return 0;
     }

@@ -69,7 +69,10 @@ reference_result reference_decompress(const bytes& file) {
 
     // Tree: leaves in list order, then merged nodes in creation order; each step
     // merges the two lightest roots by (weight, number), the first one on bit 1.
-    struct node { std::int64_t weight; int child0, child1, symbol; };
+    struct node {
+        std::int64_t weight;
+        int child0, child1, symbol;
+    };
     std::vector<node> nodes;
     std::vector<int> roots;
     for (const auto& e : entries) {
@@ -205,7 +208,8 @@ TEST(BadInput, HostileHeadersAreRefusedAndLeaveTheOutputAlone) {
     for (int v = 0; v < 256; ++v) all_values_list += std::string("'") + char(v) + "'1";
     std::string too_many = all_values_list + "'" + char(255) + "'1";  // a 257th entry
     std::string two_fifty_six_padded;  // entries with 10-digit frequencies, over the sum
-    for (int v = 0; v < 256; ++v) two_fifty_six_padded += std::string("'") + char(v) + "'0000000001";
+    for (int v = 0; v < 256; ++v)
+        two_fifty_six_padded += std::string("'") + char(v) + "'0000000001";
     bytes all_values_stream(256);
     for (int v = 0; v < 256; ++v) all_values_stream[v] = static_cast<unsigned char>(~v);
     bytes all_values_plain(256);
@@ -221,69 +225,137 @@ TEST(BadInput, HostileHeadersAreRefusedAndLeaveTheOutputAlone) {
         // The well-formed file all others are derived from.
         {"intact", to_bytes("eon;3;'a'2'b'1\r\n") + stream, RESULT_OK, to_bytes("aab")},
         // Magic.
-        {"magic of another kind", to_bytes("0e2;3;'a'2'b'1\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
-        {"magic in capitals", to_bytes("EON;3;'a'2'b'1\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
+        {"magic of another kind",
+         to_bytes("0e2;3;'a'2'b'1\r\n") + stream,
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
+        {"magic in capitals",
+         to_bytes("EON;3;'a'2'b'1\r\n") + stream,
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
         {"empty file", {}, RESULT_DECOMPRESS_DAMAGED, {}},
         // Size window without its terminator, fields too long or too large.
-        {"size never terminated", to_bytes("eon;" + std::string(40, '3')), RESULT_DECOMPRESS_DAMAGED, {}},
+        {"size never terminated",
+         to_bytes("eon;" + std::string(40, '3')),
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
         {"size ends at end of file", to_bytes("eon;3"), RESULT_DECOMPRESS_DAMAGED, {}},
-        {"size followed by a quote", to_bytes("eon;3'a'2'b'1\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
+        {"size followed by a quote",
+         to_bytes("eon;3'a'2'b'1\r\n") + stream,
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
         {"empty size", to_bytes("eon;;'a'2'b'1\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
-        {"size with a sign", to_bytes("eon;+3;'a'2'b'1\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
-        {"size with a blank", to_bytes("eon;3 ;'a'2'b'1\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
-        {"size of 11 digits", to_bytes("eon;00000000003;'a'2'b'1\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
+        {"size with a sign",
+         to_bytes("eon;+3;'a'2'b'1\r\n") + stream,
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
+        {"size with a blank",
+         to_bytes("eon;3 ;'a'2'b'1\r\n") + stream,
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
+        {"size of 11 digits",
+         to_bytes("eon;00000000003;'a'2'b'1\r\n") + stream,
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
         {"size of 10 digits, leading zeros", to_bytes("eon;0000000003;'a'2'b'1\r\n") + stream,
          RESULT_OK, to_bytes("aab")},
-        {"size 2^31", to_bytes("eon;2147483648;'a'2147483647'b'1\r\n"), RESULT_DECOMPRESS_DAMAGED, {}},
-        {"size 2^32 + 3", to_bytes("eon;4294967299;'a'2'b'1\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
-        {"size of 10 nines", to_bytes("eon;9999999999;'a'2'b'1\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
+        {"size 2^31",
+         to_bytes("eon;2147483648;'a'2147483647'b'1\r\n"),
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
+        {"size 2^32 + 3",
+         to_bytes("eon;4294967299;'a'2'b'1\r\n") + stream,
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
+        {"size of 10 nines",
+         to_bytes("eon;9999999999;'a'2'b'1\r\n") + stream,
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
         // The largest header the format allows, with no stream behind it.
-        {"size 2^31 - 1, no stream", to_bytes("eon;2147483647;'a'2147483646'b'1\r\n"),
-         RESULT_DECOMPRESS_TRUNCATED, {}},
+        {"size 2^31 - 1, no stream",
+         to_bytes("eon;2147483647;'a'2147483646'b'1\r\n"),
+         RESULT_DECOMPRESS_TRUNCATED,
+         {}},
         // List window without its terminator.
         {"no CR LF", to_bytes("eon;3;'a'2'b'1"), RESULT_DECOMPRESS_DAMAGED, {}},
         {"CR at end of file", to_bytes("eon;3;'a'2'b'1\r"), RESULT_DECOMPRESS_DAMAGED, {}},
         {"CR then CR", to_bytes("eon;3;'a'2'b'1\r\r") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
         {"LF alone", to_bytes("eon;3;'a'2'b'1\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
-        {"list of 20000 quotes", to_bytes("eon;3;" + std::string(20000, '\'')), RESULT_DECOMPRESS_DAMAGED, {}},
+        {"list of 20000 quotes",
+         to_bytes("eon;3;" + std::string(20000, '\'')),
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
         {"no list at all", to_bytes("eon;3;"), RESULT_DECOMPRESS_DAMAGED, {}},
         // Entries.
         {"entry cut after its byte", to_bytes("eon;3;'a"), RESULT_DECOMPRESS_DAMAGED, {}},
-        {"closing quote missing", to_bytes("eon;3;'a2'b'1\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
-        {"entry without quotes", to_bytes("eon;3;a2b1\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
+        {"closing quote missing",
+         to_bytes("eon;3;'a2'b'1\r\n") + stream,
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
+        {"entry without quotes",
+         to_bytes("eon;3;a2b1\r\n") + stream,
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
         {"empty frequency", to_bytes("eon;3;'a''b'3\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
         {"zero frequency", to_bytes("eon;3;'a'0'b'3\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
-        {"frequency of 11 digits", to_bytes("eon;3;'a'00000000002'b'1\r\n") + stream,
-         RESULT_DECOMPRESS_DAMAGED, {}},
-        {"frequency 2^31", to_bytes("eon;2147483649;'a'2147483648'b'1\r\n"), RESULT_DECOMPRESS_DAMAGED, {}},
-        {"frequency with a letter", to_bytes("eon;3;'a'2x'b'1\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
-        {"frequency with a sign", to_bytes("eon;3;'a'+2'b'1\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
+        {"frequency of 11 digits",
+         to_bytes("eon;3;'a'00000000002'b'1\r\n") + stream,
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
+        {"frequency 2^31",
+         to_bytes("eon;2147483649;'a'2147483648'b'1\r\n"),
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
+        {"frequency with a letter",
+         to_bytes("eon;3;'a'2x'b'1\r\n") + stream,
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
+        {"frequency with a sign",
+         to_bytes("eon;3;'a'+2'b'1\r\n") + stream,
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
         // Entry counts.
         {"no entries, size 0", to_bytes("eon;0;\r\n"), RESULT_DECOMPRESS_DAMAGED, {}},
         {"one entry", to_bytes("eon;3;'a'3\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
         {"one entry, size 0", to_bytes("eon;0;'a'0\r\n"), RESULT_DECOMPRESS_DAMAGED, {}},
         {"all 256 values", to_bytes("eon;256;" + all_values_list + "\r\n") + all_values_stream,
          RESULT_OK, all_values_plain},
-        {"257 entries", to_bytes("eon;257;" + too_many + "\r\n") + all_values_stream,
-         RESULT_DECOMPRESS_DAMAGED, {}},
-        {"256 entries of 10 digits", to_bytes("eon;256;" + two_fifty_six_padded + "\r\n") + all_values_stream,
-         RESULT_OK, all_values_plain},
+        {"257 entries",
+         to_bytes("eon;257;" + too_many + "\r\n") + all_values_stream,
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
+        {"256 entries of 10 digits",
+         to_bytes("eon;256;" + two_fifty_six_padded + "\r\n") + all_values_stream, RESULT_OK,
+         all_values_plain},
         // Order of byte values.
-        {"descending values", to_bytes("eon;3;'b'1'a'2\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
+        {"descending values",
+         to_bytes("eon;3;'b'1'a'2\r\n") + stream,
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
         {"duplicate value", to_bytes("eon;3;'a'2'a'1\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
         // Sums against the size.
-        {"sum below the size", to_bytes("eon;4;'a'2'b'1\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
-        {"sum above the size", to_bytes("eon;2;'a'2'b'1\r\n") + stream, RESULT_DECOMPRESS_DAMAGED, {}},
-        {"sum wraps 32 bits", to_bytes("eon;2;'a'2147483647'b'2147483647'c'4\r\n") + stream,
-         RESULT_DECOMPRESS_DAMAGED, {}},
+        {"sum below the size",
+         to_bytes("eon;4;'a'2'b'1\r\n") + stream,
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
+        {"sum above the size",
+         to_bytes("eon;2;'a'2'b'1\r\n") + stream,
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
+        {"sum wraps 32 bits",
+         to_bytes("eon;2;'a'2147483647'b'2147483647'c'4\r\n") + stream,
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
         // Stream.
         {"stream missing", to_bytes("eon;3;'a'2'b'1\r\n"), RESULT_DECOMPRESS_TRUNCATED, {}},
         {"bytes after the stream", to_bytes("eon;3;'a'2'b'1\r\n") + stream + bytes(100, 0xFF),
          RESULT_OK, to_bytes("aab")},
         // Right length, but the bits call for longer codes than the stream holds:
         // a 0, b 11, c 10 and the stream 1111 1111 give b b b b only.
-        {"stream ends inside the codes", to_bytes("eon;5;'a'3'b'1'c'1\r\n") + bytes{0xFF},
-         RESULT_DECOMPRESS_TRUNCATED, {}},
+        {"stream ends inside the codes",
+         to_bytes("eon;5;'a'3'b'1'c'1\r\n") + bytes{0xFF},
+         RESULT_DECOMPRESS_TRUNCATED,
+         {}},
     };
     for (const hostile_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,7 +384,8 @@ TEST(BadInput, TrailingBytesBeyondFourGibibytes) {
     ASSERT_EQ(fs::file_size(in), length);
     operation_options options = quiet_options();
     EXPECT_EQ(run_operation_ex(in.c_str(), nullptr, OP_DETECT, &options), KIND_EON);
-    EXPECT_EQ(run_operation_ex(in.c_str(), out.c_str(), OP_HUFFMAN_DECOMPRESS, &options), RESULT_OK);
+    EXPECT_EQ(run_operation_ex(in.c_str(), out.c_str(), OP_HUFFMAN_DECOMPRESS, &options),
+              RESULT_OK);
     EXPECT_TRUE(read_file(out) == to_bytes("aaabbc"));
     eon_header_info info;
     EXPECT_EQ(read_eon_header_info(in.c_str(), &info), RESULT_OK);

@@ -23,7 +23,10 @@ std::vector<std::string> codes_of(const std::vector<list_item>& items, int* root
     std::vector<std::string> codes(items.size());
     if (*root_index < 0) return codes;
     // Walk every path from the root; a leaf's list position is its index.
-    struct pending { const decode_node* node; std::string path; };
+    struct pending {
+        const decode_node* node;
+        std::string path;
+    };
     std::vector<pending> stack = {{&tree[*root_index], ""}};
     while (!stack.empty()) {
         pending p = stack.back();

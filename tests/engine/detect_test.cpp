@@ -18,13 +18,13 @@ TEST(Detect, KindFollowsMagicDigitsAndTerminator) {
         {"eon;123;rest", KIND_EON},
         {"0e2;7;", KIND_0E2},
         {"eon;0;", KIND_EON},
-        {"eon;;", KIND_PLAIN},        // no digit before the second ";"
-        {"eon;12", KIND_PLAIN},       // ends inside the digits
+        {"eon;;", KIND_PLAIN},   // no digit before the second ";"
+        {"eon;12", KIND_PLAIN},  // ends inside the digits
         {"eon;1a;", KIND_PLAIN},
-        {"EON;1;", KIND_PLAIN},       // the magic is case-sensitive
+        {"EON;1;", KIND_PLAIN},  // the magic is case-sensitive
         {"eon:1;", KIND_PLAIN},
-        {"abc;12;", KIND_PLAIN},      // digits and ";" but no magic
-        {"eon", KIND_PLAIN},          // shorter than the magic
+        {"abc;12;", KIND_PLAIN},  // digits and ";" but no magic
+        {"eon", KIND_PLAIN},      // shorter than the magic
         {"eon;5", KIND_PLAIN},
         {"x", KIND_PLAIN},
         {"eon;1;'damaged list", KIND_EON},  // nothing after the size field is examined
@@ -55,8 +55,7 @@ TEST(Detect, EmptyMissingAndHugeFiles) {
     std::string empty = dir.path("empty");
     write_file(empty, {});
     EXPECT_EQ(run_operation(empty.c_str(), "", OP_DETECT), RESULT_DETECT_EMPTY);
-    EXPECT_EQ(run_operation(dir.path("missing").c_str(), "", OP_DETECT),
-              RESULT_DETECT_OPEN_FAILED);
+    EXPECT_EQ(run_operation(dir.path("missing").c_str(), "", OP_DETECT), RESULT_DETECT_OPEN_FAILED);
 
     // A sparse 4 GiB file: only its first bytes are read.
     std::string huge = dir.path("huge");

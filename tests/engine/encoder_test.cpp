@@ -30,7 +30,8 @@ TEST(EonFile, ExactBytesOfSmallInputs) {
         bytes expected;
     };
     const golden cases[] = {
-        {"aab", to_bytes("aab"),
+        {"aab",
+         to_bytes("aab"),
          {0x65, 0x6F, 0x6E, 0x3B,  // "eon;"
           0x33, 0x3B,              // size 3, ";"
           0x27, 0x61, 0x27, 0x32,  // 'a' 2
@@ -43,7 +44,8 @@ TEST(EonFile, ExactBytesOfSmallInputs) {
         // Codes adding up to a multiple of 8 bits: no byte after the last full one.
         {"eight bits", to_bytes("aaaaaaab"), concat(to_bytes("eon;8;'a'7'b'1\r\n"), {0x01})},
         // Symbol bytes that are delimiters elsewhere stay raw between the quotes.
-        {"quote and CR", {'\'', '\'', '\r'},
+        {"quote and CR",
+         {'\'', '\'', '\r'},
          concat(to_bytes("eon;3;'\r'1'''2\r\n"), {0x20})},  // quote=0 quote=0 CR=1
     };
     for (const golden& g : cases) {
@@ -69,8 +71,8 @@ TEST(EonFile, EveryByteValueOnceGivesInvertedEightBitCodes) {
 }
 
 // Runs the first two stages on content, as the driver prepares them.
-void build_tables(const bytes& content, encode_node tree[TREE_NODES], code_entry table[SYMBOL_COUNT],
-                  int* tree_status, int* table_status) {
+void build_tables(const bytes& content, encode_node tree[TREE_NODES],
+                  code_entry table[SYMBOL_COUNT], int* tree_status, int* table_status) {
     for (int i = 0; i < TREE_NODES; ++i) tree[i] = {0, 0, NO_NODE, NO_NODE, NO_NODE, 0};
     for (int i = 0; i < SYMBOL_COUNT; ++i) table[i] = {};
     std::FILE* in = std::tmpfile();
@@ -126,7 +128,9 @@ TEST(MakeCodeTable, CodesArePackedRootBitFirst) {
     int tree_status, table_status;
     build_tables(to_bytes("aaabbc"), tree, table, &tree_status, &table_status);
     ASSERT_EQ(table_status, 0);
-    struct expected_code { int value, length, first_byte, frequency; };
+    struct expected_code {
+        int value, length, first_byte, frequency;
+    };
     for (expected_code e : {expected_code{'a', 1, 0x80, 3}, {'b', 2, 0x00, 2}, {'c', 2, 0x40, 1}}) {
         SCOPED_TRACE(static_cast<char>(e.value));
         EXPECT_EQ(table[e.value].code_length, e.length);

@@ -35,8 +35,8 @@ decoded decode_file(const std::string& eon, bool plain_only) {
         int root = rebuild_tree(list, tree, nullptr);
         std::fseek(in, static_cast<long>(header.stream_offset), SEEK_SET);
         std::FILE* out = std::tmpfile();
-        result.status =
-            decode_bits(in, &tree[root], out, header.uncompressed_size, nullptr, plain_only);
+        result.status = decode_bits(in, &tree[root], out, header.uncompressed_size, nullptr,
+                                    plain_only);
         result.output = stream_contents(out);
         std::fclose(out);
     }

@@ -89,7 +89,11 @@ TEST(SameFile, OutputNamingTheInputIsRefusedBeforeWriting) {
     bytes packed = read_file(eon);
     fs::create_hard_link(plain, dir.path("plain-link"));
     fs::create_hard_link(eon, dir.path("packed-link"));
-    struct same_case { const char* name; std::string in, out; int type, expected; };
+    struct same_case {
+        const char* name;
+        std::string in, out;
+        int type, expected;
+    };
     const same_case cases[] = {
         {"compress onto itself", plain, plain, OP_HUFFMAN_COMPRESS, RESULT_COMPRESS_SAME_FILE},
         {"compress onto a hard link", plain, dir.path("plain-link"), OP_HUFFMAN_COMPRESS,
@@ -126,10 +130,20 @@ TEST(CompressFailure, InputChangingBetweenPassesIsDetected) {
     same_length[290000] = 'Q';  // a value the count never saw
     bytes shuffled = original;
     std::reverse(shuffled.begin() + 270000, shuffled.begin() + 280000);  // same counts
-    struct change_case { const char* name; bytes replacement; int expected; };
+    struct change_case {
+        const char* name;
+        bytes replacement;
+        int expected;
+    };
     const change_case cases[] = {
-        {"shrinks", bytes(original.begin(), original.begin() + 270000), RESULT_COMPRESS_READ_FAILED},
-        {"grows", [&] { bytes b = original; b.push_back('x'); return b; }(),
+        {"shrinks", bytes(original.begin(), original.begin() + 270000),
+         RESULT_COMPRESS_READ_FAILED},
+        {"grows",
+         [&] {
+             bytes b = original;
+             b.push_back('x');
+             return b;
+         }(),
          RESULT_COMPRESS_READ_FAILED},
         {"other bytes, same length", same_length, RESULT_COMPRESS_READ_FAILED},
         // The same bytes in another order still match every count: a consistent file.
@@ -172,7 +186,11 @@ TEST(DecompressFailure, OutputPathKeepsWhatWasThere) {
     }
     header_bytes += 2;
 
-    struct damage_case { const char* name; bytes file; int expected; };
+    struct damage_case {
+        const char* name;
+        bytes file;
+        int expected;
+    };
     std::vector<damage_case> cases = {
         {"header cut in the list", bytes(packed.begin(), packed.begin() + 20),
          RESULT_DECOMPRESS_DAMAGED},
@@ -182,11 +200,13 @@ TEST(DecompressFailure, OutputPathKeepsWhatWasThere) {
          RESULT_DECOMPRESS_TRUNCATED},
         {"stream cut in the middle", bytes(packed.begin(), packed.begin() + packed.size() / 2),
          RESULT_DECOMPRESS_TRUNCATED},
-        {"frequency raised", [&] {
+        {"frequency raised",
+         [&] {
              bytes b = packed;
              b[8] = b[8] == '9' ? '8' : static_cast<unsigned char>(b[8] + 1);
              return b;
-         }(), RESULT_DECOMPRESS_DAMAGED},
+         }(),
+         RESULT_DECOMPRESS_DAMAGED},
     };
     for (const damage_case& c : cases) {
         for (bool existed : {false, true}) {

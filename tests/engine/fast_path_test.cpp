@@ -41,7 +41,8 @@ bytes text_with_rare_bytes(std::size_t length, std::uint32_t seed) {
 
 std::vector<fast_case> fast_cases() {
     bytes all_values = random_bytes(LARGE, 21);
-    for (int v = 0; v < 256; ++v) all_values[static_cast<std::size_t>(v) * 7] = static_cast<unsigned char>(v);
+    for (int v = 0; v < 256; ++v)
+        all_values[static_cast<std::size_t>(v) * 7] = static_cast<unsigned char>(v);
     bytes two_values = random_bytes(LARGE, 22, 2);  // 1-bit codes: eight per byte
     bytes rare_pair = bytes(LARGE, 'a');            // 1-bit codes, nearly all one value
     rare_pair[LARGE / 2] = 'b';
@@ -68,7 +69,6 @@ std::vector<fast_case> fast_cases() {
     return cases;
 }
 
-
 // The bit stream packed one bit at a time from the code table: each code's bits
 // first bit first, MSB first in each byte, zero fill bits at the end.
 bytes plain_stream(const bytes& input) {
@@ -93,7 +93,8 @@ bytes plain_stream(const bytes& input) {
             }
         }
     }
-    if (pending_bits > 0) stream.push_back(static_cast<unsigned char>(pending << (8 - pending_bits)));
+    if (pending_bits > 0)
+        stream.push_back(static_cast<unsigned char>(pending << (8 - pending_bits)));
     return stream;
 }
 
@@ -172,7 +173,9 @@ TEST(FastPath, WholeGroupsOfValuesWithoutACodeAreRefused) {
     // stay within its rules (no shift by a whole word, which UBSan reports) and refuse
     // the file. Sixteen starting points meet every bit phase of the pending byte.
     bytes original = text_like_bytes(300000, 32);
-    struct run_case { std::size_t start, length; };
+    struct run_case {
+        std::size_t start, length;
+    };
     std::vector<run_case> runs;
     for (std::size_t length : {1, 4, 64}) {
         for (std::size_t start = 280000; start < 280016; ++start) runs.push_back({start, length});

@@ -22,7 +22,8 @@ std::vector<roundtrip_case> roundtrip_cases() {
         for (int v = 0; v < 256; ++v) all_values.push_back(static_cast<unsigned char>(v ^ repeat));
     }
     bytes delimiters;
-    for (int i = 0; i < 500; ++i) delimiters.push_back(static_cast<unsigned char>("'\r\n;0123456789"[i % 14]));
+    for (int i = 0; i < 500; ++i)
+        delimiters.push_back(static_cast<unsigned char>("'\r\n;0123456789"[i % 14]));
     bytes two_values = random_bytes(100000, 7, 2);
     two_values[0] = 0;
     two_values[1] = 1;
@@ -35,7 +36,12 @@ std::vector<roundtrip_case> roundtrip_cases() {
         {"text over read blocks", text_like_bytes(700000, 3)},
         {"uniform random", random_bytes(300000, 11)},
         {"skewed", skewed_bytes(600000, 5)},
-        {"one rare value in a run", [] { bytes b(100000, 'z'); b[54321] = 'y'; return b; }()},
+        {"one rare value in a run",
+         [] {
+             bytes b(100000, 'z');
+             b[54321] = 'y';
+             return b;
+         }()},
         {"codes of 20 bits", fibonacci_bytes(21, 9)},
     };
 }
@@ -70,7 +76,11 @@ TEST(RoundTrip, CodesLongerThan32Bits) {
 }
 
 TEST(RoundTrip, ProgressReachesTheTotal) {
-    struct seen { std::int64_t last_done = -1, total = 0; int calls = 0; bool monotonic = true; };
+    struct seen {
+        std::int64_t last_done = -1, total = 0;
+        int calls = 0;
+        bool monotonic = true;
+    };
     auto record = [](void* context, std::int64_t done, std::int64_t total) {
         seen* s = static_cast<seen*>(context);
         if (done < s->last_done) s->monotonic = false;

@@ -72,9 +72,10 @@ bytes skewed_bytes(std::size_t length, std::uint32_t seed) {
 }
 
 bytes text_like_bytes(std::size_t length, std::uint32_t seed) {
-    static const char* words[] = {"the ", "engine ", "reads ", "a ", "file ", "twice, ",
-                                  "counts ", "bytes ", "and ", "writes ", "codes.\r\n",
-                                  "Huffman ", "tree ", "of ", "eon; ", "'quoted' ", "42 "};
+    static const char* words[] = {"the ",       "engine ",  "reads ", "a ",   "file ",
+                                  "twice, ",    "counts ",  "bytes ", "and ", "writes ",
+                                  "codes.\r\n", "Huffman ", "tree ",  "of ",  "eon; ",
+                                  "'quoted' ",  "42 "};
     std::mt19937 generator(seed);
     bytes out;
     out.reserve(length + 16);

@@ -88,13 +88,16 @@ TEST_F(paths, ComposedPathsOf255FitAnd256Or257AreRefusedWithNothingWritten) {
     write_bytes(packed, engine_compressed(plain));
     std::vector<std::string> sources = tree_listing(source_dir);
 
-    struct row { bool compress; std::size_t length; };
-    const row rows[] = {{true, 255}, {true, 256}, {true, 257},
+    struct row {
+        bool compress;
+        std::size_t length;
+    };
+    const row rows[] = {{true, 255},  {true, 256},  {true, 257},
                         {false, 255}, {false, 256}, {false, 257}};
     int serial = 0;
     for (const row& r : rows) {
-        SCOPED_TRACE(testing::Message() << (r.compress ? "compress" : "restore") << ", composed path of "
-                                        << r.length << " bytes");
+        SCOPED_TRACE(testing::Message() << (r.compress ? "compress" : "restore")
+                                        << ", composed path of " << r.length << " bytes");
         restart();
         std::string root = dir.make_dir("row" + std::to_string(serial++));
         // Compression composes folder \ title .eon, restoring folder \ title.
@@ -130,7 +133,8 @@ TEST_F(paths, ComposedPathsOf255FitAnd256Or257AreRefusedWithNothingWritten) {
             }
         }
         // The chosen folder holds the output or nothing; no other file appeared.
-        EXPECT_EQ(list_dir(folder), fits ? std::vector<std::string>{name} : std::vector<std::string>{});
+        EXPECT_EQ(list_dir(folder),
+                  fits ? std::vector<std::string>{name} : std::vector<std::string>{});
         std::vector<std::string> expected = around;
         if (fits) {
             expected.push_back(folder.substr(root.size() + 1) + "\\" + name);

@@ -10,10 +10,12 @@
 namespace {
 
 const control_row kTwin[] = {
+    // clang-format off
 //   id  class     text                style                   ex     x    y    w    h  font
     {1, "Static", "解凍を実行します", WS_CHILD | WS_VISIBLE,  0,     120, 100, 160, 20, 20, "ＭＳ 明朝"},
     {2, "Button", "実行",             WS_CHILD | WS_VISIBLE,  0x300,  80, 200, 100, 50, 12, "ＭＳ 明朝"},
     {3, "Button", "戻る",             WS_CHILD | WS_VISIBLE,  0x300, 210, 200, 100, 50, 12, "ＭＳ 明朝"},
+    // clang-format on
 };
 constexpr int kTwinCount = sizeof(kTwin) / sizeof(kTwin[0]);
 
@@ -50,7 +52,11 @@ protected:
 TEST_F(decompress, BothTwinsShowTheirLabelAndButtons) {
     make_eon(dir / "a.txt.eon", sample_text());
     write_bytes(dir / "b.0e2", kLz77File);
-    struct row { const char* name; int screen; const char* caption; };
+    struct row {
+        const char* name;
+        int screen;
+        const char* caption;
+    };
     const row rows[] = {{"a.txt.eon", 6, "解凍"}, {"b.0e2", 9, "解凍実行"}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -67,7 +73,11 @@ TEST_F(decompress, BothTwinsShowTheirLabelAndButtons) {
 }
 
 TEST_F(decompress, ExecuteRestoresTheFileUnderTheTitleWithoutItsLastExtension) {
-    struct row { const char* eon_name; const char* restored; byte_string content; };
+    struct row {
+        const char* eon_name;
+        const char* restored;
+        byte_string content;
+    };
     const row rows[] = {
         {"report.doc.eon", "report.doc", sample_text()},
         {"data.eon", "data", sample_binary()},
@@ -129,8 +139,7 @@ TEST_F(decompress, ATitleWithoutADotIsUsedAsItIsAndTheEngineRefusesTheInputItsel
     EXPECT_EQ(std::string(output_folder), input);
     EXPECT_EQ(decompress_result, RESULT_DECOMPRESS_SAME_FILE);
     EXPECT_EQ(visible_screens(), std::vector<int>{8});
-    EXPECT_EQ(failure_label(screen_window[8]),
-              "正常に解凍できませんでした\nエラーコード：207");
+    EXPECT_EQ(failure_label(screen_window[8]), "正常に解凍できませんでした\nエラーコード：207");
     EXPECT_EQ(read_bytes(input), before);
 
     // Into another folder, the same title is simply the output name.
@@ -154,7 +163,11 @@ TEST_F(decompress, AnOutputPathThatDoesNotFitIsReportedAs203AndNothingIsWritten)
     std::string input = dir / "abcdefghijklmnop.eon";
     make_eon(input, sample_text());
     write_bytes(dir / "abcdefghijklmnop.0e2", kLz77File);
-    struct row { const char* name; int twin; int failure; };
+    struct row {
+        const char* name;
+        int twin;
+        int failure;
+    };
     const row rows[] = {{"abcdefghijklmnop.eon", 6, 8}, {"abcdefghijklmnop.0e2", 9, 11}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -179,8 +192,7 @@ TEST_F(decompress, ExecuteOnA0e2FileEndsOnScreen11With600AndWritesNothing) {
     EXPECT_EQ(decompress_result, RESULT_NOT_AVAILABLE);
     EXPECT_EQ(visible_screens(), std::vector<int>{11});
     EXPECT_EQ(window_text(screen_window[11]), "解凍エラー");
-    EXPECT_EQ(failure_label(screen_window[11]),
-              "正常に解凍できませんでした\nエラーコード：600");
+    EXPECT_EQ(failure_label(screen_window[11]), "正常に解凍できませんでした\nエラーコード：600");
     EXPECT_EQ(std::string(output_folder), out + "\\archive.txt");
     EXPECT_TRUE(list_dir(out).empty());
     EXPECT_EQ(read_bytes(dir / "archive.txt.0e2"), kLz77File);
@@ -193,7 +205,10 @@ TEST_F(decompress, ExecuteOnA0e2FileEndsOnScreen11With600AndWritesNothing) {
 TEST_F(decompress, BackReturnsToScreen1AndOtherCommandsDoNothing) {
     make_eon(dir / "a.txt.eon", sample_text());
     write_bytes(dir / "b.0e2", kLz77File);
-    struct row { const char* name; int screen; };
+    struct row {
+        const char* name;
+        int screen;
+    };
     const row rows[] = {{"a.txt.eon", 6}, {"b.0e2", 9}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -16,6 +16,7 @@
 namespace {
 
 const control_row kScreen1[] = {
+    // clang-format off
 //   id  class     text            style                                            ex     x    y    w    h  font
     {1, "Static", "指定ファイル",  WS_CHILD | WS_VISIBLE,                            0,     20,  33,  73, 14, 12, "ＭＳ 明朝"},
     {2, "Button", "参照",          WS_CHILD | WS_VISIBLE,                            0x300, 100, 30,  40, 20, 12, "ＭＳ 明朝"},
@@ -26,6 +27,7 @@ const control_row kScreen1[] = {
     {7, "Button", "保存先",        WS_CHILD | WS_VISIBLE | BS_GROUPBOX | WS_GROUP,   0,     35,  75, 320, 100, 12, "ＭＳ 明朝"},
     {8, "Button", "次へ",          WS_CHILD | WS_VISIBLE,                            0x300, 80, 200, 100, 50, 12, "ＭＳ 明朝"},
     {9, "Button", "キャンセル",    WS_CHILD | WS_VISIBLE,                            0x300, 210, 200, 100, 50, 12, "ＭＳ 明朝"},
+    // clang-format on
 };
 constexpr int kScreen1Count = sizeof(kScreen1) / sizeof(kScreen1[0]);
 
@@ -84,10 +86,8 @@ TEST_F(file_select, NextRoutesByWhatDetectionAnswers) {
         const char* caption;
     };
     const row rows[] = {
-        {"plain.txt", 2, "圧縮方式指定"},
-        {"packed.eon", 6, "解凍"},
-        {"lz.0e2", 9, "解凍実行"},
-        {"missing.txt", 12, "入力ファイルエラー"},
+        {"plain.txt", 2, "圧縮方式指定"}, {"packed.eon", 6, "解凍"},
+        {"lz.0e2", 9, "解凍実行"},        {"missing.txt", 12, "入力ファイルエラー"},
         {"empty.bin", 1, "ファイル指定"},  // 501: no reaction at all
     };
     for (const row& r : rows) {
@@ -116,10 +116,14 @@ TEST_F(file_select, BackFromEachScreenKeepsTheBoxesAndNextShowsTheSameWindowAgai
     write_bytes(dir / "plain.txt", sample_text());
     write_bytes(dir / "packed.eon", "eon;5;a=2;b=3;\r\n\x01");
     write_bytes(dir / "lz.0e2", "0e2;12;whatever");
-    struct row { const char* name; int screen; int back_id; };
+    struct row {
+        const char* name;
+        int screen;
+        int back_id;
+    };
     // 戻る on 2 (id 5), 6 and 9 (id 3), ＯＫ on 12 (id 2).
-    const row rows[] = {{"plain.txt", 2, 5}, {"packed.eon", 6, 3}, {"lz.0e2", 9, 3},
-                        {"missing.txt", 12, 2}};
+    const row rows[] = {
+        {"plain.txt", 2, 5}, {"packed.eon", 6, 3}, {"lz.0e2", 9, 3}, {"missing.txt", 12, 2}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         std::string input = dir / r.name;
@@ -142,7 +146,10 @@ TEST_F(file_select, BackFromEachScreenKeepsTheBoxesAndNextShowsTheSameWindowAgai
 TEST_F(file_select, NextWithAnEmptyBoxAsksForBothAndCallsNothing) {
     // A missing input would open screen 12 if detection ran.
     std::string missing = dir / "missing.txt";
-    struct row { const char* input; const char* folder; };
+    struct row {
+        const char* input;
+        const char* folder;
+    };
     const row rows[] = {{"", "C:\\"}, {missing.c_str(), ""}, {"", ""}};
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << "input '" << r.input << "' folder '" << r.folder << "'");
@@ -162,7 +169,10 @@ TEST_F(file_select, TheTitleIsTheNamePartOfTheTypedPath) {
     write_bytes(omote + "\\\x83\x5C\x83\x5C.txt", "abcabc");
     write_bytes(dir / "here.txt", "abcabc");
     SetCurrentDirectoryA(dir.path().c_str());
-    struct row { std::string input; const char* title; };
+    struct row {
+        std::string input;
+        const char* title;
+    };
     const row rows[] = {
         {omote + "\\report.txt", "report.txt"},
         {omote + "\\\x83\x5C\x83\x5C.txt", "\x83\x5C\x83\x5C.txt"},
@@ -186,9 +196,11 @@ TEST_F(file_select, APathLongerThan255BytesIsRefusedNotCut) {
     ASSERT_EQ(fits.size(), 255u);
     strcpy(input_path, "C:\\before.txt");
     strcpy(output_folder, "C:\\before");
-    struct row { std::string input, folder; };
-    const row rows[] = {{too_long, "C:\\"}, {"C:\\x.txt", too_long},
-                        {too_long + std::string(2000, 'c'), "C:\\"}};
+    struct row {
+        std::string input, folder;
+    };
+    const row rows[] = {
+        {too_long, "C:\\"}, {"C:\\x.txt", too_long}, {too_long + std::string(2000, 'c'), "C:\\"}};
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.input.size() << " / " << r.folder.size());
         boxes.shown().clear();
@@ -327,7 +339,8 @@ TEST_F(file_select, TheOpenFileDialogGetsTheRecordAsDescribed) {
     click(screen1, 2);
     EXPECT_EQ(seen_ofn.lStructSize, 76u);
     EXPECT_EQ(seen_ofn.hwndOwner, screen1);
-    EXPECT_EQ(seen_filter, std::string(" All files(*.*)\0*.*\0 eon(*.eon)\0*.eon\0 0e2(*.0e2)\0*.0e2\0", 56));
+    EXPECT_EQ(seen_filter,
+              std::string(" All files(*.*)\0*.*\0 eon(*.eon)\0*.eon\0 0e2(*.0e2)\0*.0e2\0", 56));
     EXPECT_EQ(seen_ofn.nFilterIndex, 0u);
     EXPECT_EQ(seen_ofn.lpstrCustomFilter, nullptr);
     EXPECT_EQ(seen_ofn.nMaxCustFilter, 256u);
@@ -355,9 +368,7 @@ bool choose_folder(HWND dialog, const std::string& folder, const std::string& le
 
 TEST_F(file_select, TheFolderDialogFillsTheFolderBoxAndACancelChangesNothing) {
     std::string target = dir.make_dir("\x95\x5C out");  // 表 out
-    answer_next_dialog([&](HWND dialog) {
-        return choose_folder(dialog, target, "\x95\x5C out");
-    });
+    answer_next_dialog([&](HWND dialog) { return choose_folder(dialog, target, "\x95\x5C out"); });
     click(screen1, 4);
     ASSERT_TRUE(dialog_seen());
     EXPECT_EQ(dialog_caption(), "フォルダーの参照");
@@ -393,9 +404,8 @@ TEST_F(file_select, AFolderLongerThanTheBufferFromTheDialogIsRefused) {
     ASSERT_TRUE(exists(deep)) << deep;
     strcpy(output_folder, "C:\\before");
     type(5, "C:\\before");
-    answer_next_dialog([&](HWND dialog) {
-        return choose_folder(dialog, deep, cp932_file_title(deep.c_str()));
-    });
+    answer_next_dialog(
+        [&](HWND dialog) { return choose_folder(dialog, deep, cp932_file_title(deep.c_str())); });
     click(screen1, 4);
     ASSERT_TRUE(dialog_seen());
     expect_one_box("フォルダのパスが長すぎます", "フォルダ指定エラー");
@@ -505,8 +515,12 @@ TEST_F(file_select, NotificationsAndEnterDoNothing) {
     type(3, dir / "plain.txt");
     type(5, dir.path());
     // Edit notifications and a non-click code on a button id.
-    const WPARAM commands[] = {MAKEWPARAM(3, EN_CHANGE), MAKEWPARAM(5, EN_UPDATE),
-                               MAKEWPARAM(8, BN_DOUBLECLICKED), MAKEWPARAM(9, 1), 10, 0};
+    const WPARAM commands[] = {MAKEWPARAM(3, EN_CHANGE),
+                               MAKEWPARAM(5, EN_UPDATE),
+                               MAKEWPARAM(8, BN_DOUBLECLICKED),
+                               MAKEWPARAM(9, 1),
+                               10,
+                               0};
     for (WPARAM c : commands) {
         SCOPED_TRACE(testing::Message() << std::hex << c);
         WPARAM code = 0;

@@ -11,12 +11,14 @@
 namespace {
 
 const control_row kScreen2[] = {
+    // clang-format off
 //   id  class     text                          style                                                   ex     x   y    w    h  font
     {1, "Button", "圧縮方式を選択してください", WS_CHILD | WS_VISIBLE | BS_GROUPBOX | WS_GROUP,         0,     35, 35, 320, 100, 12, "ＭＳ 明朝"},
     {2, "Button", "ハフマン方式",               WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP,  0,     60, 60, 150,  30, 12, "ＭＳ 明朝"},
     {3, "Button", "LZ77方式",                   WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON,             0,     60, 90, 150,  30, 12, "ＭＳ 明朝"},
     {4, "Button", "圧縮スタート",               WS_CHILD | WS_VISIBLE,                                  0x300, 80, 200, 100, 50, 12, "ＭＳ 明朝"},
     {5, "Button", "戻る",                       WS_CHILD | WS_VISIBLE,                                  0x300, 210, 200, 100, 50, 12, "ＭＳ 明朝"},
+    // clang-format on
 };
 constexpr int kScreen2Count = sizeof(kScreen2) / sizeof(kScreen2[0]);
 
@@ -59,7 +61,10 @@ TEST_F(method_select, ShowsItsControlsWithNeitherMethodChosen) {
 }
 
 TEST_F(method_select, HuffmanWritesWhatTheEngineWritesAndShowsScreen3) {
-    struct row { const char* name; byte_string content; };
+    struct row {
+        const char* name;
+        byte_string content;
+    };
     const row rows[] = {{"report.txt", sample_text()}, {"data.bin", sample_binary()}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -147,7 +152,11 @@ TEST_F(method_select, AFolderThatCannotTakeTheFileShowsScreen13AndWritesNothing)
     ASSERT_TRUE(exists(deep)) << deep.size();
     std::string long_title = std::string(16, 't') + ".txt";
     write_bytes(dir / long_title, sample_text());
-    struct row { std::string input, folder; int method; std::string watched; };
+    struct row {
+        std::string input, folder;
+        int method;
+        std::string watched;
+    };
     const row rows[] = {
         {dir / "in.txt", dir / "missing", ID_HUFFMAN, dir.path()},
         {dir / "in.txt", dir / "missing", ID_LZ77, dir.path()},

@@ -22,6 +22,7 @@ struct member_row {
 };
 
 const member_row kMembers[] = {
+    // clang-format off
 //   screen class     caption               label                                        x    y    w    h   code   ok         opener
     {3,  "画面3",  "圧縮完了",           "圧縮完了しました",                         120, 100, 160,  20, false, ENDS_RUN,  2},
     {4,  "画面4",  "選択エラー",         "圧縮方式を選択してください",                80, 100, 260,  20, false, GOES_BACK, 2},
@@ -32,6 +33,7 @@ const member_row kMembers[] = {
     {11, "画面11", "解凍エラー",         "正常に解凍できませんでした\nエラーコード：", 70, 100, 260,  40, true,  ENDS_RUN,  9},
     {12, "画面12", "入力ファイルエラー", "入力ファイル値が不正です",                  80, 100, 240,  20, false, GOES_BACK, 1},
     {13, "画面13", "出力フォルダエラー", "出力フォルダの値が不正です",                80, 100, 240, 210, false, DESTROYS,  2},
+    // clang-format on
 };
 
 // The code each error screen reads: compress_result for 5, decompress_result else.
@@ -87,8 +89,8 @@ void expect_font(HWND control, int height) {
 
 // A control as created (the CBT record of its CreateWindowExA) and as the window
 // system then reports it.
-void expect_control(HWND screen, HWND control, int id, const char* cls, DWORD style,
-                    DWORD exstyle, int x, int y, int width, int height) {
+void expect_control(HWND screen, HWND control, int id, const char* cls, DWORD style, DWORD exstyle,
+                    int x, int y, int width, int height) {
     ASSERT_NE(control, nullptr);
     const created_window* made = creation_log::find(control);
     ASSERT_NE(made, nullptr);
@@ -110,7 +112,7 @@ void expect_control(HWND screen, HWND control, int id, const char* cls, DWORD st
     RECT r = child_rect(screen, control);
     EXPECT_EQ(r.left, x);
     EXPECT_EQ(r.top, y);
-    EXPECT_EQ(r.right, width);   // child_rect gives width and height here
+    EXPECT_EQ(r.right, width);  // child_rect gives width and height here
     EXPECT_EQ(r.bottom, height);
 }
 
@@ -202,10 +204,20 @@ TEST_F(result_screens, ErrorScreensShowTheResultCodeInAtMostFourCharacters) {
         const char* shown;
     };
     const code_row codes[] = {
-        {101, "101"}, {200, "200"}, {202, "202"}, {599, "599"}, {600, "600"},
-        {0, "0"},     {-1, "-1"},   {9999, "9999"}, {-999, "-999"},
+        {101, "101"},
+        {200, "200"},
+        {202, "202"},
+        {599, "599"},
+        {600, "600"},
+        {0, "0"},
+        {-1, "-1"},
+        {9999, "9999"},
+        {-999, "-999"},
         // Five characters and more do not fit: a mark, never a cut-off number.
-        {10000, "****"}, {-1000, "****"}, {INT_MAX, "****"}, {INT_MIN, "****"},
+        {10000, "****"},
+        {-1000, "****"},
+        {INT_MAX, "****"},
+        {INT_MIN, "****"},
     };
     for (const member_row& m : kMembers) {
         if (!m.shows_code) {

@@ -97,7 +97,8 @@ void remove_tree(const std::string& folder) {
 byte_string sample_text() {
     std::string text;
     for (int line = 0; line < 200; ++line) {
-        text += "Line " + std::to_string(line) + ": the quick brown fox jumps over the lazy dog.\r\n";
+        text += "Line " + std::to_string(line) +
+                ": the quick brown fox jumps over the lazy dog.\r\n";
     }
     text += "圧縮と解凍\r\n";  // code page 932 bytes as well
     return text;
@@ -295,8 +296,8 @@ void expect_transparent_ids(HWND screen, const control_row* rows, int count,
         SCOPED_TRACE(testing::Message() << "control id " << rows[i].id);
         HWND control = GetDlgItem(screen, rows[i].id);
         ASSERT_NE(control, nullptr);
-        bool transparent = std::find(transparent_ids.begin(), transparent_ids.end(),
-                                     rows[i].id) != transparent_ids.end();
+        bool transparent = std::find(transparent_ids.begin(), transparent_ids.end(), rows[i].id) !=
+                           transparent_ids.end();
         HDC dc = GetDC(control);
         SetBkMode(dc, OPAQUE);
         LRESULT brush = SendMessageA(screen, WM_CTLCOLORSTATIC, (WPARAM)dc, (LPARAM)control);

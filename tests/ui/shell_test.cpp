@@ -18,6 +18,7 @@ struct screen_row {
 
 // The thirteen screens. ７ and ８ are full-width.
 const screen_row kScreens[] = {
+    // clang-format off
     {1, "画面1", "ファイル指定"},        {2, "画面2", "圧縮方式指定"},
     {3, "画面3", "圧縮完了"},            {4, "画面4", "選択エラー"},
     {5, "画面5", "圧縮エラー"},          {6, "画面6", "解凍"},
@@ -25,14 +26,20 @@ const screen_row kScreens[] = {
     {9, "画面9", "解凍実行"},            {10, "画面10", "解凍完了"},
     {11, "画面11", "解凍エラー"},        {12, "画面12", "入力ファイルエラー"},
     {13, "画面13", "出力フォルダエラー"},
+    // clang-format on
 };
 
 // Screen that opens each screen in a real run (screen 1 opens itself at start).
 int opener_of(int screen) {
     switch (screen) {
-    case 3: case 4: case 5: case 13: return 2;
-    case 7: case 8: return 6;
-    case 10: case 11: return 9;
+    case 3:
+    case 4:
+    case 5:
+    case 13: return 2;
+    case 7:
+    case 8: return 6;
+    case 10:
+    case 11: return 9;
     default: return 1;
     }
 }
@@ -146,7 +153,6 @@ TEST_F(shell_start_test, ShowsOnlyScreen1AtTheCommonRectangle) {
         EXPECT_EQ(screen_window[n], nullptr);
     }
 }
-
 
 using screen_opening = started_shell;
 

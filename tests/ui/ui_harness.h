@@ -32,7 +32,7 @@ bool click(HWND screen, int id, WPARAM* exit_code = nullptr);
 // Window texts, classes and rectangles as the window system has them.
 std::string window_text(HWND hwnd);
 std::string class_name_of(HWND hwnd);
-RECT child_rect(HWND parent, HWND child);  // left, top, width, height in client pixels
+RECT child_rect(HWND parent, HWND child);     // left, top, width, height in client pixels
 std::string hex_bytes(const std::string& s);  // "89 E6 ..", readable in failures
 
 // The screens (by number) whose windows exist and are visible, found with

@@ -9,15 +9,15 @@
 
 static int opener_of(int screen) {
     switch (screen) {
-    case SCREEN_COMPRESS_DONE: case SCREEN_SELECT_ERROR: case SCREEN_COMPRESS_ERROR:
-    case SCREEN_OUTPUT_ERROR:
-        return SCREEN_METHOD_SELECT;
-    case SCREEN_EON_DONE: case SCREEN_EON_ERROR:
-        return SCREEN_EON_DECOMPRESS;
-    case SCREEN_LZ77_DONE: case SCREEN_LZ77_ERROR:
-        return SCREEN_LZ77_DECOMPRESS;
-    default:
-        return SCREEN_FILE_SELECT;
+    case SCREEN_COMPRESS_DONE:
+    case SCREEN_SELECT_ERROR:
+    case SCREEN_COMPRESS_ERROR:
+    case SCREEN_OUTPUT_ERROR: return SCREEN_METHOD_SELECT;
+    case SCREEN_EON_DONE:
+    case SCREEN_EON_ERROR: return SCREEN_EON_DECOMPRESS;
+    case SCREEN_LZ77_DONE:
+    case SCREEN_LZ77_ERROR: return SCREEN_LZ77_DECOMPRESS;
+    default: return SCREEN_FILE_SELECT;
     }
 }
 

@@ -17,7 +17,10 @@ static_assert(sizeof("表") == 3, "literals must be code page 932");
 namespace {
 
 TEST(path_cp932, lead_bytes_are_the_two_code_page_ranges) {
-    struct row { unsigned char byte; bool lead; };
+    struct row {
+        unsigned char byte;
+        bool lead;
+    };
     const row rows[] = {
         {0x00, false}, {0x5C, false}, {0x7F, false}, {0x80, false}, {0x81, true},
         {0x9F, true},  {0xA0, false}, {0xA1, false}, {0xDF, false}, {0xE0, true},
@@ -30,19 +33,25 @@ TEST(path_cp932, lead_bytes_are_the_two_code_page_ranges) {
 }
 
 TEST(path_cp932, file_title_is_the_part_after_the_last_real_backslash) {
-    struct row { const char* path; const char* title; };
+    struct row {
+        const char* path;
+        const char* title;
+    };
     const row rows[] = {
         {"C:\\data\\report.txt", "report.txt"},
-        {"report.txt", "report.txt"},                  // no separator: its own title
-        {"C:\\", ""},                                  // ends in a separator
+        {"report.txt", "report.txt"},  // no separator: its own title
+        {"C:\\", ""},                  // ends in a separator
         {"", ""},
         {"\\\\server\\share\\a.b", "a.b"},
-        {"C:\\\x95\x5C\\x.txt", "x.txt"},              // folder 表: 95 5C, then a real one
-        {"C:\\\x95\x5C" "a.txt", "\x95\x5C" "a.txt"},  // 表a.txt: its 5C separates nothing
+        {"C:\\\x95\x5C\\x.txt", "x.txt"},  // folder 表: 95 5C, then a real one
+        {"C:\\\x95\x5C"
+         "a.txt",
+         "\x95\x5C"
+         "a.txt"},  // 表a.txt: its 5C separates nothing
         {"C:\\d\\\x83\x5C\x83\x5C.txt", "\x83\x5C\x83\x5C.txt"},  // ソソ.txt
-        {"\x95\x5C", "\x95\x5C"},                      // a title that is only 表
-        {"C:\\\xB1\\k", "k"},                          // half-width katakana: one byte
-        {"C:\\a\\\x95", "\x95"},                       // broken lead byte at the end
+        {"\x95\x5C", "\x95\x5C"},                                 // a title that is only 表
+        {"C:\\\xB1\\k", "k"},                                     // half-width katakana: one byte
+        {"C:\\a\\\x95", "\x95"},                                  // broken lead byte at the end
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.path);
@@ -54,15 +63,18 @@ TEST(path_cp932, file_title_is_the_part_after_the_last_real_backslash) {
 }
 
 TEST(path_cp932, cut_extension_removes_only_the_last_one) {
-    struct row { const char* title; const char* cut; };
+    struct row {
+        const char* title;
+        const char* cut;
+    };
     const row rows[] = {
         {"report.doc.eon", "report.doc"},
         {"data.eon", "data"},
         {".eon", ""},
-        {"noextension", "noextension"},    // no "." at all: unchanged
+        {"noextension", "noextension"},  // no "." at all: unchanged
         {"", ""},
         {"a.", "a"},
-        {"\x95\x5C.txt.eon", "\x95\x5C.txt"},  // 表.txt.eon
+        {"\x95\x5C.txt.eon", "\x95\x5C.txt"},      // 表.txt.eon
         {"\x82\xA0\x82\xA2", "\x82\xA0\x82\xA2"},  // あい: double-byte only, no dot
     };
     for (const row& r : rows) {
@@ -95,14 +107,17 @@ TEST(path_cp932, join_writes_folder_backslash_name_extension) {
 // Around the edge of a 256-byte buffer: 255 bytes of text fit, 256 do not, and a
 // refused join leaves the buffer exactly as it was.
 TEST(path_cp932, join_refuses_what_does_not_fit_and_writes_nothing) {
-    struct row { size_t folder_bytes, name_bytes; const char* extension; bool fits; };
+    struct row {
+        size_t folder_bytes, name_bytes;
+        const char* extension;
+        bool fits;
+    };
     const row rows[] = {
-        {200, 50, ".eon", true},    // 200 + 1 + 50 + 4 = 255
-        {200, 51, ".eon", false},   // 256 bytes of text: no room for the terminator
-        {255, 0, "", false},        // a full folder leaves no room for the backslash
-        {254, 0, "", true},
-        {255, 255, ".eon", false},  // the largest the boxes allow
-        {100, 150, nullptr, true},  // 251
+        {200, 50, ".eon", true},   // 200 + 1 + 50 + 4 = 255
+        {200, 51, ".eon", false},  // 256 bytes of text: no room for the terminator
+        {255, 0, "", false},       // a full folder leaves no room for the backslash
+        {254, 0, "", true},        {255, 255, ".eon", false},  // the largest the boxes allow
+        {100, 150, nullptr, true},                             // 251
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.folder_bytes << " + " << r.name_bytes);
