@@ -29,6 +29,11 @@ int open_input(const char* argument, input_file* input);
 // Releases what open_input took (the spool of stdin).
 void close_input(input_file* input);
 
+// Opens an argument, runs action on it when it is ready, and releases it. Answers
+// the status of open_input or of the action.
+int with_input(const char* argument, const cli_options& options,
+               int (*action)(const input_file&, const cli_options&));
+
 // The options every engine call of this run gets: diagnostics to stdout only with
 // --diagnostics, and progress reports into line (which may be nullptr).
 operation_options engine_options(const cli_options& options, void* progress_context);

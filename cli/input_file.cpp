@@ -1,10 +1,12 @@
-// input_file.cpp -- the input side every action shares: resolving an argument,
-// spooling standard input, detection, and the engine options of the run.
+// input_file.cpp -- the input side every action shares: resolving an argument and
+// releasing it after the action, spooling standard input, detection, and the
+// engine options of the run.
 #include "actions.h"
 
+#include "interrupt_cleanup.h"
 #include "messages.h"
-#include "output_files.h"
 #include "progress.h"
+#include "standard_streams.h"
 
 #include <unistd.h>
 #include <cerrno>
@@ -42,6 +44,17 @@ void close_input(input_file* input) {
         unlink(input->path.c_str());
         input->path.clear();
     }
+}
+
+int with_input(const char* argument, const cli_options& options,
+               int (*action)(const input_file&, const cli_options&)) {
+    input_file input;
+    int status = open_input(argument, &input);
+    if (status == 0) {
+        status = action(input, options);
+    }
+    close_input(&input);
+    return status;
 }
 
 operation_options engine_options(const cli_options& options, void* progress_context) {

@@ -1,9 +1,9 @@
 // main.cpp -- the eon command-line tool: parse, refuse data to a terminal, run
 // the chosen action on each FILE, exit with the worst status.
 #include "actions.h"
+#include "interrupt_cleanup.h"
 #include "messages.h"
 #include "options.h"
-#include "output_files.h"
 
 #include <unistd.h>
 #include <cerrno>

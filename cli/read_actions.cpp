@@ -2,8 +2,8 @@
 // the output, -l reads only the header, --detect asks the engine for the kind.
 #include "actions.h"
 
+#include "interrupt_cleanup.h"
 #include "messages.h"
-#include "output_files.h"
 #include "progress.h"
 
 // Status words of -t and -l. A code beside the word says which engine answer it is.
@@ -117,18 +117,6 @@ static int detect_opened(const input_file& input, const cli_options& options) {
     }
     std::fprintf(report_stream(options), "%s: %s\n", input.name.c_str(), name);
     return EXIT_STATUS_OK;
-}
-
-// Runs one of the read-only actions on an argument, releasing the input after.
-static int with_input(const char* argument, const cli_options& options,
-                      int (*action)(const input_file&, const cli_options&)) {
-    input_file input;
-    int status = open_input(argument, &input);
-    if (status == 0) {
-        status = action(input, options);
-    }
-    close_input(&input);
-    return status;
 }
 
 int test_file(const char* argument, const cli_options& options) {

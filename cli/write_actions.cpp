@@ -3,9 +3,12 @@
 // and putting the result in place (or on standard output).
 #include "actions.h"
 
+#include "interrupt_cleanup.h"
 #include "messages.h"
-#include "output_files.h"
+#include "output_names.h"
 #include "progress.h"
+#include "staged_output.h"
+#include "standard_streams.h"
 
 #include <unistd.h>
 #include <cerrno>
@@ -55,12 +58,43 @@ static void print_summary(const input_file& input, const std::string& output_nam
                  input_bytes, output_bytes, ratio, rate, output_name.c_str());
 }
 
-// Runs one compression or restoration into a staged output and puts it in place.
-// final_path empty: the output goes to standard output. shown_total: see
-// progress_begin.
-static int write_output(const input_file& input, const cli_options& options, int operation,
-                        const std::string& final_path, std::int64_t shown_total) {
+// Where the output goes: the path -o names, an empty string for standard output, or
+// the name the operation gives to the input's name, in the output folder. Refuses
+// (answering the status reported) a restore whose input has no extension to cut
+// off and any output that check_existing_output refuses.
+static int choose_output_path(const input_file& input, const cli_options& options, bool compressing,
+                              std::string* final_path) {
+    final_path->clear();
+    if (options.output_path != nullptr) {
+        *final_path = options.output_path;
+    } else if (!output_is_stdout(input, options)) {
+        std::string name;
+        if (compressing) {
+            name = compressed_name(file_name_of(input.path));
+        } else if (!restored_name(file_name_of(input.path), &name)) {
+            return report_warning(input.name,
+                                  "has no extension to cut off for the output name; use -o");
+        }
+        *final_path = join_path(output_folder_for(input, options), name);
+    }
+    if (final_path->empty()) {
+        return 0;
+    }
+    int same_file_result = compressing ? RESULT_COMPRESS_SAME_FILE : RESULT_DECOMPRESS_SAME_FILE;
+    return check_existing_output(input, *final_path, options.force, same_file_result);
+}
+
+// Runs one compression or restoration (operation) into a staged output and puts it
+// in place, or copies it to standard output.
+static int write_output(const input_file& input, const cli_options& options, int operation) {
     bool compressing = operation == OP_HUFFMAN_COMPRESS;
+    std::string final_path;
+    int status = choose_output_path(input, options, compressing, &final_path);
+    if (status != 0) {
+        return status;
+    }
+    // Compression reads its input twice: show the work as bytes of the input.
+    std::int64_t shown_total = compressing ? input.info.st_size : 0;
     std::string folder = final_path.empty() ? session_temp_folder() : folder_of(final_path);
     if (folder.empty()) {
         return report_errno(input.name, "cannot make a temporary folder", errno);
@@ -127,22 +161,7 @@ static int compress_opened(const input_file& input, const cli_options& options) 
         return report_result(input.name, kind);
     }
     // An empty file (501) goes on: the compressor itself answers why it refuses it.
-    std::string final_path;
-    if (options.output_path != nullptr) {
-        final_path = options.output_path;
-    } else if (!output_is_stdout(input, options)) {
-        final_path = join_path(output_folder_for(input, options),
-                               compressed_name(file_name_of(input.path)));
-    }
-    if (!final_path.empty()) {
-        int status = check_existing_output(input, final_path, options.force,
-                                           RESULT_COMPRESS_SAME_FILE);
-        if (status != 0) {
-            return status;
-        }
-    }
-    // Compression reads its input twice: show the work as bytes of the input.
-    return write_output(input, options, OP_HUFFMAN_COMPRESS, final_path, input.info.st_size);
+    return write_output(input, options, OP_HUFFMAN_COMPRESS);
 }
 
 int restore_0e2(const input_file& input, const cli_options& options) {
@@ -164,43 +183,13 @@ static int restore_opened(const input_file& input, const cli_options& options) {
     if (kind != KIND_EON) {
         return report_result(input.name, kind);
     }
-    std::string final_path;
-    if (options.output_path != nullptr) {
-        final_path = options.output_path;
-    } else if (!output_is_stdout(input, options)) {
-        std::string name;
-        if (!restored_name(file_name_of(input.path), &name)) {
-            return report_warning(input.name,
-                                  "has no extension to cut off for the output name; use -o");
-        }
-        final_path = join_path(output_folder_for(input, options), name);
-    }
-    if (!final_path.empty()) {
-        int status = check_existing_output(input, final_path, options.force,
-                                           RESULT_DECOMPRESS_SAME_FILE);
-        if (status != 0) {
-            return status;
-        }
-    }
-    return write_output(input, options, OP_HUFFMAN_DECOMPRESS, final_path, 0);
+    return write_output(input, options, OP_HUFFMAN_DECOMPRESS);
 }
 
 int compress_file(const char* argument, const cli_options& options) {
-    input_file input;
-    int status = open_input(argument, &input);
-    if (status == 0) {
-        status = compress_opened(input, options);
-    }
-    close_input(&input);
-    return status;
+    return with_input(argument, options, compress_opened);
 }
 
 int restore_file(const char* argument, const cli_options& options) {
-    input_file input;
-    int status = open_input(argument, &input);
-    if (status == 0) {
-        status = restore_opened(input, options);
-    }
-    close_input(&input);
-    return status;
+    return with_input(argument, options, restore_opened);
 }

@@ -1,0 +1,34 @@
+// interrupt_cleanup.h -- the signals the tool acts on (SIGINT, SIGTERM, SIGHUP) and
+// the temporary folders that an interrupt, or the normal exit, removes.
+//
+// Every temporary folder is made through make_temp_folder, so that this one list
+// knows all of them: whatever is unfinished when a signal arrives goes with it.
+#ifndef EON_CLI_INTERRUPT_CLEANUP_H
+#define EON_CLI_INTERRUPT_CLEANUP_H
+
+#include <string>
+
+// Makes parent/prefixXXXXXX with mkdtemp and registers it. Answers 0, or errno (the
+// folder is then not made).
+int make_temp_folder(const std::string& parent, const char* prefix, std::string* folder);
+
+// Empties and removes a registered folder and forgets it.
+void remove_temp_folder(const std::string& folder);
+
+// Removes every temporary folder still registered (at normal exit).
+void remove_all_temp_folders();
+
+// Installs the handlers of SIGINT, SIGTERM and SIGHUP (they only note the signal)
+// and ignores SIGPIPE, so that a closed pipe becomes a write error that is cleaned
+// up like any other.
+void install_interrupt_handlers();
+
+// True once one of those signals has arrived.
+bool interrupt_requested();
+
+// When a signal has arrived: removes every temporary folder and ends the process by
+// that signal. Called wherever waiting is safe: the engine's progress callback,
+// after each engine call, inside copy loops.
+void exit_if_interrupted();
+
+#endif  // EON_CLI_INTERRUPT_CLEANUP_H

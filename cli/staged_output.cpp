@@ -1,0 +1,81 @@
+// staged_output.cpp -- staging an output in a private folder beside its target,
+// and the commit: attributes, optional flush, a rename that keeps an existing file.
+#include "staged_output.h"
+
+#include "interrupt_cleanup.h"
+#include "output_names.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+
+int begin_staged_output(const std::string& target_folder, staged_output* staged) {
+    // A hidden, short name: the engine takes paths of limited length.
+    int status = make_temp_folder(target_folder, ".eon-", &staged->temp_folder);
+    if (status == 0) {
+        staged->temp_path = staged->temp_folder + "/out";
+    }
+    return status;
+}
+
+void discard_staged_output(staged_output* staged) {
+    if (!staged->temp_folder.empty()) {
+        remove_temp_folder(staged->temp_folder);
+        staged->temp_folder.clear();
+    }
+}
+
+static int sync_path(const std::string& path, int flags) {
+    int fd = open(path.c_str(), flags);
+    if (fd < 0) {
+        return errno;
+    }
+    int status = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    return status;
+}
+
+static int copy_attributes(const std::string& path, const struct stat* source) {
+    // Permission bits only: set-id bits copied onto a file we own would grant what
+    // the input's owner granted.
+    if (chmod(path.c_str(), source->st_mode & 0777) != 0) {
+        return errno;
+    }
+    const timespec times[2] = {source->st_atim, source->st_mtim};
+    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 ? 0 : errno;
+}
+
+static int rename_into_place(const std::string& from, const std::string& to, bool replace) {
+    if (replace) {
+        return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    }
+    // Without -f an output that appeared since the check must still survive.
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    // A file system without RENAME_NOREPLACE: link fails just as atomically on EEXIST.
+    return link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int commit_staged_output(staged_output* staged, const std::string& final_path,
+                         const struct stat* source, bool replace, bool sync) {
+    int status = 0;
+    if (sync) {
+        status = sync_path(staged->temp_path, O_RDONLY);
+    }
+    if (status == 0 && source != nullptr) {
+        status = copy_attributes(staged->temp_path, source);
+    }
+    if (status == 0) {
+        status = rename_into_place(staged->temp_path, final_path, replace);
+    }
+    if (status == 0 && sync) {
+        status = sync_path(folder_of(final_path), O_RDONLY | O_DIRECTORY);
+    }
+    discard_staged_output(staged);
+    return status;
+}

@@ -1,0 +1,84 @@
+// standard_streams.cpp -- the session folder, the stdin spool and the copy to
+// stdout, with copy loops that stop for an interrupt.
+#include "standard_streams.h"
+
+#include "interrupt_cleanup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+const std::string& session_temp_folder() {
+    static std::string folder;
+    if (folder.empty()) {
+        const char* tmpdir = std::getenv("TMPDIR");
+        std::string parent = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+        int status = make_temp_folder(parent, "eon-", &folder);
+        errno = status;
+    }
+    return folder;
+}
+
+// Copies everything from one descriptor to another, stopping for an interrupt.
+static int copy_descriptor(int from, int to) {
+    char buffer[1 << 16];
+    for (;;) {
+        exit_if_interrupted();
+        ssize_t got = read(from, buffer, sizeof buffer);
+        if (got == 0) {
+            return 0;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        for (ssize_t sent = 0; sent < got;) {
+            ssize_t wrote = write(to, buffer + sent, static_cast<std::size_t>(got - sent));
+            if (wrote < 0) {
+                if (errno == EINTR) {
+                    exit_if_interrupted();
+                    continue;
+                }
+                return errno;
+            }
+            sent += wrote;
+        }
+    }
+}
+
+int spool_stdin(std::string* spool_path) {
+    const std::string& folder = session_temp_folder();
+    if (folder.empty()) {
+        return errno;
+    }
+    // A name of its own per spool: "-" may be given more than once.
+    std::string pattern = folder + "/stdin-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    int fd = mkstemp(buffer.data());
+    if (fd < 0) {
+        return errno;
+    }
+    *spool_path = buffer.data();
+    int status = copy_descriptor(STDIN_FILENO, fd);
+    if (close(fd) != 0 && status == 0) {
+        status = errno;
+    }
+    return status;
+}
+
+int copy_file_to_stdout(const std::string& path) {
+    std::fflush(stdout);  // keep whatever stdio already holds in front
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+        return errno;
+    }
+    int status = copy_descriptor(fd, STDOUT_FILENO);
+    close(fd);
+    return status;
+}

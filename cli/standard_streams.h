@@ -1,0 +1,21 @@
+// standard_streams.h -- standard input and output through files: the session's
+// private temporary folder, the spool that gives the engine a named copy of
+// standard input, and the copy of a finished output to standard output.
+#ifndef EON_CLI_STANDARD_STREAMS_H
+#define EON_CLI_STANDARD_STREAMS_H
+
+#include <string>
+
+// A private folder under $TMPDIR (or /tmp) for the stdin spool and for outputs bound
+// for standard output; made on first use, removed by remove_all_temp_folders.
+// Answers an empty string (errno set) when it cannot be made.
+const std::string& session_temp_folder();
+
+// Copies standard input into a new file in the session folder, which the caller
+// unlinks when done (the folder goes at exit anyway). Answers 0 or errno.
+int spool_stdin(std::string* spool_path);
+
+// Copies a file to standard output and flushes it. Answers 0 or errno.
+int copy_file_to_stdout(const std::string& path);
+
+#endif  // EON_CLI_STANDARD_STREAMS_H
