@@ -8,12 +8,28 @@
 #include "progress.h"
 #include "standard_streams.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
 
-int open_input(const char* argument, input_file* input) {
-    input->from_stdin = std::strcmp(argument, "-") == 0;
+// A link given as FILE may point anywhere (gzip and zstd skip it too); one met in a
+// walk could lead out of the tree or round in a circle.
+static int refuse_link(const file_argument& argument, bool force, const std::string& name) {
+    struct stat link;
+    if (lstat(argument.path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+        return 0;
+    }
+    if (argument.walked) {
+        return report_warning(name, "is a symbolic link; not followed");
+    }
+    return force ? 0 : report_warning(name, "is a symbolic link; skipped (-f follows it)");
+}
+
+int open_input(const file_argument& argument, bool force, input_file* input) {
+    input->from_stdin = argument.path == "-" && !argument.walked;
+    input->walked = argument.walked;
+    input->relative_folder = argument.relative_folder;
     if (input->from_stdin) {
         // The engine reads its input twice (and by name), so a pipe is copied first.
         input->name = "(stdin)";
@@ -22,8 +38,12 @@ int open_input(const char* argument, input_file* input) {
             return report_errno(input->name, "cannot keep a copy of standard input", error_number);
         }
     } else {
-        input->name = argument;
-        input->path = argument;
+        input->name = argument.path;
+        input->path = argument.path;
+        int status = refuse_link(argument, force, input->name);
+        if (status != 0) {
+            return status;
+        }
     }
     if (stat(input->path.c_str(), &input->info) != 0) {
         int status = report_error(input->name, std::strerror(errno));
@@ -46,10 +66,10 @@ void close_input(input_file* input) {
     }
 }
 
-int with_input(const char* argument, const cli_options& options,
+int with_input(const file_argument& argument, const cli_options& options,
                int (*action)(const input_file&, const cli_options&)) {
     input_file input;
-    int status = open_input(argument, &input);
+    int status = open_input(argument, options.force, &input);
     if (status == 0) {
         status = action(input, options);
     }
@@ -74,6 +94,39 @@ int detect_kind(const input_file& input, const cli_options& options) {
     int kind = run_operation_ex(input.path.c_str(), "", OP_DETECT, &engine);
     exit_if_interrupted();  // detection reports no progress: look once it is done
     return kind;
+}
+
+int report_input_failure(const input_file& input, int result) {
+    int fd = open(input.path.c_str(), O_RDONLY);
+    int error_number = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (error_number == 0) {
+        return report_result(input.name, result);
+    }
+    return report_result(input.name, result, std::strerror(error_number));
+}
+
+int refuse_unless_eon(const input_file& input, const cli_options& options, int kind) {
+    if (kind == KIND_EON) {
+        return 0;
+    }
+    // An empty file is no eon file, and telling so is all a walk needs.
+    bool plain = kind == KIND_PLAIN || (kind == RESULT_DETECT_EMPTY && input.info.st_size == 0);
+    if (input.walked && plain) {
+        return report_warning(input.name, "not an eon file; skipped");
+    }
+    if (input.walked && kind == KIND_0E2) {
+        return report_warning(input.name, "a 0e2 file, which cannot be restored; skipped");
+    }
+    if (kind == KIND_PLAIN) {
+        return report_error(input.name, "not an eon file");
+    }
+    if (kind == KIND_0E2) {
+        return restore_0e2(input, options);
+    }
+    return report_input_failure(input, kind);
 }
 
 std::FILE* report_stream(const cli_options& options) {

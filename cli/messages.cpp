@@ -23,7 +23,7 @@ static const result_text RESULT_TEXTS[] = {
     {KIND_0E2, "a 0e2 file"},
     {RESULT_COMPRESS_OPEN_FAILED, "cannot open the file to compress it"},
     {RESULT_COMPRESS_TOO_FEW_VALUES,
-     "fewer than two distinct byte values; a file like this cannot be compressed"},
+     "cannot be compressed: an eon file needs at least two different byte values"},
     {RESULT_COMPRESS_NO_CODE, "a byte value got no code (internal error)"},
     {RESULT_COMPRESS_WRITE_FAILED, "writing the compressed file failed"},
     {RESULT_COMPRESS_TOO_LARGE, "too large: 2 GiB or more cannot be compressed"},
@@ -65,6 +65,12 @@ const char* kind_name(int kind) {
 
 int report_result(const std::string& file, int result) {
     std::fprintf(stderr, "eon: %s: %s (result %d)\n", file.c_str(), result_message(result), result);
+    return EXIT_STATUS_ERROR;
+}
+
+int report_result(const std::string& file, int result, const std::string& cause) {
+    std::fprintf(stderr, "eon: %s: %s: %s (result %d)\n", file.c_str(), result_message(result),
+                 cause.c_str(), result);
     return EXIT_STATUS_ERROR;
 }
 

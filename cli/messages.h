@@ -15,6 +15,9 @@ const char* kind_name(int kind);
 // Writes "eon: FILE: message (result NNN)" to stderr; answers EXIT_STATUS_ERROR.
 int report_result(const std::string& file, int result);
 
+// The same with what caused it: "eon: FILE: message: cause (result NNN)".
+int report_result(const std::string& file, int result, const std::string& cause);
+
 // Writes "eon: FILE: message" to stderr; answers EXIT_STATUS_ERROR.
 int report_error(const std::string& file, const std::string& message);
 

@@ -25,24 +25,36 @@ static const char HELP_TEXT[] =
     "  -t, --test             decode each eon FILE fully and write nothing; say 'ok'\n"
     "                         or what is wrong with it (truncated, damaged)\n"
     "  -l, --list             one line per eon FILE: compressed size, uncompressed\n"
-    "                         size, ratio (compressed size in percent of the\n"
-    "                         uncompressed), distinct byte values, status (ok,\n"
-    "                         truncated(205) or damaged(204)), name; reads only\n"
-    "                         the header\n"
+    "                         size, space saved (in percent of the uncompressed\n"
+    "                         size; negative when the eon file is the larger),\n"
+    "                         distinct byte values, status (ok, truncated(205) or\n"
+    "                         damaged(204)), name; then a totals line when there\n"
+    "                         are several; reads only the header\n"
     "      --detect           print 'FILE: KIND' per file, KIND being plain, eon\n"
     "                         or 0e2\n"
     "\n"
     "Output:\n"
-    "  -o, --output PATH      write the output to PATH (one FILE only)\n"
+    "  -o, --output PATH      write the output to PATH (one FILE only); -o - is\n"
+    "                         the same as -c\n"
     "      --output-dir DIR   put outputs into DIR instead of beside their inputs\n"
     "  -c, --stdout           write to standard output and keep the inputs (refused\n"
     "                         when standard output is a terminal, unless -f);\n"
     "                         several files are restored one after another, but\n"
     "                         only one FILE may be compressed this way\n"
     "  -f, --force            replace existing outputs, compress files that already\n"
-    "                         are eon or 0e2 files, write data to a terminal\n"
+    "                         are eon or 0e2 files (not in a walk of -r), follow a\n"
+    "                         symbolic link given as FILE, read data from or write\n"
+    "                         it to a terminal\n"
     "      --rm               remove each input once its output is complete\n"
     "                         (not with -c)\n"
+    "  -k, --keep             keep the inputs (the default); of -k and --rm the one\n"
+    "                         given last counts\n"
+    "  -r, --recursive        work on every regular file below each folder given as\n"
+    "                         FILE, in name order; compressing skips eon and 0e2\n"
+    "                         files, the other modes skip files that are not eon\n"
+    "                         files; symbolic links met there are not followed;\n"
+    "                         with --output-dir the outputs keep the folders'\n"
+    "                         layout below DIR, which must exist\n"
     "      --diagnostics      let the engine write its own diagnostic texts to\n"
     "                         standard output (off otherwise); reports then go to\n"
     "                         standard error; not when standard output carries\n"
@@ -63,9 +75,13 @@ static const char HELP_TEXT[] =
     "Inputs are kept unless --rm is given. Each output is written to a temporary\n"
     "file in its target folder and renamed into place only when complete, so a\n"
     "failure or an interrupt leaves no partial file; it takes the input's permission\n"
-    "bits and times. An existing output is not replaced without -f. Directories and\n"
-    "devices are skipped. On a terminal, work that lasts more than about a second\n"
-    "shows a progress line on standard error.\n"
+    "bits and times, and when eon runs as root its owner and group. An existing\n"
+    "output is not replaced without -f. Folders (without -r), devices, and symbolic\n"
+    "links (without -f) are skipped, and so are files that an eon file cannot hold:\n"
+    "an empty file, or one holding a single byte value over and over. Compressed\n"
+    "data is never read from a terminal, nor other data without -f. On a terminal,\n"
+    "work that lasts more than about a second shows a progress line on standard\n"
+    "error.\n"
     "\n"
     "Errors read 'eon: FILE: message (result NNN)', NNN being the engine's result\n"
     "code when the engine answered one. With several files eon carries on after a\n"
@@ -87,6 +103,8 @@ static const option LONG_OPTIONS[] = {
     {"stdout", no_argument, nullptr, 'c'},
     {"force", no_argument, nullptr, 'f'},
     {"rm", no_argument, nullptr, OPT_RM},
+    {"keep", no_argument, nullptr, 'k'},
+    {"recursive", no_argument, nullptr, 'r'},
     {"test", no_argument, nullptr, 't'},
     {"list", no_argument, nullptr, 'l'},
     {"detect", no_argument, nullptr, OPT_DETECT},
@@ -152,6 +170,9 @@ static int check_combinations(const cli_options& o, int special_modes) {
     if (o.output_path && (o.output_dir || o.to_stdout)) {
         return usage_error("-o excludes --output-dir and -c", nullptr);
     }
+    if (o.output_path && o.recursive) {
+        return usage_error("-o names one output; it does not go with -r", nullptr);
+    }
     if (o.output_path && o.files.size() != 1) {
         return usage_error("-o takes exactly one FILE", nullptr);
     }
@@ -165,6 +186,10 @@ static int check_combinations(const cli_options& o, int special_modes) {
     }
     if (o.mode == cli_mode::compress && data_to_stdout && o.files.size() > 1) {
         return usage_error("only one FILE can be compressed to standard output", nullptr);
+    }
+    if (o.mode == cli_mode::compress && o.to_stdout && o.recursive) {
+        return usage_error("only one FILE can be compressed to standard output; not with -r",
+                           nullptr);
     }
     return 0;
 }
@@ -184,7 +209,7 @@ int parse_arguments(int argc, char** argv, cli_options* options) {
     int special_modes = 0;
     opterr = 0;  // our own messages, followed by the usage text
     for (;;) {
-        int c = getopt_long(argc, argv, ":do:cftlqvhV", LONG_OPTIONS, nullptr);
+        int c = getopt_long(argc, argv, ":do:cfkrtlqvhV", LONG_OPTIONS, nullptr);
         if (c == -1) {
             break;
         }
@@ -193,11 +218,21 @@ int parse_arguments(int argc, char** argv, cli_options* options) {
         case 't': choose_mode(options, cli_mode::test, &special_modes); break;
         case 'l': choose_mode(options, cli_mode::list, &special_modes); break;
         case OPT_DETECT: choose_mode(options, cli_mode::detect, &special_modes); break;
-        case 'o': options->output_path = optarg; break;
+        case 'o':
+            // As with the other tools, "-" names standard output, not a file.
+            if (std::strcmp(optarg, "-") == 0) {
+                options->output_path = nullptr;
+                options->to_stdout = true;
+            } else {
+                options->output_path = optarg;
+            }
+            break;
         case OPT_OUTPUT_DIR: options->output_dir = optarg; break;
         case 'c': options->to_stdout = true; break;
         case 'f': options->force = true; break;
         case OPT_RM: options->remove_input = true; break;
+        case 'k': options->remove_input = false; break;
+        case 'r': options->recursive = true; break;
         case OPT_DIAGNOSTICS: options->diagnostics = true; break;
         case 'q':
             options->quiet = true;

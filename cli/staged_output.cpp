@@ -12,7 +12,7 @@
 
 int begin_staged_output(const std::string& target_folder, staged_output* staged) {
     // A hidden, short name: the engine takes paths of limited length.
-    int status = make_temp_folder(target_folder, ".eon-", &staged->temp_folder);
+    int status = make_temp_folder(target_folder, STAGING_PREFIX, &staged->temp_folder);
     if (status == 0) {
         staged->temp_path = staged->temp_folder + "/out";
     }
@@ -37,6 +37,13 @@ static int sync_path(const std::string& path, int flags) {
 }
 
 static int copy_attributes(const std::string& path, const struct stat* source) {
+    // Root's output belongs to the input's owner and group, not to root. Where
+    // owners cannot be set (a FAT file system) it stays root's: complete and usable
+    // all the same, so that is no failure.
+    if (geteuid() == 0) {
+        int ignored = lchown(path.c_str(), source->st_uid, source->st_gid);
+        (void)ignored;
+    }
     // Permission bits only: set-id bits copied onto a file we own would grant what
     // the input's owner granted.
     if (chmod(path.c_str(), source->st_mode & 0777) != 0) {

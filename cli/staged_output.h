@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <string>
 
+// The start of every private folder's name; a folder walk (-r) never enters one.
+constexpr char STAGING_PREFIX[] = ".eon-";
+
 struct staged_output {
     std::string temp_folder;  // private folder inside the target folder
     std::string temp_path;    // the file the engine is told to write

@@ -5,6 +5,7 @@
 
 #include "interrupt_cleanup.h"
 #include "messages.h"
+#include "output_folders.h"
 #include "output_names.h"
 #include "progress.h"
 #include "staged_output.h"
@@ -12,14 +13,21 @@
 
 #include <unistd.h>
 #include <cerrno>
+#include <vector>
 
 // Standard input goes to standard output unless -o names a file.
 static bool output_is_stdout(const input_file& input, const cli_options& options) {
     return options.to_stdout || (input.from_stdin && options.output_path == nullptr);
 }
 
+// Beside the input, or in --output-dir, where a walk keeps the layout below the
+// folder it was given.
 static std::string output_folder_for(const input_file& input, const cli_options& options) {
-    return options.output_dir != nullptr ? options.output_dir : folder_of(input.path);
+    if (options.output_dir == nullptr) {
+        return folder_of(input.path);
+    }
+    return input.relative_folder.empty() ? options.output_dir
+                                         : join_path(options.output_dir, input.relative_folder);
 }
 
 // Refuses an output that names the input (same_file_result: the engine's code for
@@ -28,7 +36,13 @@ static int check_existing_output(const input_file& input, const std::string& fin
                                  int same_file_result) {
     struct stat existing;
     if (lstat(final_path.c_str(), &existing) != 0) {
-        return errno == ENOENT ? 0 : report_errno(final_path, "cannot check the output", errno);
+        if (errno == ENOENT) {
+            return 0;  // a missing folder is told when the output is staged there
+        }
+        if (errno == ENOTDIR) {
+            return report_output_folder_failure(folder_of(final_path), errno);
+        }
+        return report_errno(final_path, "cannot check the output", errno);
     }
     struct stat target;
     if (!input.from_stdin && stat(final_path.c_str(), &target) == 0 &&
@@ -39,7 +53,7 @@ static int check_existing_output(const input_file& input, const std::string& fin
         return report_warning(final_path, "is a directory; not overwritten");
     }
     if (!force) {
-        return report_warning(final_path, "already exists; not overwritten");
+        return report_warning(final_path, "already exists; not overwritten (-f replaces it)");
     }
     if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
         return report_warning(final_path, "is not a regular file; not overwritten");
@@ -84,26 +98,59 @@ static int choose_output_path(const input_file& input, const cli_options& option
     return check_existing_output(input, *final_path, options.force, same_file_result);
 }
 
-// Runs one compression or restoration (operation) into a staged output and puts it
-// in place, or copies it to standard output.
-static int write_output(const input_file& input, const cli_options& options, int operation) {
-    bool compressing = operation == OP_HUFFMAN_COMPRESS;
-    std::string final_path;
-    int status = choose_output_path(input, options, compressing, &final_path);
-    if (status != 0) {
-        return status;
+// The largest output the operation can need: compression writes at most 8 bits a
+// byte and a header (4 KiB is more than the longest); restoring, the size its
+// header names.
+static std::int64_t output_bound(const input_file& input, bool compressing) {
+    if (compressing) {
+        return static_cast<std::int64_t>(input.info.st_size) + 4096;
     }
+    eon_header_info info = {};
+    read_eon_header_info(input.path.c_str(), &info);
+    return info.uncompressed_size;
+}
+
+// Reports a failed engine run, with the reason where the tool can find one.
+static int report_failed_run(const input_file& input, int result, int error_number,
+                             const std::string& folder, const std::string& final_path) {
+    bool compressing = result / 100 == 1;
+    if (result == RESULT_COMPRESS_TOO_FEW_VALUES) {
+        // Not an error: the format has no way to hold such a file, so it is
+        // skipped like any other file the tool cannot take.
+        const char* why = input.info.st_size == 0 ? "the file is empty"
+                                                  : "the file holds only one byte value";
+        return report_warning(input.name, std::string(result_message(result)) + "; " + why +
+                                              " (result " + std::to_string(result) + ")");
+    }
+    if (result == RESULT_COMPRESS_OPEN_FAILED || result == RESULT_DECOMPRESS_OPEN_FAILED) {
+        return report_input_failure(input, result);
+    }
+    if (result == RESULT_COMPRESS_WRITE_FAILED || result == RESULT_DECOMPRESS_WRITE_FAILED) {
+        std::string shown = final_path.empty() ? "the copy for standard output in " + folder
+                                               : final_path;
+        return report_result(
+            input.name, result,
+            write_failure_cause(folder, shown, error_number, output_bound(input, compressing)));
+    }
+    return report_result(input.name, result);
+}
+
+// Runs one compression or restoration (operation) into a staged output in folder
+// and puts it in place at final_path, or copies it to standard output when
+// final_path is empty.
+static int write_staged(const input_file& input, const cli_options& options, int operation,
+                        const std::string& final_path, const std::string& folder) {
+    bool compressing = operation == OP_HUFFMAN_COMPRESS;
     // Compression reads its input twice: show the work as bytes of the input.
     std::int64_t shown_total = compressing ? input.info.st_size : 0;
-    std::string folder = final_path.empty() ? session_temp_folder() : folder_of(final_path);
-    if (folder.empty()) {
-        return report_errno(input.name, "cannot make a temporary folder", errno);
-    }
     staged_output staged;
     int error_number = begin_staged_output(folder, &staged);
-    if (error_number != 0) {
+    if (error_number != 0 && final_path.empty()) {
         return report_errno(input.name, "cannot make a temporary folder in " + folder,
                             error_number);
+    }
+    if (error_number != 0) {
+        return report_output_folder_failure(folder, error_number);
     }
 
     progress_line line;
@@ -112,12 +159,13 @@ static int write_output(const input_file& input, const cli_options& options, int
     progress_begin(&line, show, input.name, shown_total);
     operation_options engine = engine_options(options, &line);
     int result = run_operation_ex(input.path.c_str(), staged.temp_path.c_str(), operation, &engine);
+    error_number = errno;
     double seconds = monotonic_seconds() - line.started;
     progress_end(&line);
     exit_if_interrupted();
     if (result != RESULT_OK) {
         discard_staged_output(&staged);
-        return report_result(input.name, result);
+        return report_failed_run(input, result, error_number, folder, final_path);
     }
 
     struct stat written = {};
@@ -134,7 +182,7 @@ static int write_output(const input_file& input, const cli_options& options, int
         error_number = commit_staged_output(&staged, final_path, source, options.force,
                                             /* sync */ options.remove_input);
         if (error_number == EEXIST) {
-            return report_warning(final_path, "already exists; not overwritten");
+            return report_warning(final_path, "already exists; not overwritten (-f replaces it)");
         }
         if (error_number != 0) {
             return report_errno(final_path, "cannot put the output in place", error_number);
@@ -150,15 +198,50 @@ static int write_output(const input_file& input, const cli_options& options, int
     return EXIT_STATUS_OK;
 }
 
+// Chooses the output, makes the folders a walk into --output-dir needs, and writes.
+static int write_output(const input_file& input, const cli_options& options, int operation) {
+    std::string final_path;
+    int status = choose_output_path(input, options, operation == OP_HUFFMAN_COMPRESS, &final_path);
+    if (status != 0) {
+        return status;
+    }
+    std::string folder = final_path.empty() ? session_temp_folder() : folder_of(final_path);
+    if (folder.empty()) {
+        return report_errno(input.name, "cannot make a temporary folder", errno);
+    }
+    std::vector<std::string> made;
+    if (!final_path.empty() && options.output_dir != nullptr && !input.relative_folder.empty()) {
+        std::string failed_folder;
+        int error_number = make_output_folders(options.output_dir, input.relative_folder,
+                                               &failed_folder, &made);
+        if (error_number != 0) {
+            remove_made_folders(made);
+            return report_output_folder_failure(failed_folder, error_number);
+        }
+    }
+    status = write_staged(input, options, operation, final_path, folder);
+    if (status != EXIT_STATUS_OK) {
+        // A folder made for an output that did not come would be an empty trace.
+        remove_made_folders(made);
+    }
+    return status;
+}
+
 static int compress_opened(const input_file& input, const cli_options& options) {
     int kind = detect_kind(input, options);
+    // In a walk -f only replaces outputs: running "eon -rf" twice must not compress
+    // the first run's outputs.
+    if ((kind == KIND_EON || kind == KIND_0E2) && input.walked) {
+        const char* what = kind == KIND_EON ? "already an eon file" : "already a 0e2 file";
+        return report_warning(input.name, std::string(what) + "; skipped");
+    }
     if ((kind == KIND_EON || kind == KIND_0E2) && !options.force) {
         const char* what = kind == KIND_EON ? "already an eon file" : "already a 0e2 file";
         return report_warning(input.name,
                               std::string(what) + "; not compressed again (-f does it)");
     }
     if (kind == RESULT_DETECT_OPEN_FAILED) {
-        return report_result(input.name, kind);
+        return report_input_failure(input, kind);
     }
     // An empty file (501) goes on: the compressor itself answers why it refuses it.
     return write_output(input, options, OP_HUFFMAN_COMPRESS);
@@ -173,23 +256,17 @@ int restore_0e2(const input_file& input, const cli_options& options) {
 }
 
 static int restore_opened(const input_file& input, const cli_options& options) {
-    int kind = detect_kind(input, options);
-    if (kind == KIND_PLAIN) {
-        return report_error(input.name, "not an eon file");
-    }
-    if (kind == KIND_0E2) {
-        return restore_0e2(input, options);
-    }
-    if (kind != KIND_EON) {
-        return report_result(input.name, kind);
+    int status = refuse_unless_eon(input, options, detect_kind(input, options));
+    if (status != 0) {
+        return status;
     }
     return write_output(input, options, OP_HUFFMAN_DECOMPRESS);
 }
 
-int compress_file(const char* argument, const cli_options& options) {
+int compress_file(const file_argument& argument, const cli_options& options) {
     return with_input(argument, options, compress_opened);
 }
 
-int restore_file(const char* argument, const cli_options& options) {
+int restore_file(const file_argument& argument, const cli_options& options) {
     return with_input(argument, options, restore_opened);
 }

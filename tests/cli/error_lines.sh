@@ -3,27 +3,35 @@
 # reach stdout byte for byte only with --diagnostics and never mix with reports.
 . "$(dirname "$0")/lib.sh"
 
-# name @ setup @ eon arguments @ the one stderr line, exactly
+eon() { "$EON" "$@"; }
+
+# name @ setup @ shell command (eon: the tool) @ status @ the one stderr line,
+# exactly. No case leaves a file behind.
 cases=(
-    "truncated@make_eon f.eon 20000; truncate -s 400 f.eon@-d f.eon@eon: f.eon: truncated: the bit stream ends too early (result 205)"
-    "damaged@printf \"eon;5;'a'2'b'2\\r\\n\\x00\" >f.eon@-d f.eon@eon: f.eon: damaged: the header is not a valid eon header (result 204)"
-    "0e2@printf '0e2;7;abcdefg' >f.0e2@-d f.0e2@eon: f.0e2: not available: 0e2 files (the LZ77 method) cannot be restored (result 600)"
-    "empty input@: >f@f@eon: f: fewer than two distinct byte values; a file like this cannot be compressed (result 101)"
-    "one byte value@printf 'zzzz' >f@f@eon: f: fewer than two distinct byte values; a file like this cannot be compressed (result 101)"
-    "detect on empty@: >f@--detect f@eon: f: the file is empty (or could not be read) (result 501)"
-    "test on truncated@make_eon f.eon 20000; truncate -s 400 f.eon@-t f.eon@eon: f.eon: truncated: the bit stream ends too early (result 205)"
+    "truncated@make_eon f.eon 20000; truncate -s 400 f.eon@eon -d f.eon@1@eon: f.eon: truncated: the bit stream ends too early (result 205)"
+    "damaged@printf \"eon;5;'a'2'b'2\\r\\n\\x00\" >f.eon@eon -d f.eon@1@eon: f.eon: damaged: the header is not a valid eon header (result 204)"
+    "0e2@printf '0e2;7;abcdefg' >f.0e2@eon -d f.0e2@1@eon: f.0e2: not available: 0e2 files (the LZ77 method) cannot be restored (result 600)"
+    "empty input, skipped@: >f@eon f@2@eon: f: cannot be compressed: an eon file needs at least two different byte values; the file is empty (result 101)"
+    "one byte value, skipped@printf 'zzzz' >f@eon f@2@eon: f: cannot be compressed: an eon file needs at least two different byte values; the file holds only one byte value (result 101)"
+    "empty standard input, skipped@: >in@eon -o f.eon - <in@2@eon: (stdin): cannot be compressed: an eon file needs at least two different byte values; the file is empty (result 101)"
+    "detect on empty@: >f@eon --detect f@1@eon: f: the file is empty (or could not be read) (result 501)"
+    "test on truncated@make_eon f.eon 20000; truncate -s 400 f.eon@eon -t f.eon@1@eon: f.eon: truncated: the bit stream ends too early (result 205)"
+    "file-size limit@make_text f 200000@ulimit -f 4; eon f@1@eon: f: writing the compressed file failed: f.eon reached the file-size limit of 4096 bytes (ulimit -f) (result 103)"
+    "file-size limit, restoring@make_eon f.eon 200000@ulimit -f 4; eon -d f.eon@1@eon: f.eon: writing the restored file failed: f reached the file-size limit of 4096 bytes (ulimit -f) (result 206)"
 )
 
 : >"$WORK/messages"
 for row in "${cases[@]}"; do
-    IFS='@' read -r name setup arguments line <<<"$row"
+    IFS='@' read -r name setup command status line <<<"$row"
     new_case "$name"
     eval "$setup"
-    # shellcheck disable=SC2086 # the arguments column is split on purpose
-    run $arguments
-    expect_status 1
+    before=$(ls -A)
+    (eval "$command") </dev/null >"$OUT" 2>"$ERR"
+    STATUS=$?
+    expect_status "$status"
     [ "$(cat "$ERR")" = "$line" ] || fail "stderr '$(cat "$ERR")', expected '$line'"
     expect_no_stdout
+    [ "$(ls -A)" = "$before" ] || fail "the folder holds $(ls -A | tr '\n' ' ')"
     # One set of words per code: collect "code message" pairs for the check below.
     sed -E 's/^eon: [^:]+: (.*) \(result ([0-9]+)\)$/\2 \1/' "$ERR" >>"$WORK/messages"
 done

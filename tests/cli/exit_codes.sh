@@ -9,7 +9,7 @@
 # [@ a file that must exist afterwards]
 cases=(
     "all good@good.txt@0@-"
-    "warning only@kept.txt@2@eon: kept.txt.eon: already exists; not overwritten"
+    "warning only@kept.txt@2@eon: kept.txt.eon: already exists; not overwritten \\(-f replaces it\\)"
     "skip only@dir@2@eon: dir: is a directory; skipped"
     "error then warning@-d cut.eon dir@1@eon: dir: is a directory; skipped"
     "warning then error@-d dir cut.eon@1@eon: cut.eon: .* \\(result 205\\)"
@@ -62,7 +62,7 @@ expect_out_line "eon [0-9]+\\.[0-9]+\\.[0-9]+"
 # option @ takes an argument
 options=(
     "-d@" "--decompress@" "-o@x" "--output@x" "--output-dir@x" "-c@" "--stdout@"
-    "-f@" "--force@" "--rm@" "-t@" "--test@" "-l@" "--list@" "--detect@"
+    "-f@" "--force@" "--rm@" "-k@" "--keep@" "-r@" "--recursive@" "-t@" "--test@" "-l@" "--list@" "--detect@"
     "--diagnostics@" "-q@" "--quiet@" "-v@" "--verbose@" "--progress@"
     "--no-progress@" "-h@" "--help@" "-V@" "--version@"
 )

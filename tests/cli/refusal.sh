@@ -6,9 +6,9 @@
 # stderr line, and a check that must hold afterwards.
 # name | setup | eon arguments | status | stderr line (regex) | check afterwards
 cases=(
-    "existing output kept|make_text a.txt 900; echo old >a.txt.eon|a.txt|2|eon: a.txt.eon: already exists; not overwritten|grep -qx old a.txt.eon"
+    "existing output kept|make_text a.txt 900; echo old >a.txt.eon|a.txt|2|eon: a.txt.eon: already exists; not overwritten \\(-f replaces it\\)|grep -qx old a.txt.eon"
     "existing output replaced with -f|make_text a.txt 900; echo old >a.txt.eon|-f a.txt|0||\"\$EON\" -dc a.txt.eon | cmp -s - a.txt"
-    "existing restore target kept|make_eon a.eon 900; echo old >a|-d a.eon|2|eon: a: already exists; not overwritten|grep -qx old a"
+    "existing restore target kept|make_eon a.eon 900; echo old >a|-d a.eon|2|eon: a: already exists; not overwritten \\(-f replaces it\\)|grep -qx old a"
     "existing restore target replaced with -f|make_eon a.eon 900; echo old >a|-d -f a.eon|0||\"\$EON\" -dc a.eon | cmp -s - a"
     "eon input not compressed again|make_eon a.eon 900|a.eon|2|eon: a.eon: already an eon file; not compressed again.*|test ! -e a.eon.eon"
     "eon input compressed with -f|make_eon a.eon 900|-f a.eon|0||\"\$EON\" -dc a.eon.eon | cmp -s - a.eon"

@@ -11,14 +11,14 @@ printf "eon;30000;'a'2'b" >"$WORK/cut_header.eon"          # ends inside the fre
 cp "$DATA/aab.eon" "$WORK/aab.eon"                          # 17 bytes for "aab"
 printf "0e2;7;abcdefg" >"$WORK/z.0e2"
 cp "$WORK/text" "$WORK/plain.txt"
-good_ratio=$(awk "BEGIN { printf \"%.1f%%\", 100 * $good_size / 30000 }")
+good_saved=$(awk "BEGIN { printf \"%.1f%%\", 100 - 100 * $good_size / 30000 }")
 good_values=$(od -An -v -tx1 "$WORK/text" | tr -s ' ' '\n' | grep -v '^$' | sort -u | wc -l)
 
 # file @ -t status @ -t stdout line (- : none) @ -t stderr line (- : none) @
-# -l row: compressed uncompressed ratio values status (- : no row) @ -l status
+# -l row: compressed uncompressed saved values status (- : no row) @ -l status
 cases=(
-    "good.eon@0@good.eon: ok@-@$good_size 30000 $good_ratio $good_values ok@0"
-    "aab.eon@0@aab.eon: ok@-@17 3 566.7% 2 ok@0"
+    "good.eon@0@good.eon: ok@-@$good_size 30000 $good_saved $good_values ok@0"
+    "aab.eon@0@aab.eon: ok@-@17 3 -466.7% 2 ok@0"
     "truncated.eon@1@-@eon: truncated.eon: truncated: .* \\(result 205\\)@$((good_size - 100)) 30000 .* truncated\\(205\\)@1"
     "bad_sums.eon@1@-@eon: bad_sums.eon: damaged: .* \\(result 204\\)@17 - - - damaged\\(204\\)@1"
     "cut_header.eon@1@-@eon: cut_header.eon: damaged: .* \\(result 204\\)@16 - - - damaged\\(204\\)@1"
@@ -43,7 +43,7 @@ for row in "${cases[@]}"; do
     if [ "$l_row" = - ]; then
         ! grep -q -- " $file\$" "$OUT" || fail "a row for a file that is not an eon file"
     else
-        expect_out_line " *compressed +uncompressed +ratio +values +status +name"
+        expect_out_line " *compressed +uncompressed +saved +values +status +name"
         # Squeeze the columns so the row compares field by field.
         tr -s ' ' <"$OUT" | sed 's/^ //' | grep -Eqx -- "$l_row $file" ||
             fail "no row '$l_row $file' in: $(tail -1 "$OUT")"
