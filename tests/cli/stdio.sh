@@ -18,6 +18,9 @@ cases=(
     "compress stdin as -@\"\$EON\" - <a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"
     "compress a pipe@cat a.txt | \"\$EON\"@0@a.txt.eon@a.txt b.bin b.bin.eon"
     "restore -c@\"\$EON\" -dc a.txt.eon@0@a.txt@a.txt.eon b.bin b.bin.eon"
+    "compress -o -, standard output as with the other tools@\"\$EON\" -o - a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"
+    "restore -o -@\"\$EON\" -d -o - a.txt.eon@0@a.txt@a.txt.eon b.bin b.bin.eon"
+    "restore stdin -o -@\"\$EON\" -d -o - <a.txt.eon@0@a.txt@a.txt.eon b.bin b.bin.eon"
     "restore stdin@\"\$EON\" -d <a.txt.eon@0@a.txt@a.txt.eon b.bin b.bin.eon"
     "restore a pipe@cat a.txt.eon | \"\$EON\" -d -@0@a.txt@a.txt.eon b.bin b.bin.eon"
     "restore two files one after another@\"\$EON\" -dc a.txt.eon b.bin.eon@0@a_then_b@a.txt.eon b.bin.eon"
@@ -25,6 +28,8 @@ cases=(
     "restore stdin to -o@\"\$EON\" -d -o named <a.txt.eon; cmp -s named a.txt@0@-@a.txt a.txt.eon b.bin b.bin.eon named"
     "plain stdin is not restored@\"\$EON\" -d <a.txt@1@-@a.txt b.bin b.bin.eon"
     "two files compressed to stdout@\"\$EON\" -c a.txt b.bin@64@-@a.txt b.bin"
+    "two files compressed to -o -@\"\$EON\" -o - a.txt b.bin@64@-@a.txt b.bin"
+    "-o - keeps the input with --rm refused@\"\$EON\" --rm -o - a.txt@64@-@a.txt"
     "--diagnostics with data on stdout@\"\$EON\" --diagnostics -dc a.txt.eon@64@-@a.txt.eon"
 )
 
@@ -46,22 +51,42 @@ for row in "${cases[@]}"; do
     expect_no_leftovers
 done
 
-# Data is refused on a terminal unless -f; `script` gives the tool a pseudo-terminal.
-new_case "terminal refused"
-cp "$WORK/a.txt" .
-script -qec "\"$EON\" -c a.txt" /dev/null </dev/null >"$OUT" 2>"$ERR"
-STATUS=$?
-expect_status 2
-grep -q 'standard output is a terminal' "$OUT" || fail "no refusal message on the terminal"
-grep -q 'eon;' "$OUT" && fail "compressed data reached the terminal"
-expect_listing "a.txt"
-
-new_case "terminal with -f"
-cp "$WORK/a.txt" .
-script -qec "\"$EON\" -f -c a.txt" /dev/null </dev/null >"$OUT" 2>"$ERR"
-STATUS=$?
-expect_status 0
-grep -q '^eon;40000;' "$OUT" || fail "no compressed data on the terminal with -f"
-expect_listing "a.txt"
+# Terminals: `script` gives the tool a pseudo-terminal as standard input and
+# output, and passes what it reads itself on as typed keys, then an end of file.
+# Data is not written to a terminal unless -f; compressed data is never read from
+# one, other data only with -f.
+# name @ typed text (- : none) @ eon arguments @ status @ terminal text (regex) @
+# entries afterwards @ check afterwards
+typed_back='"$EON" -dc typed.eon | cmp -s - <(printf "abcabc\n")'
+terminal_cases=(
+    "data to a terminal refused@-@-c a.txt@2@eon: standard output is a terminal; data not written to it \(-f writes it anyway\)@a.txt@true"
+    "data to a terminal with -f@-@-f -c a.txt@0@^eon;40000;@a.txt@true"
+    "-o - to a terminal refused as -c is@-@-o - a.txt@2@standard output is a terminal@a.txt@true"
+    "restore from a terminal@-@-d@2@eon: standard input is a terminal; compressed data not read from it@a.txt@true"
+    "restore from a terminal, -f does not help@-@-d -f -o out@2@compressed data not read from it@a.txt@true"
+    "test from a terminal@-@-t@2@compressed data not read from it@a.txt@true"
+    "list from a terminal@-@-l -@2@compressed data not read from it@a.txt@true"
+    "compress from a terminal@abcabc@-o typed.eon@2@eon: standard input is a terminal; data not read from it \(-f reads it anyway\)@a.txt@true"
+    "compress from a terminal and to it@-@@2@data not read from it \(-f reads it anyway\)@a.txt@true"
+    "compress from a terminal with -f@abcabc@-f -o typed.eon@0@-@a.txt typed.eon@$typed_back"
+    "a file with the terminal on standard input@-@-o typed.eon a.txt@0@-@a.txt typed.eon@\"\$EON\" -dc typed.eon | cmp -s - a.txt"
+)
+for row in "${terminal_cases[@]}"; do
+    IFS='@' read -r name typed arguments status pattern listing check <<<"$row"
+    new_case "$name"
+    cp "$WORK/a.txt" .
+    if [ "$typed" = - ]; then typed=""; else typed="$typed"$'\n'; fi
+    # A tool that waits for keys instead of refusing would still end at the end of
+    # file, but timeout keeps a hang from stalling the group.
+    printf '%s' "$typed" | timeout 20 script -qec "\"$EON\" $arguments" /dev/null >"$OUT" 2>"$ERR"
+    STATUS=$?
+    expect_status "$status"
+    if [ "$pattern" != - ]; then
+        grep -Eq -- "$pattern" "$OUT" || fail "no text like '$pattern' on the terminal: $(head -c 200 "$OUT")"
+    fi
+    [ "$status" -eq 0 ] || ! grep -q 'eon;' "$OUT" || fail "compressed data reached the terminal"
+    expect_listing "$listing"
+    eval "$check" || fail "afterwards: $check"
+done
 
 finish
