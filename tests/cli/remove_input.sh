@@ -1,5 +1,5 @@
 # --rm removes an input only once its output is complete and in place; a failure
-# or a refusal keeps it.
+# or a refusal keeps it. -k keeps the inputs; of -k and --rm the later one counts.
 . "$(dirname "$0")/lib.sh"
 
 make_text "$WORK/a.txt" 30000
@@ -15,6 +15,10 @@ cases=(
     "failed restore keeps the input@cp \$WORK/cut.eon .@-d --rm cut.eon@1@cut.eon@cmp -s cut.eon \$WORK/cut.eon"
     "only the good one of two goes@cp \$WORK/a.txt.eon \$WORK/cut.eon .@-d --rm cut.eon a.txt.eon@1@a.txt cut.eon@cmp -s a.txt \$WORK/a.txt"
     "not with -c@cp \$WORK/a.txt .@--rm -c a.txt@64@a.txt@true"
+    "-k keeps, as by default@cp \$WORK/a.txt .@-k a.txt@0@a.txt a.txt.eon@cmp -s a.txt \$WORK/a.txt"
+    "--keep after --rm wins@cp \$WORK/a.txt .@--rm --keep a.txt@0@a.txt a.txt.eon@cmp -s a.txt \$WORK/a.txt"
+    "--rm after -k wins@cp \$WORK/a.txt.eon .@-d -k --rm a.txt.eon@0@a.txt@cmp -s a.txt \$WORK/a.txt"
+    "-k after --rm lets -c go@cp \$WORK/a.txt .@--rm -k -c a.txt@0@a.txt@cmp -s \$OUT \$WORK/a.txt.eon"
 )
 
 for row in "${cases[@]}"; do
