@@ -48,6 +48,11 @@ eon_bytes=$(stat -c %s "$src/plain.eon")
 plain_bytes=$(stat -c %s "$src/plain")
 older="an older file at the output path"
 
+# expect_stderr LINE -- the last run_cli wrote exactly this line to stderr.
+expect_stderr() {
+    [ "$(cat "$work/stderr")" = "$1" ] || fail "stderr '$(head -c 300 "$work/stderr")', expected '$1'"
+}
+
 # run_cli EXPECTED_STATUS ARGS... -- runs the tool quietly; checks its status.
 run_cli() {
     local expected=$1 status
@@ -84,9 +89,11 @@ if [ $can_mount = 1 ]; then
         begin "tmpfs of $room: tool compresses"
         run_cli 1 -o "$small/plain.eon" "$src/plain"
         expect_listing "$small" ""
+        expect_stderr "eon: $src/plain: writing the compressed file failed: the disk holding $small/plain.eon is full (result 103)"
         begin "tmpfs of $room: tool restores"
         run_cli 1 -d -o "$small/plain" "$src/plain.eon"
         expect_listing "$small" ""
+        expect_stderr "eon: $src/plain.eon: writing the restored file failed: the disk holding $small/plain is full (result 206)"
         begin "tmpfs of $room: tool replaces an older file (-f)"
         printf '%s' "$older" >"$small/plain.eon"
         run_cli 1 -f --output-dir "$small" "$src/plain"
@@ -148,17 +155,25 @@ for limit in 0 1 4 16 17 100 512 4095 4096 4097 65535 65536 262143 262144 262145
         begin "file size limit $limit: tool, $direction"
         if [ $direction = compress ]; then
             expected=$([ "$limit" -ge "$eon_bytes" ] && echo 0 || echo 1)
-            prlimit --fsize="$limit" "$eon" -q -o "$limited/out" "$src/plain" 2>"$work/stderr"
+            # stderr through a pipe: the limit would cut a message written to a file.
+            prlimit --fsize="$limit" "$eon" -q -o "$limited/out" "$src/plain" 2>&1 | cat >"$work/stderr"
         else
             expected=$([ "$limit" -ge "$plain_bytes" ] && echo 0 || echo 1)
-            prlimit --fsize="$limit" "$eon" -q -d -o "$limited/out" "$src/plain.eon" 2>"$work/stderr"
+            prlimit --fsize="$limit" "$eon" -q -d -o "$limited/out" "$src/plain.eon" 2>&1 | cat >"$work/stderr"
         fi
-        status=$?
+        status=${PIPESTATUS[0]}
         [ "$status" = "$expected" ] || fail "exit status $status, expected $expected: $(head -c 200 "$work/stderr")"
         if [ "$expected" = 0 ]; then
             expect_listing "$limited" "out "
         else
             expect_listing "$limited" ""
+            # The message names the limit and the output.
+            if [ $direction = compress ]; then
+                why="eon: $src/plain: writing the compressed file failed: $limited/out reached the file-size limit of $limit bytes (ulimit -f) (result 103)"
+            else
+                why="eon: $src/plain.eon: writing the restored file failed: $limited/out reached the file-size limit of $limit bytes (ulimit -f) (result 206)"
+            fi
+            grep -Fqx -- "$why" "$work/stderr" || fail "stderr '$(cat "$work/stderr")', expected '$why'"
         fi
         empty_folder "$limited"
     done
@@ -215,12 +230,17 @@ else
     skip "read-only folder: no way to stage one"
 fi
 if [ -n "$how" ]; then
+    # The folder is named once, however many files were bound for it.
     begin "read-only folder ($how): tool compresses"
-    "${as_user[@]}" "$eon" -q --output-dir "$readonly_dir" "$src/plain" 2>/dev/null
+    "${as_user[@]}" "$eon" -q --output-dir "$readonly_dir" "$src/plain" "$src/plain" 2>"$work/stderr"
     [ $? = 1 ] || fail "exit status not 1"
+    grep -Eqx -- "eon: $readonly_dir: the output folder is not writable: (Read-only file system|Permission denied)" "$work/stderr" &&
+        [ "$(wc -l <"$work/stderr")" = 1 ] || fail "stderr: $(head -c 300 "$work/stderr")"
     begin "read-only folder ($how): tool restores over an older file (-f)"
-    "${as_user[@]}" "$eon" -q -f -d --output-dir "$readonly_dir" "$src/plain.eon" 2>/dev/null
+    "${as_user[@]}" "$eon" -q -f -d --output-dir "$readonly_dir" "$src/plain.eon" 2>"$work/stderr"
     [ $? = 1 ] || fail "exit status not 1"
+    grep -Eqx -- "eon: $readonly_dir: the output folder is not writable: (Read-only file system|Permission denied)" "$work/stderr" ||
+        fail "stderr: $(head -c 300 "$work/stderr")"
     begin "read-only folder ($how): engine compresses"
     code=$("${as_user[@]}" "$engine_run" compress "$src/plain" "$readonly_dir/plain.eon")
     [ "$code" = 105 ] || fail "answered $code, expected 105"
