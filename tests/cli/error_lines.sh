@@ -18,6 +18,12 @@ cases=(
     "test on truncated@make_eon f.eon 20000; truncate -s 400 f.eon@eon -t f.eon@1@eon: f.eon: truncated: the bit stream ends too early (result 205)"
     "file-size limit@make_text f 200000@ulimit -f 4; eon f@1@eon: f: writing the compressed file failed: f.eon reached the file-size limit of 4096 bytes (ulimit -f) (result 103)"
     "file-size limit, restoring@make_eon f.eon 200000@ulimit -f 4; eon -d f.eon@1@eon: f.eon: writing the restored file failed: f reached the file-size limit of 4096 bytes (ulimit -f) (result 206)"
+    "unreadable input@make_text f 900; chmod 000 f@as_user \"\$EON\" f@1@eon: f: cannot open the file to tell its kind: Permission denied (result 500)"
+    "unreadable eon file@make_eon f.eon 900; chmod 000 f.eon@as_user \"\$EON\" -l f.eon@1@eon: f.eon: cannot open the file to tell its kind: Permission denied (result 500)"
+    "missing output folder, said once@make_text f 900; make_text in 900@eon --output-dir nowhere f in@1@eon: nowhere: the output folder does not exist"
+    "-o into a missing folder@make_text f 900@eon -o nowhere/f.eon f@1@eon: nowhere: the output folder does not exist"
+    "output folder that is a file@make_text f 900; make_text in 900@eon --output-dir in f@1@eon: in: the output folder is not a folder"
+    "read-only output folder, said once@make_text f 900; make_text in 900; mkdir out; chmod 555 out@as_user \"\$EON\" --output-dir out f in@1@eon: out: the output folder is not writable: Permission denied"
 )
 
 : >"$WORK/messages"
@@ -33,7 +39,7 @@ for row in "${cases[@]}"; do
     expect_no_stdout
     [ "$(ls -A)" = "$before" ] || fail "the folder holds $(ls -A | tr '\n' ' ')"
     # One set of words per code: collect "code message" pairs for the check below.
-    sed -E 's/^eon: [^:]+: (.*) \(result ([0-9]+)\)$/\2 \1/' "$ERR" >>"$WORK/messages"
+    sed -nE 's/^eon: [^:]+: (.*) \(result ([0-9]+)\)$/\2 \1/p' "$ERR" >>"$WORK/messages"
 done
 new_case "different codes have different words"
 shared=$(sort -u "$WORK/messages" | cut -d' ' -f2- | sort | uniq -d)

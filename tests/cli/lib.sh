@@ -47,6 +47,17 @@ run_with_input() {
     STATUS=$?
 }
 
+# as_user COMMAND...: runs COMMAND where file permissions count: as nobody when
+# root (who may read and write anything), as it is otherwise.
+as_user() {
+    if [ "$(id -u)" != 0 ]; then
+        "$@"
+        return
+    fi
+    chmod 755 "$WORK" "$WORK/case" .  # the case folder must be reachable
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"
+}
+
 expect_status() {
     [ "$STATUS" -eq "$1" ] || fail "exit status $STATUS, expected $1"
 }
