@@ -48,6 +48,7 @@ for row in "${cases[@]}"; do
         tr -s ' ' <"$OUT" | sed 's/^ //' | grep -Eqx -- "$l_row $file" ||
             fail "no row '$l_row $file' in: $(tail -1 "$OUT")"
     fi
+    ! grep -q '(totals)' "$OUT" || fail "a totals line for one file"
     expect_listing "$file"
 done
 
@@ -71,6 +72,17 @@ expect_status 0
 ! grep -q 'uncompressed' "$OUT" || fail "a heading despite -q"
 [ "$(tr -s ' ' <"$OUT" | awk '{ print $NF }' | tr '\n' ' ')" = "good.eon aab.eon " ] ||
     fail "expected the rows of good.eon and aab.eon, in that order: $(cat "$OUT")"
+
+new_case "-l over several files ends with totals of the rows whose header was read"
+cp "$WORK/good.eon" "$WORK/aab.eon" "$WORK/truncated.eon" "$WORK/bad_sums.eon" .
+run -l good.eon aab.eon truncated.eon bad_sums.eon
+expect_status 1
+compressed=$((good_size + 17 + good_size - 100))
+uncompressed=$((30000 + 3 + 30000))
+saved=$(awk "BEGIN { printf \"%.1f%%\", 100 - 100 * $compressed / $uncompressed }")
+[ "$(tail -1 "$OUT" | tr -s ' ' | sed 's/^ //')" = "$compressed $uncompressed $saved - - (totals)" ] ||
+    fail "last line '$(tail -1 "$OUT")', expected totals $compressed $uncompressed $saved"
+[ "$(grep -c . "$OUT")" = 6 ] || fail "expected a heading, four rows and totals: $(cat "$OUT")"
 
 new_case "-t over several files reports each and fails for the bad one"
 cp "$WORK/good.eon" "$WORK/truncated.eon" "$WORK/aab.eon" .
