@@ -121,15 +121,6 @@ reference_result reference_decompress(const bytes& file) {
 
 // ---- Running the engine on one damaged file --------------------------------------
 
-std::vector<std::string> folder_listing(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 const bytes kOlder = to_bytes("an older file at the output path");
 
 // Restores file twice, into a folder without and with an older file at the output

@@ -30,15 +30,6 @@ int run(const std::string& in, const std::string& out, int type) {
     return run_operation_ex(in.c_str(), out.c_str(), type, &options);
 }
 
-std::vector<std::string> folder_listing(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 enum class left_output { absent, empty };
 
 TEST(CompressFailure, EachCodeLeavesNoPartialFile) {
