@@ -9,14 +9,31 @@
 #   make fuzz32 the same with the targets built as 32-bit programs
 #   make format        rewrite every C++ source in the house style (.clang-format)
 #   make format-check  fail, naming the files, where a source is not in that style
+#   make cli    install only the command-line tool's build packages, build the tool
+#               alone into build/cli (no tests, benchmarks or fuzzing)
+#   make install       make cli, then install bin/eon and share/man/man1/eon.1 under
+#               PREFIX (default /usr/local), staged under DESTDIR when given
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: deps native win32 asan native32 fuzz-build test test-native test-win32 test-asan \
-        test-native32 fuzz fuzz32-build fuzz32 run screenshots bench clean \
-        format format-check
+.PHONY: deps deps-cli cli install native win32 asan native32 fuzz-build test test-native \
+        test-win32 test-asan test-native32 fuzz fuzz32-build fuzz32 run screenshots bench \
+        clean format format-check
 
 deps:
 	@bash scripts/install-deps.sh
+
+deps-cli:
+	@bash scripts/install-deps.sh --cli
+
+cli: deps-cli
+	cmake --preset cli >/dev/null
+	cmake --build --preset cli -j $(JOBS)
+
+# The same rules as "cmake --install" on any build tree; a relative DESTDIR is taken
+# from here, not from the build folder.
+install: cli
+	DESTDIR="$(if $(DESTDIR),$(abspath $(DESTDIR)))" cmake --install build/cli --prefix "$(PREFIX)"
 
 native: deps
 	cmake --preset native >/dev/null

@@ -18,6 +18,10 @@ ERR="$WORK/stderr"   # the last run's standard error
 FAILED=0
 CASES=0
 CASE=none
+# The source tree, for the groups that hold the manual page and the README to what
+# the tool does.
+SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+MANUAL="$SOURCE/cli/eon.1"
 
 # new_case NAME: a fresh, empty folder for one case, made the current folder.
 new_case() {
@@ -124,6 +128,22 @@ make_eon() {
     make_text "$sample" "$2"
     "$EON" -c "$sample" >"$1" || fail "could not make the eon file $1"
     rm -f "$sample"
+}
+
+# render_manual: the manual page as plain text, without bold or underline, each
+# paragraph on one line and nothing hyphenated, so that words can be compared.
+render_manual() {
+    groff -man -Tutf8 -P-cbou -rLL=400n -rHY=0 "$MANUAL"
+}
+
+# manual_section HEADING: the lines of one section of render_manual's text (stdin).
+manual_section() {
+    awk -v heading="$1" '/^[^ ]/ { inside = ($0 == heading); next } inside'
+}
+
+# readme_section HEADING: the lines of one "## HEADING" section of the README.
+readme_section() {
+    awk -v heading="## $1" '/^## / { inside = ($0 == heading); next } inside' "$SOURCE/README.md"
 }
 
 finish() {

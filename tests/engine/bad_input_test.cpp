@@ -121,15 +121,6 @@ reference_result reference_decompress(const bytes& file) {
 
 // ---- Running the engine on one damaged file --------------------------------------
 
-std::vector<std::string> folder_listing(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 const bytes kOlder = to_bytes("an older file at the output path");
 
 // Restores file twice, into a folder without and with an older file at the output
@@ -148,13 +139,13 @@ void expect_decompression(const bytes& file, int expected, const bytes& expected
                   expected);
         if (expected == RESULT_OK) {
             ASSERT_TRUE(file_exists(out));
-            EXPECT_TRUE(read_file(out) == expected_output);
+            EXPECT_TRUE(same_bytes(read_file(out), expected_output));
         } else if (existed) {
-            EXPECT_TRUE(read_file(out) == kOlder);  // untouched
+            EXPECT_TRUE(same_bytes(read_file(out), kOlder));  // untouched
         } else {
             EXPECT_FALSE(file_exists(out));  // absent
         }
-        EXPECT_TRUE(read_file(in) == file);
+        EXPECT_TRUE(same_bytes(read_file(in), file));
         // Nothing else in the folder: no temporary left behind.
         std::vector<std::string> names = {"in", "in.eon"};
         if (!existed && expected != RESULT_OK) names = {"in.eon"};
@@ -364,7 +355,7 @@ TEST(BadInput, HostileHeadersAreRefusedAndLeaveTheOutputAlone) {
         reference_result r = reference_decompress(c.file);
         EXPECT_EQ(r.code, c.expected);
         if (c.expected == RESULT_OK) {
-            EXPECT_TRUE(r.output == c.restored);
+            EXPECT_TRUE(same_bytes(r.output, c.restored));
         }
     }
 }
@@ -386,7 +377,7 @@ TEST(BadInput, TrailingBytesBeyondFourGibibytes) {
     EXPECT_EQ(run_operation_ex(in.c_str(), nullptr, OP_DETECT, &options), KIND_EON);
     EXPECT_EQ(run_operation_ex(in.c_str(), out.c_str(), OP_HUFFMAN_DECOMPRESS, &options),
               RESULT_OK);
-    EXPECT_TRUE(read_file(out) == to_bytes("aaabbc"));
+    EXPECT_TRUE(same_bytes(read_file(out), to_bytes("aaabbc")));
     eon_header_info info;
     EXPECT_EQ(read_eon_header_info(in.c_str(), &info), RESULT_OK);
     EXPECT_EQ(info.file_bytes, static_cast<std::int64_t>(length));
@@ -425,7 +416,7 @@ TEST(BadInput, EverySingleBitFlip) {
         bytes whole = compressed(input.second);
         reference_result intact = reference_decompress(whole);
         ASSERT_EQ(intact.code, RESULT_OK);
-        ASSERT_TRUE(intact.output == input.second);
+        ASSERT_TRUE(same_bytes(intact.output, input.second));
         for (std::size_t bit = 0; bit < whole.size() * 8; ++bit) {
             SCOPED_TRACE(input.first + " with bit " + std::to_string(bit % 8) + " of byte " +
                          std::to_string(bit / 8) + " flipped");
@@ -475,7 +466,7 @@ TEST(BadInput, FuzzCorpusAgreesWithTheReferenceReader) {
         bytes packed = compressed(plain);
         reference_result r = reference_decompress(packed);
         EXPECT_EQ(r.code, RESULT_OK);
-        EXPECT_TRUE(r.output == plain);
+        EXPECT_TRUE(same_bytes(r.output, plain));
         expect_decompression(packed, RESULT_OK, plain);
         if (HasFatalFailure()) return;
     }

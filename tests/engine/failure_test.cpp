@@ -30,15 +30,6 @@ int run(const std::string& in, const std::string& out, int type) {
     return run_operation_ex(in.c_str(), out.c_str(), type, &options);
 }
 
-std::vector<std::string> folder_listing(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 enum class left_output { absent, empty };
 
 TEST(CompressFailure, EachCodeLeavesNoPartialFile) {
@@ -74,7 +65,7 @@ TEST(CompressFailure, EachCodeLeavesNoPartialFile) {
             EXPECT_EQ(fs::file_size(out), 0u);
         }
         if (c.input_present) {
-            EXPECT_TRUE(read_file(in) == c.input);
+            EXPECT_TRUE(same_bytes(read_file(in), c.input));
         }
     }
 }
@@ -107,8 +98,8 @@ TEST(SameFile, OutputNamingTheInputIsRefusedBeforeWriting) {
     for (const same_case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run(c.in, c.out, c.type), c.expected);
-        EXPECT_TRUE(read_file(plain) == content);
-        EXPECT_TRUE(read_file(eon) == packed);
+        EXPECT_TRUE(same_bytes(read_file(plain), content));
+        EXPECT_TRUE(same_bytes(read_file(eon), packed));
     }
 }
 
@@ -166,7 +157,7 @@ TEST(CompressFailure, InputChangingBetweenPassesIsDetected) {
         } else {
             std::string back = dir.path("back");
             ASSERT_EQ(run(out, back, OP_HUFFMAN_DECOMPRESS), RESULT_OK);
-            EXPECT_TRUE(read_file(back) == c.replacement);
+            EXPECT_TRUE(same_bytes(read_file(back), c.replacement));
         }
     }
 }
@@ -230,7 +221,7 @@ TEST(DecompressFailure, OutputPathKeepsWhatWasThere) {
     longer.push_back(0xFF);
     write_file(dir.path("longer.eon"), longer);
     EXPECT_EQ(run(dir.path("longer.eon"), dir.path("longer"), OP_HUFFMAN_DECOMPRESS), RESULT_OK);
-    EXPECT_TRUE(read_file(dir.path("longer")) == original);
+    EXPECT_TRUE(same_bytes(read_file(dir.path("longer")), original));
 
     // A missing input creates nothing; a missing folder cannot take the output.
     EXPECT_EQ(run(dir.path("absent.eon"), dir.path("absent"), OP_HUFFMAN_DECOMPRESS),
@@ -286,8 +277,8 @@ TEST(FullDisk, WriteFailuresAreReportedAndLeaveNoPartialFile) {
                   (std::vector<std::string>{"limited.eon", "plain", "plain.eon", "restored"}));
         fs::remove(out);
     }
-    EXPECT_TRUE(read_file(plain) == original);
-    EXPECT_TRUE(read_file(eon) == packed);
+    EXPECT_TRUE(same_bytes(read_file(plain), original));
+    EXPECT_TRUE(same_bytes(read_file(eon), packed));
 }
 
 TEST(FullDisk, DeviceOutputs) {
@@ -329,7 +320,7 @@ TEST(BusyTarget, RestoreWaitsForAnotherProcessToLetGoOfTheOutput) {
     });
     EXPECT_EQ(run(eon, out, OP_HUFFMAN_DECOMPRESS), RESULT_OK);
     release.join();
-    EXPECT_TRUE(read_file(out) == original);
+    EXPECT_TRUE(same_bytes(read_file(out), original));
     EXPECT_EQ(folder_listing(dir.path("")),
               (std::vector<std::string>{"plain", "plain.eon", "restored"}));
 }

@@ -77,52 +77,38 @@ expect_inputs_unchanged() {
 }
 
 # ---- A full file system: a small tmpfs ------------------------------------------
+# tool_on_small_tmpfs ROOM FOLDER -- the tool leaves nothing partial, keeps an older
+# file it was told to replace, and keeps the input of --rm; then the engine's cases.
+tool_on_small_tmpfs() {
+    local room=$1 small=$2
+    begin "tmpfs of $room: tool compresses"
+    run_cli 1 -o "$small/plain.eon" "$src/plain"
+    expect_listing "$small" ""
+    expect_stderr "eon: $src/plain: writing the compressed file failed: the disk holding $small/plain.eon is full (result 103)"
+    begin "tmpfs of $room: tool restores"
+    run_cli 1 -d -o "$small/plain" "$src/plain.eon"
+    expect_listing "$small" ""
+    expect_stderr "eon: $src/plain.eon: writing the restored file failed: the disk holding $small/plain is full (result 206)"
+    begin "tmpfs of $room: tool replaces an older file (-f)"
+    printf '%s' "$older" >"$small/plain.eon"
+    run_cli 1 -f --output-dir "$small" "$src/plain"
+    expect_listing "$small" "plain.eon "
+    [ "$(cat "$small/plain.eon")" = "$older" ] || fail "older file changed"
+    rm -f "$small/plain.eon"
+
+    begin "tmpfs of $room: tool with --rm keeps the input"
+    cp "$src/plain" "$work/rm-input"
+    run_cli 1 --rm --output-dir "$small" "$work/rm-input"
+    expect_listing "$small" ""
+    expect_hash "$work/rm-input" "$plain_hash"
+    rm -f "$work/rm-input"
+
+    engine_on_small_tmpfs "$room" "$small"
+}
+
 probe_tmpfs_mount
 if [ $can_mount = 1 ]; then
-    small=$work/small
-    mkdir -p "$small"
-    # Room for one page, for the header and some blocks, for half the eon file.
-    for room in 4k 64k $((eon_bytes / 2048))k; do
-        mount -t tmpfs -o size=$room,mode=0755 tmpfs "$small"
-        mounts+=("$small")
-
-        begin "tmpfs of $room: tool compresses"
-        run_cli 1 -o "$small/plain.eon" "$src/plain"
-        expect_listing "$small" ""
-        expect_stderr "eon: $src/plain: writing the compressed file failed: the disk holding $small/plain.eon is full (result 103)"
-        begin "tmpfs of $room: tool restores"
-        run_cli 1 -d -o "$small/plain" "$src/plain.eon"
-        expect_listing "$small" ""
-        expect_stderr "eon: $src/plain.eon: writing the restored file failed: the disk holding $small/plain is full (result 206)"
-        begin "tmpfs of $room: tool replaces an older file (-f)"
-        printf '%s' "$older" >"$small/plain.eon"
-        run_cli 1 -f --output-dir "$small" "$src/plain"
-        expect_listing "$small" "plain.eon "
-        [ "$(cat "$small/plain.eon")" = "$older" ] || fail "older file changed"
-        rm -f "$small/plain.eon"
-
-        begin "tmpfs of $room: tool with --rm keeps the input"
-        cp "$src/plain" "$work/rm-input"
-        run_cli 1 --rm --output-dir "$small" "$work/rm-input"
-        expect_listing "$small" ""
-        expect_hash "$work/rm-input" "$plain_hash"
-        rm -f "$work/rm-input"
-
-        begin "tmpfs of $room: engine compresses"
-        run_engine 103 compress "$src/plain" "$small/plain.eon"
-        expect_listing "$small" "plain.eon "
-        [ ! -s "$small/plain.eon" ] || fail "compression left a non-empty output"
-        rm -f "$small/plain.eon"
-        begin "tmpfs of $room: engine restores over an older file"
-        printf '%s' "$older" >"$small/plain"
-        run_engine 206 decompress "$src/plain.eon" "$small/plain"
-        expect_listing "$small" "plain "
-        [ "$(cat "$small/plain")" = "$older" ] || fail "older file changed"
-
-        umount "$small"
-        unset 'mounts[-1]'
-        expect_inputs_unchanged
-    done
+    each_small_tmpfs tool_on_small_tmpfs
 else
     skip "tmpfs: not root, or mount is not permitted"
 fi
@@ -285,25 +271,7 @@ run_engine 203 decompress "$src/plain.eon" "$missing/plain"
 expect_inputs_unchanged
 
 # ---- The input changing between the passes of compression ---------------------------------
-changing=$work/changing
-mkdir -p "$changing"
-for change in shrink grow other reorder; do
-    begin "input changes between passes ($change)"
-    cp "$src/plain" "$changing/in"
-    expected=106
-    [ $change = reorder ] && expected=0
-    run_engine $expected compress "$changing/in" "$changing/in.eon" $change
-    expect_listing "$changing" "in in.eon "
-    if [ $expected = 0 ]; then
-        # The same counts in another order: a consistent file of the new bytes.
-        "$engine_run" decompress "$changing/in.eon" "$changing/back" >/dev/null
-        cmp -s "$changing/back" "$changing/in" || fail "restored bytes differ from the changed input"
-    else
-        [ ! -s "$changing/in.eon" ] || fail "compression left a non-empty output"
-    fi
-    rm -f "$changing"/*
-done
-expect_inputs_unchanged
+engine_on_changing_input
 
 # ---- Input and output being one file ---------------------------------------------------------
 same=$work/same
