@@ -134,4 +134,15 @@ for row in "${cases[@]}"; do
     expect_no_leftovers
 done
 
+new_case "a folder that cannot be read is an error, and the walk goes on"
+make_tree
+chmod 000 src/c
+as_user "$EON" --detect -r src </dev/null >"$OUT" 2>"$ERR"
+STATUS=$?
+chmod 755 src/c
+expect_status 1
+[ "$(cat "$ERR")" = "eon: src/c: cannot read the folder: Permission denied" ] || fail "stderr: $(cat "$ERR")"
+[ "$(cat "$OUT")" = "$(printf 'src/%s\n' 'B.txt: plain' 'a/deep/z.bin: plain' 'a/pre.eon: eon' 'a/y.txt: plain' 'b.txt: plain')" ] ||
+    fail "stdout: $(cat "$OUT")"
+
 finish
