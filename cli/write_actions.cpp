@@ -113,7 +113,6 @@ static std::int64_t output_bound(const input_file& input, bool compressing) {
 // Reports a failed engine run, with the reason where the tool can find one.
 static int report_failed_run(const input_file& input, int result, int error_number,
                              const std::string& folder, const std::string& final_path) {
-    bool compressing = result / 100 == 1;
     if (result == RESULT_COMPRESS_TOO_FEW_VALUES) {
         // Not an error: the format has no way to hold such a file, so it is
         // skipped like any other file the tool cannot take.
@@ -130,7 +129,8 @@ static int report_failed_run(const input_file& input, int result, int error_numb
                                                : final_path;
         return report_result(
             input.name, result,
-            write_failure_cause(folder, shown, error_number, output_bound(input, compressing)));
+            write_failure_cause(folder, shown, error_number,
+                                output_bound(input, result == RESULT_COMPRESS_WRITE_FAILED)));
     }
     return report_result(input.name, result);
 }
@@ -231,14 +231,11 @@ static int compress_opened(const input_file& input, const cli_options& options) 
     int kind = detect_kind(input, options);
     // In a walk -f only replaces outputs: running "eon -rf" twice must not compress
     // the first run's outputs.
-    if ((kind == KIND_EON || kind == KIND_0E2) && input.walked) {
-        const char* what = kind == KIND_EON ? "already an eon file" : "already a 0e2 file";
-        return report_warning(input.name, std::string(what) + "; skipped");
-    }
-    if ((kind == KIND_EON || kind == KIND_0E2) && !options.force) {
-        const char* what = kind == KIND_EON ? "already an eon file" : "already a 0e2 file";
-        return report_warning(input.name,
-                              std::string(what) + "; not compressed again (-f does it)");
+    if ((kind == KIND_EON || kind == KIND_0E2) && (input.walked || !options.force)) {
+        std::string what = kind == KIND_EON ? "already an eon file" : "already a 0e2 file";
+        return report_warning(
+            input.name,
+            what + (input.walked ? "; skipped" : "; not compressed again (-f does it)"));
     }
     if (kind == RESULT_DETECT_OPEN_FAILED) {
         return report_input_failure(input, kind);
