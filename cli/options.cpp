@@ -33,8 +33,10 @@ static const char HELP_TEXT[] =
     "                         or 0e2\n"
     "\n"
     "Output:\n"
-    "  -o, --output PATH      write the output to PATH (one FILE only)\n"
+    "  -o, --output PATH      write the output to PATH (one FILE only; an empty\n"
+    "                         PATH is a usage error, not standard output)\n"
     "      --output-dir DIR   put outputs into DIR instead of beside their inputs\n"
+    "                         (DIR not empty)\n"
     "  -c, --stdout           write to standard output and keep the inputs (refused\n"
     "                         when standard output is a terminal, unless -f);\n"
     "                         several files are restored one after another, but\n"
@@ -142,6 +144,14 @@ static void choose_mode(cli_options* options, cli_mode mode, int* special_modes)
 static int check_combinations(const cli_options& o, int special_modes) {
     bool reads_only = o.mode == cli_mode::test || o.mode == cli_mode::list ||
                       o.mode == cli_mode::detect;
+    // An empty PATH would read as "no -o" further on: standard output, where --rm and
+    // the terminal check do not look.
+    if (o.output_path != nullptr && *o.output_path == '\0') {
+        return usage_error("empty argument", "-o");
+    }
+    if (o.output_dir != nullptr && *o.output_dir == '\0') {
+        return usage_error("empty argument", "--output-dir");
+    }
     if (special_modes > 1) {
         return usage_error("-t, -l and --detect exclude each other", nullptr);
     }
