@@ -47,6 +47,17 @@ static int check_existing_output(const input_file& input, const std::string& fin
     return 0;
 }
 
+// True when the input's path still names the file that was read: the same file
+// (device and inode), unchanged (size and modification time). An editor or a
+// download may have renamed a new file over it meanwhile, which was never read.
+static bool input_unchanged(const input_file& input) {
+    struct stat now;
+    return stat(input.path.c_str(), &now) == 0 && now.st_dev == input.info.st_dev &&
+           now.st_ino == input.info.st_ino && now.st_size == input.info.st_size &&
+           now.st_mtim.tv_sec == input.info.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == input.info.st_mtim.tv_nsec;
+}
+
 static void print_summary(const input_file& input, const std::string& output_name,
                           double input_bytes, double output_bytes, double seconds,
                           bool compressing) {
@@ -144,7 +155,14 @@ static int write_output(const input_file& input, const cli_options& options, int
         print_summary(input, output_name, static_cast<double>(input.info.st_size),
                       static_cast<double>(written.st_size), seconds, compressing);
     }
-    if (options.remove_input && !input.from_stdin && unlink(input.path.c_str()) != 0) {
+    if (!options.remove_input || input.from_stdin) {
+        return EXIT_STATUS_OK;
+    }
+    if (!input_unchanged(input)) {
+        return report_warning(input.name,
+                              "changed or replaced while eon worked; kept (the output is complete)");
+    }
+    if (unlink(input.path.c_str()) != 0) {
         return report_errno(input.name, "output complete, but the input cannot be removed", errno);
     }
     return EXIT_STATUS_OK;

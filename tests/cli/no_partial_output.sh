@@ -35,19 +35,6 @@ done
 # by then, the input was too small for this machine: the case is repeated with a
 # larger one.
 
-# first_written_file FOLDER: echoes a non-empty file inside one of the tool's
-# staged folders (ours or the engine's temporary file), using builtins only.
-first_written_file() {
-    local f
-    for f in "$1"/.eon-*/* "$1"/.eon-*/.[!.]* "$TMPDIR"/eon-*/.eon-*/*; do
-        if [ -s "$f" ]; then
-            echo "$f"
-            return 0
-        fi
-    done
-    return 1
-}
-
 # name @ signal @ setup of a folder with "input" @ eon arguments @ status by signal
 # @ entries afterwards [@ a file that must still hold "old"]
 interrupts=(
@@ -64,21 +51,13 @@ for row in "${interrupts[@]}"; do
         new_case "$name (attempt $attempt)"
         eval "$setup"
         # shellcheck disable=SC2086 # the arguments column is split on purpose
-        "$EON" $arguments </dev/null >"$OUT" 2>"$ERR" &
-        pid=$!
-        while kill -0 "$pid" 2>/dev/null && ! first_written_file . >/dev/null; do :; done
-        kill -STOP "$pid" 2>/dev/null
-        seen=$(first_written_file .)
-        kill -"$signal" "$pid" 2>/dev/null
-        kill -CONT "$pid" 2>/dev/null
-        { wait "$pid"; } 2>/dev/null  # no job-control notice from the shell
-        STATUS=$?
+        stop_midway "kill -$signal \$TOOL_PID" $arguments
         [ "$STATUS" -eq 0 ] || break
         rm -rf ./* ./.eon-*
         size=$((size * 2))
     done
-    [ -n "$seen" ] || fail "never caught the output being written"
-    [ -z "${VERBOSE_CASES:-}" ] || echo "$name: stopped while $seen was being written"
+    [ -n "$SEEN" ] || fail "never caught the output being written"
+    [ -z "${VERBOSE_CASES:-}" ] || echo "$name: stopped while $SEEN was being written"
     expect_status "$status"
     expect_listing "$listing"
     [ -z "$old" ] || grep -qx old "$old" || fail "the old $old was changed"
