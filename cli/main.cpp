@@ -4,6 +4,7 @@
 #include "interrupt_cleanup.h"
 #include "messages.h"
 #include "options.h"
+#include "standard_streams.h"
 
 #include <unistd.h>
 #include <cerrno>
@@ -15,6 +16,7 @@ static bool refuse_terminal_output(const cli_options& options) {
 }
 
 int main(int argc, char** argv) {
+    hold_standard_descriptors();
     cli_options options;
     int status = parse_arguments(argc, argv, &options);
     if (status != 0) {

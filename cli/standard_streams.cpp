@@ -1,5 +1,5 @@
-// standard_streams.cpp -- the session folder, the stdin spool and the copy to
-// stdout, with copy loops that stop for an interrupt.
+// standard_streams.cpp -- the held descriptors, the session folder, the stdin spool
+// and the copy to stdout, with copy loops that stop for an interrupt.
 #include "standard_streams.h"
 
 #include "interrupt_cleanup.h"
@@ -10,6 +10,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+void hold_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // Opened the other way round (input for writing, outputs for reading), so that
+        // using the stream still fails as on the closed descriptor (EBADF) instead of
+        // data vanishing silently into the null device. The lowest free descriptor is
+        // this one, since those below it are open.
+        int opened = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (opened >= 0 && opened != fd) {
+            close(opened);
+        }
+    }
+}
 
 const std::string& session_temp_folder() {
     static std::string folder;

@@ -1,10 +1,15 @@
-// standard_streams.h -- standard input and output through files: the session's
-// private temporary folder, the spool that gives the engine a named copy of
+// standard_streams.h -- standard input and output through files: the three
+// descriptors held open, the session's private temporary folder, the spool that gives the engine a named copy of
 // standard input, and the copy of a finished output to standard output.
 #ifndef EON_CLI_STANDARD_STREAMS_H
 #define EON_CLI_STANDARD_STREAMS_H
 
 #include <string>
+
+// Gives each of descriptors 0-2 that is closed at start the null device, so that no
+// file opened later (an output, the spool) gets it and receives what is meant for
+// that stream, such as the progress line. Called first thing in main.
+void hold_standard_descriptors();
 
 // A private folder under $TMPDIR (or /tmp) for the stdin spool and for outputs bound
 // for standard output; made on first use, removed by remove_all_temp_folders.
