@@ -33,26 +33,34 @@ done
 # Interrupts. The tool runs in the background; once a staged output of some size
 # exists it is stopped, sent the signal and continued. If it had already finished
 # by then, the input was too small for this machine: the case is repeated with a
-# larger one.
+# larger one. A signal that was ignored when the tool started (nohup, a script's
+# background job) stays ignored: the work goes on to the end.
+ulimit -c 0  # SIGQUIT and SIGXCPU end the tool with a core dump otherwise
 
 # name @ signal @ setup of a folder with "input" @ eon arguments @ status by signal
-# @ entries afterwards [@ a file that must still hold "old"]
+# @ entries afterwards @ a file that must still hold "old" (or nothing) @ signals
+# ignored at start
 interrupts=(
     "compress, SIGINT@INT@make_text input \$size@input@130@input"
     "compress over an old file, SIGTERM@TERM@make_text input \$size; echo old >input.eon@-f input@143@input input.eon@input.eon"
     "restore, SIGINT@INT@make_text plain \$size; \"\$EON\" -c plain >input.eon; rm plain@-d input.eon@130@input.eon"
     "restore over an old file, SIGHUP@HUP@make_text plain \$size; \"\$EON\" -c plain >input.eon; rm plain; echo old >input@-d -f input.eon@129@input input.eon@input"
     "compress to stdout, SIGINT@INT@make_text input \$size@-c input@130@input"
+    "compress, SIGQUIT@QUIT@make_text input \$size@input@131@input"
+    "restore, SIGXCPU (a CPU-time limit)@XCPU@make_text plain \$size; \"\$EON\" -c plain >input.eon; rm plain@-d input.eon@152@input.eon"
+    "compress, SIGHUP ignored at start (nohup)@HUP@make_text input \$size@input@0@input input.eon@@HUP"
+    "restore, SIGINT ignored at start (a script's background job)@INT@make_text plain \$size; \"\$EON\" -c plain >input.eon; rm plain@-d input.eon@0@input input.eon@@INT QUIT"
+    "compress, SIGTERM ignored at start@TERM@make_text input \$size; echo old >input.eon@-f input@0@input input.eon@@TERM"
 )
 for row in "${interrupts[@]}"; do
-    IFS='@' read -r name signal setup arguments status listing old <<<"$row"
+    IFS='@' read -r name signal setup arguments status listing old ignored <<<"$row"
     size=50000000
     for attempt in 1 2 3; do
         new_case "$name (attempt $attempt)"
         eval "$setup"
         # shellcheck disable=SC2086 # the arguments column is split on purpose
-        stop_midway "kill -$signal \$TOOL_PID" $arguments
-        [ "$STATUS" -eq 0 ] || break
+        IGNORED_SIGNALS=$ignored stop_midway "kill -$signal \$TOOL_PID" $arguments
+        [ -z "$SEEN" ] || break
         rm -rf ./* ./.eon-*
         size=$((size * 2))
     done
@@ -64,13 +72,62 @@ for row in "${interrupts[@]}"; do
     expect_no_leftovers
 done
 
+# A run that could not clean up (SIGKILL, or the hard CPU-time limit after SIGXCPU)
+# leaves its staged folder; the next run that uses that folder removes it. The
+# killed run is caught as above; the next one is a shell command.
+# name @ setup of a folder with "input" @ eon arguments of the killed run @ the next
+# run @ entries afterwards
+killed=(
+    "compress killed, then a compression beside it@make_text input \$size; make_text other 900@input@\"\$EON\" other@input other other.eon"
+    "restore killed, then a restore beside it@make_text plain \$size; \"\$EON\" -c plain >input.eon; rm plain; make_eon other.eon 900@-d input.eon@\"\$EON\" -d other.eon@input.eon other other.eon"
+    "compress to stdout killed, then a run that uses TMPDIR@make_text input \$size@-c input@\"\$EON\" -c input >/dev/null@input"
+)
+for row in "${killed[@]}"; do
+    IFS='@' read -r name setup arguments next listing <<<"$row"
+    size=50000000
+    for attempt in 1 2 3; do
+        new_case "$name (attempt $attempt)"
+        eval "$setup"
+        # shellcheck disable=SC2086 # the arguments column is split on purpose
+        stop_midway "kill -KILL \$TOOL_PID" $arguments
+        [ -z "$SEEN" ] || break
+        rm -rf ./* ./.eon-*
+        size=$((size * 2))
+    done
+    [ -n "$SEEN" ] || fail "never caught the output being written"
+    expect_status 137
+    eval "$next" </dev/null 2>"$ERR" || fail "the next run failed"
+    expect_listing "$listing"
+    expect_no_leftovers
+done
+
+# Only eon's own stale folders go: named .eon-PID-XXXXXX beside outputs and
+# eon-PID-XXXXXX in TMPDIR, of a process that no longer exists (no process id
+# reaches 99999999), with nothing else of that name touched.
+# name @ setup @ command @ entries afterwards @ entries left in TMPDIR
+shapes=(
+    "beside an output@make_text a 900; mkdir .eon-99999999-AbC123 .eon-\$\$-AbC123 .eon-99999999-AbC12 .eon-x9-AbC123 eon-99999999-AbC123; echo x >.eon-99999999-AbC123/out; echo x >.eon-99999999-AbC12x@\"\$EON\" a@.eon-\$\$-AbC123 .eon-99999999-AbC12 .eon-99999999-AbC12x .eon-x9-AbC123 a a.eon eon-99999999-AbC123@"
+    "in TMPDIR@make_text a 900; mkdir -p \$TMPDIR/eon-99999999-QwE456/.eon-99999999-RtY789 \$TMPDIR/eon-\$\$-QwE456 \$TMPDIR/eon-99999999-QwE4567; echo x >\$TMPDIR/eon-99999999-QwE456/stdin-AbC123; echo x >\$TMPDIR/eon-99999999-QwE456/.eon-99999999-RtY789/out@\"\$EON\" <a >a.eon@a a.eon@eon-\$\$-QwE456 eon-99999999-QwE4567"
+)
+for row in "${shapes[@]}"; do
+    IFS='@' read -r name setup command listing left <<<"$row"
+    new_case "stale folders $name"
+    rm -rf "${TMPDIR:?}"/* "$TMPDIR"/.[!.]*
+    eval "$setup"
+    eval "$command" </dev/null 2>"$ERR" || fail "the run failed"
+    expect_listing "$(eval echo "$listing")"
+    [ "$(cd "$TMPDIR" && ls -A | sort | tr '\n' ' ')" = "$(eval echo "$left")${left:+ }" ] ||
+        fail "TMPDIR holds '$(ls -A "$TMPDIR" | tr '\n' ' ')', expected '$(eval echo "$left")'"
+    rm -rf "${TMPDIR:?}"/* "$TMPDIR"/.[!.]*
+done
+
 # Standard input is being spooled when the signal comes: the tool is blocked
 # reading a pipe whose writer stays open, so the moment is certain.
 new_case "interrupt while spooling standard input"
 mkfifo feed
 sleep 600 >feed &
 writer=$!
-"$EON" -c <feed >"$OUT" 2>"$ERR" &
+(trap - INT; exec "$EON" -c <feed >"$OUT" 2>"$ERR") &
 pid=$!
 while kill -0 "$pid" 2>/dev/null && ! compgen -G "$TMPDIR/eon-*/stdin-*" >/dev/null; do :; done
 kill -INT "$pid"

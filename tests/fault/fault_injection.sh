@@ -335,7 +335,9 @@ big_hash=$(hash_of "$long/big")
 interrupt() {  # SIGNAL EXTRA-ARGS... -- starts the tool, signals it mid-write
     local signal=$1 pid status waited=0
     shift
-    "$eon" -q "$@" 2>/dev/null &
+    # SIGINT and SIGQUIT at their defaults: a script's background job ignores them,
+    # and the tool leaves a signal ignored at start ignored.
+    (trap - INT QUIT; exec "$eon" -q "$@" 2>/dev/null) &
     pid=$!
     # Mid-write: the tool's private folder holds a file that has begun to grow.
     while [ $waited -lt 3000 ]; do
