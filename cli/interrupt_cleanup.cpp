@@ -116,8 +116,7 @@ static void remove_stale_folders(const std::string& parent, const char* prefix) 
         }
         std::string path = (parent == "/" ? "" : parent) + "/" + name;
         struct stat info;
-        if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-            info.st_uid != geteuid()) {
+        if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
             continue;
         }
         if (kill(pid, 0) != 0 && errno == ESRCH) {

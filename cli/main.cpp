@@ -40,9 +40,11 @@ int main(int argc, char** argv) {
     case cli_mode::detect:     action = detect_file; break;
     }
     // clang-format on
+    // An interrupt is acted upon before each file, not after one: once an output is
+    // in place its file is finished, and a run with nothing left to do ends as usual.
     for (const char* file : options.files) {
-        status = worse_status(status, action(file, options));
         exit_if_interrupted();
+        status = worse_status(status, action(file, options));
     }
     remove_all_temp_folders();
 

@@ -1,6 +1,6 @@
 // standard_streams.h -- standard input and output through files: the three
-// descriptors held open, the session's private temporary folder, the spool that gives the engine a named copy of
-// standard input, and the copy of a finished output to standard output.
+// descriptors held open, the session's private temporary folder, the spool that gives the engine a
+// named copy of standard input, and the copy of a finished output to standard output.
 #ifndef EON_CLI_STANDARD_STREAMS_H
 #define EON_CLI_STANDARD_STREAMS_H
 

@@ -131,6 +131,7 @@ static int write_output(const input_file& input, const cli_options& options, int
         return report_result(input.name, result);
     }
 
+    bool entry_flushed = true;
     struct stat written = {};
     stat(staged.temp_path.c_str(), &written);
     std::string output_name = final_path.empty() ? "(stdout)" : final_path;
@@ -143,7 +144,7 @@ static int write_output(const input_file& input, const cli_options& options, int
     } else {
         const struct stat* source = input.from_stdin ? nullptr : &input.info;
         error_number = commit_staged_output(&staged, final_path, source, options.force,
-                                            /* sync */ options.remove_input);
+                                            /* sync */ options.remove_input, &entry_flushed);
         if (error_number == EEXIST) {
             return report_warning(final_path, "already exists; not overwritten");
         }
@@ -158,9 +159,14 @@ static int write_output(const input_file& input, const cli_options& options, int
     if (!options.remove_input || input.from_stdin) {
         return EXIT_STATUS_OK;
     }
+    if (!entry_flushed) {
+        // The output is in place, but a crash now might still lose its name.
+        return report_warning(final_path,
+                              "in place, but not known to be on disk; the input is kept");
+    }
     if (!input_unchanged(input)) {
-        return report_warning(input.name,
-                              "changed or replaced while eon worked; kept (the output is complete)");
+        return report_warning(
+            input.name, "changed or replaced while eon worked; kept (the output is complete)");
     }
     if (unlink(input.path.c_str()) != 0) {
         return report_errno(input.name, "output complete, but the input cannot be removed", errno);

@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
     # native engine, command-line tool, tests, benchmarks; the format check
     clang-format g++ cmake make libgtest-dev libbenchmark-dev googletest g++-multilib
+    # the tool's tests: interrupts at a chosen system call
+    strace
     # the 32-bit Linux build of the tests (g++ -m32)
     libgtest-dev:i386
     # the 32-bit Windows program and its tests under Wine

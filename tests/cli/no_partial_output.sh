@@ -72,6 +72,34 @@ for row in "${interrupts[@]}"; do
     expect_no_leftovers
 done
 
+# An interrupt at a chosen system call, delivered by strace: during the flush of the
+# output before the rename (the run stops: input kept, no output), and during the
+# flush of the folder after it (the output is in place: the run finishes). Never both.
+# name @ setup @ eon arguments @ system call @ which call of it @ status @ entries
+# afterwards
+at_call=(
+    "compress --rm, SIGINT while the output is flushed@make_text input 300000@--rm input@fsync@1@130@input"
+    "compress --rm, SIGINT while the folder is flushed@make_text input 300000@--rm input@fsync@2@0@input.eon"
+    "restore --rm, SIGINT while the output is flushed@make_eon input.eon 300000@-d --rm input.eon@fsync@1@130@input.eon"
+    "restore --rm, SIGINT while the folder is flushed@make_eon input.eon 300000@-d --rm input.eon@fsync@2@0@input"
+)
+if strace -o /dev/null true 2>/dev/null; then
+    for row in "${at_call[@]}"; do
+        IFS='@' read -r name setup arguments call which status listing <<<"$row"
+        new_case "$name"
+        eval "$setup"
+        # shellcheck disable=SC2086 # the arguments column is split on purpose
+        strace -o /dev/null -e trace="$call" -e inject="$call":signal=INT:when="$which" \
+            "$EON" $arguments </dev/null >"$OUT" 2>"$ERR"
+        STATUS=$?
+        expect_status "$status"
+        expect_listing "$listing"
+        expect_no_leftovers
+    done
+else
+    echo "note: strace cannot trace here; the interrupts at a system call were not run"
+fi
+
 # A run that could not clean up (SIGKILL, or the hard CPU-time limit after SIGXCPU)
 # leaves its staged folder; the next run that uses that folder removes it. The
 # killed run is caught as above; the next one is a shell command.

@@ -251,6 +251,48 @@ if [ -n "$how" ]; then
     expect_inputs_unchanged
 fi
 
+# ---- A folder that can be written but not read (mode 333) ------------------------------
+# The output is renamed into place and the input may go (--rm); only the flush of the
+# folder's entry cannot open the folder for reading, which must not turn that success
+# into a failure (nor leave the input beside a complete output, refused on a re-run).
+write_only=$work/write-only
+as_user=()
+how="as $(id -un)"
+if [ "$(id -u)" = 0 ]; then
+    # Root reads any folder: the case needs an ordinary user.
+    if id nobody >/dev/null 2>&1 && command -v setpriv >/dev/null; then
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+        how="as nobody"
+    else
+        how=""
+        skip "write-only folder: no ordinary user to run as"
+    fi
+fi
+if [ -n "$how" ]; then
+    # file in the input folder @ eon arguments @ output name @ its hash
+    for row in "plain@@plain.eon@$eon_hash" "plain.eon@-d@plain@$plain_hash"; do
+        IFS='@' read -r file args output hash <<<"$row"
+        begin "write-only output folder ($how): tool with --rm $args"
+        mkdir -p "$write_only/in" "$write_only/out"
+        cp "$src/$file" "$write_only/in/$file"
+        if [ ${#as_user[@]} -gt 0 ]; then
+            chmod 755 "$work"
+            chown -R nobody:nogroup "$write_only"
+        fi
+        chmod 333 "$write_only/out"
+        # shellcheck disable=SC2086 # an empty argument must vanish
+        "${as_user[@]}" "$eon" -q --rm $args --output-dir "$write_only/out" "$write_only/in/$file" 2>"$work/stderr"
+        status=$?
+        [ "$status" = 0 ] || fail "exit status $status, expected 0: $(head -c 300 "$work/stderr")"
+        chmod 755 "$write_only/out"
+        expect_listing "$write_only/out" "$output "
+        expect_hash "$write_only/out/$output" "$hash"
+        expect_listing "$write_only/in" ""
+        rm -rf "$write_only"
+    done
+    expect_inputs_unchanged
+fi
+
 # ---- A missing folder -----------------------------------------------------------------
 missing=$work/missing
 begin "missing folder: tool compresses"
