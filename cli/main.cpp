@@ -15,12 +15,21 @@ static bool refuse_terminal_output(const cli_options& options) {
     return writes_data_to_stdout(options) && !options.force && isatty(STDOUT_FILENO);
 }
 
+// Sends out what stdio still holds: a failed write of any output, the help text
+// included, is an error. Answers status, or EXIT_STATUS_ERROR after reporting one.
+static int flush_standard_output(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        return report_error("(stdout)", std::string("write error: ") + std::strerror(errno));
+    }
+    return status;
+}
+
 int main(int argc, char** argv) {
     hold_standard_descriptors();
     cli_options options;
     int status = parse_arguments(argc, argv, &options);
     if (status != 0) {
-        return status == PARSE_DONE ? EXIT_STATUS_OK : status;
+        return status == PARSE_DONE ? flush_standard_output(EXIT_STATUS_OK) : status;
     }
     if (refuse_terminal_output(options)) {
         std::fprintf(stderr,
@@ -47,9 +56,5 @@ int main(int argc, char** argv) {
         status = worse_status(status, action(file, options));
     }
     remove_all_temp_folders();
-
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        status = report_error("(stdout)", std::string("write error: ") + std::strerror(errno));
-    }
-    return status;
+    return flush_standard_output(status);
 }

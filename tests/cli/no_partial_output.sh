@@ -16,6 +16,8 @@ cases=(
     "compress to a full disk@cp \$WORK/a.txt .@\"\$EON\" -c a.txt >/dev/full@1@eon: a.txt: cannot write to standard output: No space left on device@a.txt"
     "restore to a full disk@cp \$WORK/a.txt.eon .@\"\$EON\" -dc a.txt.eon >/dev/full@1@eon: a.txt.eon: cannot write to standard output: No space left on device@a.txt.eon"
     "stdin to a full disk@cp \$WORK/a.txt .@\"\$EON\" <a.txt >/dev/full@1@eon: \\(stdin\\): cannot write to standard output: .*@a.txt"
+    "--help to a full disk@cp \$WORK/a.txt .@\"\$EON\" --help >/dev/full@1@eon: \\(stdout\\): write error: No space left on device@a.txt"
+    "--version to a full disk@cp \$WORK/a.txt .@\"\$EON\" --version >/dev/full@1@eon: \\(stdout\\): write error: No space left on device@a.txt"
 )
 for row in "${cases[@]}"; do
     IFS='@' read -r name setup command status line listing old <<<"$row"
