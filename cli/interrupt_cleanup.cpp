@@ -17,6 +17,9 @@
 // it at the next safe point (exit_if_interrupted).
 static volatile sig_atomic_t pending_signal = 0;
 
+// Whether SIGPIPE was ignored when the tool started (see exit_if_reader_gone).
+static bool pipe_signal_ignored_at_start = false;
+
 // Temporary folders not yet removed, innermost last: the session folder may hold
 // staged folders of its own.
 static std::vector<std::string> temp_folders;
@@ -175,6 +178,9 @@ void install_interrupt_handlers() {
             sigaction(signal_number, &action, nullptr);
         }
     }
+    // Ignored all the same: a closed pipe must not end the run before its temporary
+    // files are removed (exit_if_reader_gone ends it by SIGPIPE afterwards).
+    pipe_signal_ignored_at_start = ignored_at_start(SIGPIPE);
     signal(SIGPIPE, SIG_IGN);
     // Beyond a file-size limit a write then fails (EFBIG) and the output is cleaned
     // up like any failed write, instead of the process dying with its temporary.
@@ -198,5 +204,11 @@ void exit_if_interrupted() {
     int signal_number = pending_signal;
     if (signal_number != 0) {
         exit_by_signal(signal_number);
+    }
+}
+
+void exit_if_reader_gone(int error_number) {
+    if (error_number == EPIPE && !pipe_signal_ignored_at_start) {
+        exit_by_signal(SIGPIPE);
     }
 }

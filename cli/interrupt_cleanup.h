@@ -24,8 +24,8 @@ void remove_all_temp_folders();
 
 // Installs the handlers of SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGXCPU (they only
 // note the signal), except for those ignored at start, which stay ignored; and
-// ignores SIGPIPE, so that a closed pipe becomes a write error that is cleaned up
-// like any other.
+// ignores SIGPIPE, so that a closed pipe becomes a write error (EPIPE) that is
+// cleaned up like any other.
 void install_interrupt_handlers();
 
 // True once one of those signals has arrived.
@@ -35,5 +35,11 @@ bool interrupt_requested();
 // that signal. Called wherever waiting is safe: the engine's progress callback,
 // after each engine call, inside copy loops.
 void exit_if_interrupted();
+
+// When a write to standard output failed with error_number EPIPE (its reader has
+// gone, as `| head` does): removes every temporary folder and ends the process by
+// SIGPIPE, quietly, as a pipeline expects. Where SIGPIPE was ignored at start the
+// closed pipe stays an ordinary write error, and this returns.
+void exit_if_reader_gone(int error_number);
 
 #endif  // EON_CLI_INTERRUPT_CLEANUP_H

@@ -19,6 +19,7 @@ static bool refuse_terminal_output(const cli_options& options) {
 // included, is an error. Answers status, or EXIT_STATUS_ERROR after reporting one.
 static int flush_standard_output(int status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        exit_if_reader_gone(errno);
         return report_error("(stdout)", std::string("write error: ") + std::strerror(errno));
     }
     return status;

@@ -138,6 +138,7 @@ static int write_output(const input_file& input, const cli_options& options, int
     if (final_path.empty()) {
         error_number = copy_file_to_stdout(staged.temp_path);
         discard_staged_output(&staged);
+        exit_if_reader_gone(error_number);
         if (error_number != 0) {
             return report_errno(input.name, "cannot write to standard output", error_number);
         }

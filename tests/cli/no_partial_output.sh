@@ -169,13 +169,25 @@ expect_status 130
 expect_no_stdout
 expect_no_leftovers
 
-# A reader that goes away: the tool sees a write error, not a fatal SIGPIPE.
-new_case "reader closes the pipe"
-make_text big 3000000
-"$EON" -c big 2>"$ERR" | head -c 10 >/dev/null
-STATUS=${PIPESTATUS[0]}
-expect_status 1
-expect_err_line "eon: big: cannot write to standard output: Broken pipe"
-expect_no_leftovers
+# A reader that stops early (head) is not an error of eon's: it ends quietly by
+# SIGPIPE, as a pipeline expects, after removing its temporary files. Where SIGPIPE
+# was ignored when it started, the closed pipe is an ordinary write error.
+# name @ setup @ pipeline @ status @ stderr line (regex; - : none)
+readers=(
+    "compress -c@make_text big 3000000@\"\$EON\" -c big | head -c 10 >/dev/null@141@-"
+    "restore -dc@make_text p 3000000; \"\$EON\" -c p >big.eon; rm p@\"\$EON\" -dc big.eon | head -c 10 >/dev/null@141@-"
+    "compress standard input@make_text big 3000000@\"\$EON\" <big | head -c 10 >/dev/null@141@-"
+    "SIGPIPE ignored at start@make_text big 3000000@(trap '' PIPE; exec \"\$EON\" -c big) | head -c 10 >/dev/null@1@eon: big: cannot write to standard output: Broken pipe"
+)
+for row in "${readers[@]}"; do
+    IFS='@' read -r name setup pipeline status line <<<"$row"
+    new_case "reader closes the pipe: $name"
+    eval "$setup"
+    eval "$pipeline" 2>"$ERR"  # pipefail: the status is eon's
+    STATUS=$?
+    expect_status "$status"
+    if [ "$line" = - ]; then expect_no_stderr; else expect_err_line "$line"; fi
+    expect_no_leftovers
+done
 
 finish
