@@ -19,6 +19,10 @@ static const char USAGE_TEXT[] =
 
 static const char HELP_TEXT[] =
     "With no FILE, or when FILE is -, read standard input and write standard output.\n"
+    "Standard input is first copied into TMPDIR (the engine reads its input by name),\n"
+    "at most 2 GiB of it when compressing (result 104 beyond); a full TMPDIR is named\n"
+    "in the message. A restore to standard output writes the data as it is decoded,\n"
+    "with no file in between.\n"
     "\n"
     "Operation:\n"
     "  -d, --decompress       restore eon files\n"
@@ -83,6 +87,9 @@ static const char HELP_TEXT[] =
     "SIGPIPE (status 141 in a shell), unless SIGPIPE was ignored when it started.\n"
     "\n"
     "Environment:\n"
+    "  TMPDIR                 folder for the copy of standard input and for\n"
+    "                         compressed data bound for standard output (default\n"
+    "                         /tmp)\n"
     "  EON_PROGRESS_DELAY_MS  milliseconds of work before the progress line appears\n"
     "                         (default 1000)\n";
 

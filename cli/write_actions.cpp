@@ -10,8 +10,10 @@
 #include "staged_output.h"
 #include "standard_streams.h"
 
+#include <stdio_ext.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
 
 // Standard input goes to standard output unless -o names a file.
 static bool output_is_stdout(const input_file& input, const cli_options& options) {
@@ -95,14 +97,47 @@ static int choose_output_path(const input_file& input, const cli_options& option
     return check_existing_output(input, *final_path, options.force, same_file_result);
 }
 
+// Restores to standard output as the data is decoded: the engine checks the header
+// and the length first, then writes block by block, with no file in between. What
+// went out before a failure cannot be taken back, but the failure still answers its
+// code.
+static int restore_to_stdout(const input_file& input, const cli_options& options) {
+    double seconds = 0;
+    int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
+                                   {"", stdout, /* discard */ false}, 0, &seconds);
+    if (result == RESULT_DECOMPRESS_WRITE_FAILED && std::ferror(stdout)) {
+        int error_number = errno;
+        exit_if_reader_gone(error_number);
+        // Dropped, so that the end of the run does not report the same failure again.
+        __fpurge(stdout);
+        std::clearerr(stdout);
+        return report_error(input.name, std::string("cannot write to standard output: ") +
+                                            std::strerror(error_number) + " (result " +
+                                            std::to_string(result) + ")");
+    }
+    if (result != RESULT_OK) {
+        return report_result(input.name, result);
+    }
+    if (options.verbose) {
+        eon_header_info info = {};
+        read_eon_header_info(input.path.c_str(), &info);
+        print_summary(input, "(stdout)", static_cast<double>(input.info.st_size),
+                      static_cast<double>(info.uncompressed_size), seconds, false);
+    }
+    return EXIT_STATUS_OK;
+}
+
 // Runs one compression or restoration (operation) into a staged output and puts it
-// in place, or copies it to standard output.
+// in place, or sends it to standard output.
 static int write_output(const input_file& input, const cli_options& options, int operation) {
     bool compressing = operation == OP_HUFFMAN_COMPRESS;
     std::string final_path;
     int status = choose_output_path(input, options, compressing, &final_path);
     if (status != 0) {
         return status;
+    }
+    if (final_path.empty() && !compressing) {
+        return restore_to_stdout(input, options);
     }
     // Compression reads its input twice: show the work as bytes of the input.
     std::int64_t shown_total = compressing ? input.info.st_size : 0;
@@ -117,15 +152,10 @@ static int write_output(const input_file& input, const cli_options& options, int
                             error_number);
     }
 
-    progress_line line;
-    bool show = progress_wanted(options.progress == progress_choice::forced,
-                                options.progress == progress_choice::off, options.quiet);
-    progress_begin(&line, show, input.name, shown_total);
-    operation_options engine = engine_options(options, &line);
-    int result = run_operation_ex(input.path.c_str(), staged.temp_path.c_str(), operation, &engine);
-    double seconds = monotonic_seconds() - line.started;
-    progress_end(&line);
-    exit_if_interrupted();
+    double seconds = 0;
+    int result = run_with_progress(input, options, operation,
+                                   {staged.temp_path.c_str(), nullptr, /* discard */ false},
+                                   shown_total, &seconds);
     if (result != RESULT_OK) {
         discard_staged_output(&staged);
         return report_result(input.name, result);

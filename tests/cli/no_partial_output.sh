@@ -14,7 +14,7 @@ cases=(
     "truncated restore keeps the old file@cp \$WORK/cut.eon .; echo old >cut@\"\$EON\" -d -f cut.eon@1@eon: cut.eon: .* \\(result 205\\)@cut cut.eon@cut"
     "refused compression keeps the old file@printf zzzz >z; echo old >z.eon@\"\$EON\" -f z@1@eon: z: .* \\(result 101\\)@z z.eon@z.eon"
     "compress to a full disk@cp \$WORK/a.txt .@\"\$EON\" -c a.txt >/dev/full@1@eon: a.txt: cannot write to standard output: No space left on device@a.txt"
-    "restore to a full disk@cp \$WORK/a.txt.eon .@\"\$EON\" -dc a.txt.eon >/dev/full@1@eon: a.txt.eon: cannot write to standard output: No space left on device@a.txt.eon"
+    "restore to a full disk@cp \$WORK/a.txt.eon .@\"\$EON\" -dc a.txt.eon >/dev/full@1@eon: a.txt.eon: cannot write to standard output: No space left on device \\(result 206\\)@a.txt.eon"
     "stdin to a full disk@cp \$WORK/a.txt .@\"\$EON\" <a.txt >/dev/full@1@eon: \\(stdin\\): cannot write to standard output: .*@a.txt"
     "--help to a full disk@cp \$WORK/a.txt .@\"\$EON\" --help >/dev/full@1@eon: \\(stdout\\): write error: No space left on device@a.txt"
     "--version to a full disk@cp \$WORK/a.txt .@\"\$EON\" --version >/dev/full@1@eon: \\(stdout\\): write error: No space left on device@a.txt"

@@ -13,8 +13,10 @@ cat "$WORK/a.txt" "$WORK/b.bin" >"$WORK/a_then_b"
 # name @ shell command @ status @ file its stdout must equal (- : empty) @ entries
 # the folder must hold afterwards [@ a stderr line (regex)]. The folder starts with
 # copies of those of the listed entries that are reference files (a.txt, b.bin and
-# their .eon). A standard stream closed at the start must not become the output
-# file, nor the spool: the progress line would be written into it.
+# their .eon). A restore to standard output writes no restored file anywhere (a
+# file-size limit below its size shows it). A standard stream closed at the start
+# must not become the output file, nor the spool: the progress line would be
+# written into it.
 cases=(
     "compress -c@\"\$EON\" -c a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"
     "compress stdin, no FILE@\"\$EON\" <a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"
@@ -29,6 +31,8 @@ cases=(
     "plain stdin is not restored@\"\$EON\" -d <a.txt@1@-@a.txt b.bin b.bin.eon"
     "two files compressed to stdout@\"\$EON\" -c a.txt b.bin@64@-@a.txt b.bin"
     "--diagnostics with data on stdout@\"\$EON\" --diagnostics -dc a.txt.eon@64@-@a.txt.eon"
+    "restore -dc streams, no restored file in between@prlimit --fsize=30000 \"\$EON\" -dc a.txt.eon | cat@0@a.txt@a.txt.eon"
+    "restore stdin streams, only the eon file is copied@prlimit --fsize=30000 \"\$EON\" -d <a.txt.eon | cat@0@a.txt@a.txt.eon"
     "compress with stderr closed@EON_PROGRESS_DELAY_MS=0 \"\$EON\" --progress -o x.eon c.txt 2>&- && cmp -s x.eon \$WORK/c.txt.eon@0@-@c.txt x.eon"
     "restore with stdin and stderr closed@EON_PROGRESS_DELAY_MS=0 \"\$EON\" -d --progress -o x c.txt.eon <&- 2>&- && cmp -s x \$WORK/c.txt@0@-@c.txt.eon x"
     "compress -c with stdout closed@\"\$EON\" -c a.txt >&-@1@-@a.txt@eon: a.txt: cannot write to standard output: Bad file descriptor"

@@ -116,6 +116,42 @@ if [ $can_mount = 1 ]; then
         unset 'mounts[-1]'
         expect_inputs_unchanged
     done
+
+    # TMPDIR on a small tmpfs: a copy of standard input that does not fit stops with
+    # a message that names the folder; restoring to a pipe needs no room there.
+    mount -t tmpfs -o size=1m,mode=0777 tmpfs "$small"
+    mounts+=("$small")
+    begin "TMPDIR on a small tmpfs: tool compresses standard input"
+    TMPDIR=$small "$eon" -q -c <"$src/plain" >/dev/null 2>"$work/stderr"
+    status=$?
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    grep -q "no room left in $small (TMPDIR can name a folder with more room)" "$work/stderr" ||
+        fail "no message naming the folder: $(head -c 300 "$work/stderr")"
+    expect_listing "$small" ""
+    begin "TMPDIR on a small tmpfs: tool restores to a pipe"
+    TMPDIR=$small "$eon" -q -dc "$src/plain.eon" 2>"$work/stderr" | cmp -s - "$src/plain" ||
+        fail "restored bytes differ or exit status not 0: $(head -c 300 "$work/stderr")"
+    expect_listing "$small" ""
+    umount "$small"
+    unset 'mounts[-1]'
+
+    # Standard input that never ends is copied up to the limit of what the action can
+    # take, not until TMPDIR is full: 2^31 bytes for compression (result 104), the
+    # largest eon file for a restore.
+    mount -t tmpfs -o size=2100m,mode=0777 tmpfs "$small"
+    mounts+=("$small")
+    # arguments @ stderr line (regex)
+    for row in "-c@eon: \(stdin\): .* \(result 104\)" "-dc@eon: \(stdin\): larger than any eon file can be; not read further"; do
+        IFS='@' read -r args line <<<"$row"
+        begin "endless standard input: tool $args"
+        yes | TMPDIR=$small "$eon" -q "$args" >/dev/null 2>"$work/stderr"
+        status=${PIPESTATUS[1]}
+        [ "$status" = 1 ] || fail "exit status $status, expected 1"
+        grep -Eqx "$line" "$work/stderr" || fail "stderr: $(head -c 300 "$work/stderr")"
+        expect_listing "$small" ""
+    done
+    umount "$small"
+    unset 'mounts[-1]'
 else
     skip "tmpfs: not root, or mount is not permitted"
 fi
