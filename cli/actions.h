@@ -17,7 +17,7 @@
 
 // One input as the engine sees it.
 struct input_file {
-    std::string name;  // for messages: the argument, or "(stdin)"
+    std::string name;  // for messages: the argument (printable_name), or "(stdin)"
     std::string path;  // what the engine reads: the file, or the spool of stdin
     struct stat info;  // of path
     bool from_stdin;

@@ -43,7 +43,7 @@ static int spool_input(const cli_options& options, input_file* input) {
     }
     if (status == COPY_NO_ROOM) {
         return report_error(input->name, "cannot keep a copy of standard input: no room left in " +
-                                             temp_parent_folder() +
+                                             printable_name(temp_parent_folder()) +
                                              " (TMPDIR can name a folder with more room)");
     }
     if (status != 0) {
@@ -62,7 +62,7 @@ int open_input(const char* argument, const cli_options& options, input_file* inp
             return status;
         }
     } else {
-        input->name = argument;
+        input->name = printable_name(argument);
         input->path = argument;
     }
     if (stat(input->path.c_str(), &input->info) != 0) {

@@ -68,7 +68,7 @@ static void print_summary(const input_file& input, const std::string& output_nam
     double ratio = uncompressed > 0 ? 100.0 * compressed / uncompressed : 0;
     double rate = seconds > 0 ? uncompressed / seconds / 1e6 : 0;
     std::fprintf(stderr, "%s: %.0f -> %.0f bytes (%.1f%%), %.1f MB/s -> %s\n", input.name.c_str(),
-                 input_bytes, output_bytes, ratio, rate, output_name.c_str());
+                 input_bytes, output_bytes, ratio, rate, printable_name(output_name).c_str());
 }
 
 // Where the output goes: the path -o names, an empty string for standard output, or
@@ -148,7 +148,8 @@ static int write_output(const input_file& input, const cli_options& options, int
     staged_output staged;
     int error_number = begin_staged_output(folder, &staged);
     if (error_number != 0) {
-        return report_errno(input.name, "cannot make a temporary folder in " + folder,
+        return report_errno(input.name,
+                            "cannot make a temporary folder in " + printable_name(folder),
                             error_number);
     }
 
