@@ -90,8 +90,10 @@ if strace -o /dev/null true 2>/dev/null; then
         IFS='@' read -r name setup arguments call which status listing <<<"$row"
         new_case "$name"
         eval "$setup"
+        # LeakSanitizer cannot run under ptrace: an AddressSanitizer build checks
+        # leaks everywhere else.
         # shellcheck disable=SC2086 # the arguments column is split on purpose
-        strace -o /dev/null -e trace="$call" -e inject="$call":signal=INT:when="$which" \
+        ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -o /dev/null -e trace="$call" -e inject="$call":signal=INT:when="$which" \
             "$EON" $arguments </dev/null >"$OUT" 2>"$ERR"
         STATUS=$?
         expect_status "$status"
