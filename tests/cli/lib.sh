@@ -134,6 +134,24 @@ stop_midway() {
     STATUS=$?
 }
 
+# catch_midway NAME SIZE SETUP ACTION ARGS...: stop_midway in a new case NAME whose
+# folder SETUP fills (with inputs of $size bytes, SIZE at first). When the tool was
+# done before it was caught, the input was too small for this machine: the case is
+# repeated with one twice as large, up to three times.
+catch_midway() {
+    local name=$1 setup=$3 action=$4 attempt
+    size=$2
+    shift 4
+    for attempt in 1 2 3; do
+        new_case "$name (attempt $attempt)"
+        eval "$setup"
+        stop_midway "$action" "$@"
+        [ -z "$SEEN" ] || return 0
+        size=$((size * 2))
+    done
+    fail "never caught the output being written"
+}
+
 # Samples. Text compresses well; random bytes and all 256 values exercise the
 # whole byte range.
 make_text() {  # FILE BYTES

@@ -34,9 +34,9 @@ done
 
 # Interrupts. The tool runs in the background; once a staged output of some size
 # exists it is stopped, sent the signal and continued. If it had already finished
-# by then, the input was too small for this machine: the case is repeated with a
-# larger one. A signal that was ignored when the tool started (nohup, a script's
-# background job) stays ignored: the work goes on to the end.
+# by then, the case is repeated with a larger input (catch_midway). A signal that
+# was ignored when the tool started (nohup, a script's background job) stays
+# ignored: the work goes on to the end.
 ulimit -c 0  # SIGQUIT and SIGXCPU end the tool with a core dump otherwise
 
 # name @ signal @ setup of a folder with "input" @ eon arguments @ status by signal
@@ -56,17 +56,8 @@ interrupts=(
 )
 for row in "${interrupts[@]}"; do
     IFS='@' read -r name signal setup arguments status listing old ignored <<<"$row"
-    size=50000000
-    for attempt in 1 2 3; do
-        new_case "$name (attempt $attempt)"
-        eval "$setup"
-        # shellcheck disable=SC2086 # the arguments column is split on purpose
-        IGNORED_SIGNALS=$ignored stop_midway "kill -$signal \$TOOL_PID" $arguments
-        [ -z "$SEEN" ] || break
-        rm -rf ./* ./.eon-*
-        size=$((size * 2))
-    done
-    [ -n "$SEEN" ] || fail "never caught the output being written"
+    # shellcheck disable=SC2086 # the arguments column is split on purpose
+    IGNORED_SIGNALS=$ignored catch_midway "$name" 50000000 "$setup" "kill -$signal \$TOOL_PID" $arguments
     [ -z "${VERBOSE_CASES:-}" ] || echo "$name: stopped while $SEEN was being written"
     expect_status "$status"
     expect_listing "$listing"
@@ -116,17 +107,8 @@ killed=(
 )
 for row in "${killed[@]}"; do
     IFS='@' read -r name setup arguments next listing <<<"$row"
-    size=50000000
-    for attempt in 1 2 3; do
-        new_case "$name (attempt $attempt)"
-        eval "$setup"
-        # shellcheck disable=SC2086 # the arguments column is split on purpose
-        stop_midway "kill -KILL \$TOOL_PID" $arguments
-        [ -z "$SEEN" ] || break
-        rm -rf ./* ./.eon-*
-        size=$((size * 2))
-    done
-    [ -n "$SEEN" ] || fail "never caught the output being written"
+    # shellcheck disable=SC2086 # the arguments column is split on purpose
+    catch_midway "$name" 50000000 "$setup" "kill -KILL \$TOOL_PID" $arguments
     expect_status 137
     eval "$next" </dev/null 2>"$ERR" || fail "the next run failed"
     expect_listing "$listing"

@@ -41,16 +41,8 @@ changes=(
 )
 for row in "${changes[@]}"; do
     IFS='@' read -r name setup arguments change listing check <<<"$row"
-    size=20000000
-    for attempt in 1 2 3; do
-        new_case "$name (attempt $attempt)"
-        eval "$setup"
-        # shellcheck disable=SC2086 # the arguments column is split on purpose
-        stop_midway "$change" $arguments
-        [ -z "$SEEN" ] || break
-        size=$((size * 2))  # the tool was done before it was caught: a larger input
-    done
-    [ -n "$SEEN" ] || fail "never caught the output being written"
+    # shellcheck disable=SC2086 # the arguments column is split on purpose
+    catch_midway "$name" 20000000 "$setup" "$change" $arguments
     expect_status 2
     expect_err_line "eon: input(\\.eon)?: changed or replaced while eon worked; kept \\(the output is complete\\)"
     expect_listing "$listing"

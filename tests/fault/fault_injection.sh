@@ -237,15 +237,14 @@ if [ $can_mount = 1 ] && mount --bind "$readonly_dir" "$readonly_dir" 2>/dev/nul
     mounts+=("$readonly_dir")
     mount -o remount,bind,ro "$readonly_dir" || fail "cannot make the bind mount read-only"
     how="read-only bind mount"
-elif [ "$(id -u)" != 0 ]; then
+elif ordinary_user; then
     chmod 555 "$readonly_dir"
     how="mode 555"
-elif id nobody >/dev/null 2>&1 && command -v setpriv >/dev/null; then
-    chmod 555 "$readonly_dir"
-    chmod 755 "$work" "$src"
-    chmod 644 "$src/plain" "$src/plain.eon"
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-    how="mode 555 as nobody"
+    if [ ${#as_user[@]} -gt 0 ]; then
+        chmod 755 "$work" "$src"
+        chmod 644 "$src/plain" "$src/plain.eon"
+        how="mode 555 as nobody"
+    fi
 else
     how=""
     skip "read-only folder: no way to stage one"
@@ -292,19 +291,8 @@ fi
 # folder's entry cannot open the folder for reading, which must not turn that success
 # into a failure (nor leave the input beside a complete output, refused on a re-run).
 write_only=$work/write-only
-as_user=()
-how="as $(id -un)"
-if [ "$(id -u)" = 0 ]; then
-    # Root reads any folder: the case needs an ordinary user.
-    if id nobody >/dev/null 2>&1 && command -v setpriv >/dev/null; then
-        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-        how="as nobody"
-    else
-        how=""
-        skip "write-only folder: no ordinary user to run as"
-    fi
-fi
-if [ -n "$how" ]; then
+if ordinary_user; then
+    how="as $([ ${#as_user[@]} -gt 0 ] && echo nobody || id -un)"
     # file in the input folder @ eon arguments @ output name @ its hash
     for row in "plain@@plain.eon@$eon_hash" "plain.eon@-d@plain@$plain_hash"; do
         IFS='@' read -r file args output hash <<<"$row"
@@ -327,6 +315,8 @@ if [ -n "$how" ]; then
         rm -rf "$write_only"
     done
     expect_inputs_unchanged
+else
+    skip "write-only folder: no ordinary user to run as"
 fi
 
 # ---- A missing folder -----------------------------------------------------------------
