@@ -9,6 +9,7 @@
 #include "options.h"
 
 #include <sys/stat.h>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -24,7 +25,7 @@ struct file_argument {
 
 // One input as the engine sees it.
 struct input_file {
-    std::string name;  // for messages: the argument, or "(stdin)"
+    std::string name;  // for messages: the argument (printable_name), or "(stdin)"
     std::string path;  // what the engine reads: the file, or the spool of stdin
     struct stat info;  // of path
     bool from_stdin;
@@ -32,10 +33,11 @@ struct input_file {
     std::string relative_folder;  // as file_argument
 };
 
-// Resolves an argument: "-" is spooled; directories, devices and symbolic links
-// (unless force, and never in a walk) are skipped with a warning. Answers 0 (the
-// input is ready) or the status already reported.
-int open_input(const file_argument& argument, bool force, input_file* input);
+// Resolves an argument: "-" is spooled (up to what the mode can take, see
+// spool_stdin); directories, devices and symbolic links (unless -f, and never in a
+// walk) are skipped with a warning. Answers 0 (the input is ready) or the status
+// already reported.
+int open_input(const file_argument& argument, const cli_options& options, input_file* input);
 
 // Releases what open_input took (the spool of stdin).
 void close_input(input_file* input);
@@ -55,6 +57,21 @@ int for_each_file(const char* argument, const cli_options& options, file_action 
 // The options every engine call of this run gets: diagnostics to stdout only with
 // --diagnostics, and progress reports into line (which may be nullptr).
 operation_options engine_options(const cli_options& options, void* progress_context);
+
+// Where one engine call puts its output: into output_path, into stream (restoring
+// only), or nowhere (discard: restoring only, decode and check).
+struct engine_output {
+    const char* path;
+    std::FILE* stream;
+    bool discard;
+};
+
+// Runs one compression or restoration (operation) of input with the run's progress
+// line; shown_total as for progress_begin. Stops the run if an interrupt arrived
+// meanwhile. Answers the engine's result and the seconds it took; errno is left as
+// the engine left it (why a write to a stream failed).
+int run_with_progress(const input_file& input, const cli_options& options, int operation,
+                      const engine_output& output, std::int64_t shown_total, double* seconds);
 
 // The engine's file kind (KIND_*) or its detection failure (500, 501).
 int detect_kind(const input_file& input, const cli_options& options);

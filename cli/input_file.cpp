@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 // A link given as FILE may point anywhere (gzip and zstd skip it too); one met in a
@@ -26,21 +27,60 @@ static int refuse_link(const file_argument& argument, bool force, const std::str
     return force ? 0 : report_warning(name, "is a symbolic link; skipped (-f follows it)");
 }
 
-int open_input(const file_argument& argument, bool force, input_file* input) {
+// The most of standard input worth copying for each mode: compression refuses 2^31
+// bytes and more (104) anyway; an eon file holds at most 2^31 - 1 bytes of stream (a
+// Huffman code never averages more than 8 bits a byte) after a header of under 4 KiB,
+// and a MiB more leaves room for whatever a writer adds after the stream. Detection
+// takes anything.
+constexpr std::int64_t COMPRESSIBLE_LIMIT = std::int64_t(1) << 31;
+constexpr std::int64_t EON_FILE_LIMIT = (std::int64_t(1) << 31) + (std::int64_t(1) << 20);
+
+static std::int64_t stdin_limit(cli_mode mode) {
+    // clang-format off
+    switch (mode) {
+    case cli_mode::compress: return COMPRESSIBLE_LIMIT;
+    case cli_mode::detect:   return INT64_MAX;
+    default:                 return EON_FILE_LIMIT;
+    }
+    // clang-format on
+}
+
+// Copies standard input for the engine, which reads its input by name (and twice
+// when compressing). Answers 0, or the status reported.
+static int spool_input(const cli_options& options, input_file* input) {
+    int status = spool_stdin(&input->path, stdin_limit(options.mode));
+    if (status == COPY_TOO_LARGE && options.mode == cli_mode::compress) {
+        return report_result(input->name, RESULT_COMPRESS_TOO_LARGE);
+    }
+    if (status == COPY_TOO_LARGE) {
+        return report_error(input->name, "larger than any eon file can be; not read further");
+    }
+    if (status == COPY_NO_ROOM) {
+        return report_error(input->name, "cannot keep a copy of standard input: no room left in " +
+                                             printable_name(temp_parent_folder()) +
+                                             " (TMPDIR can name a folder with more room)");
+    }
+    if (status != 0) {
+        return report_errno(input->name, "cannot keep a copy of standard input", status);
+    }
+    return 0;
+}
+
+int open_input(const file_argument& argument, const cli_options& options, input_file* input) {
     input->from_stdin = argument.path == "-" && !argument.walked;
     input->walked = argument.walked;
     input->relative_folder = argument.relative_folder;
     if (input->from_stdin) {
-        // The engine reads its input twice (and by name), so a pipe is copied first.
         input->name = "(stdin)";
-        int error_number = spool_stdin(&input->path);
-        if (error_number != 0) {
-            return report_errno(input->name, "cannot keep a copy of standard input", error_number);
+        int status = spool_input(options, input);
+        if (status != 0) {
+            close_input(input);
+            return status;
         }
     } else {
-        input->name = argument.path;
+        input->name = printable_name(argument.path);
         input->path = argument.path;
-        int status = refuse_link(argument, force, input->name);
+        int status = refuse_link(argument, options.force, input->name);
         if (status != 0) {
             return status;
         }
@@ -69,7 +109,7 @@ void close_input(input_file* input) {
 int with_input(const file_argument& argument, const cli_options& options,
                int (*action)(const input_file&, const cli_options&)) {
     input_file input;
-    int status = open_input(argument, options.force, &input);
+    int status = open_input(argument, options, &input);
     if (status == 0) {
         status = action(input, options);
     }
@@ -86,6 +126,25 @@ operation_options engine_options(const cli_options& options, void* progress_cont
     engine.progress_context = progress_context;
     engine.discard_output = false;
     return engine;
+}
+
+int run_with_progress(const input_file& input, const cli_options& options, int operation,
+                      const engine_output& output, std::int64_t shown_total, double* seconds) {
+    progress_line line;
+    bool show = progress_wanted(options.progress == progress_choice::forced,
+                                options.progress == progress_choice::off, options.quiet);
+    progress_begin(&line, show, input.name, shown_total);
+    operation_options engine = engine_options(options, &line);
+    engine.output_stream = output.stream;
+    engine.discard_output = output.discard;
+    errno = 0;
+    int result = run_operation_ex(input.path.c_str(), output.path, operation, &engine);
+    int error_number = errno;
+    *seconds = monotonic_seconds() - line.started;
+    progress_end(&line);
+    exit_if_interrupted();
+    errno = error_number;
+    return result;
 }
 
 int detect_kind(const input_file& input, const cli_options& options) {

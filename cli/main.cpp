@@ -4,6 +4,7 @@
 #include "interrupt_cleanup.h"
 #include "messages.h"
 #include "options.h"
+#include "standard_streams.h"
 
 #include <unistd.h>
 #include <cerrno>
@@ -40,11 +41,22 @@ static int refuse_terminal_input(const cli_options& options) {
     return EXIT_STATUS_WARNING;
 }
 
+// Sends out what stdio still holds: a failed write of any output, the help text
+// included, is an error. Answers status, or EXIT_STATUS_ERROR after reporting one.
+static int flush_standard_output(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        exit_if_reader_gone(errno);
+        return report_error("(stdout)", std::string("write error: ") + std::strerror(errno));
+    }
+    return status;
+}
+
 int main(int argc, char** argv) {
+    hold_standard_descriptors();
     cli_options options;
     int status = parse_arguments(argc, argv, &options);
     if (status != 0) {
-        return status == PARSE_DONE ? EXIT_STATUS_OK : status;
+        return status == PARSE_DONE ? flush_standard_output(EXIT_STATUS_OK) : status;
     }
     // The input first: its refusal of compressed data stands even with the -f that
     // the output's refusal offers.
@@ -70,17 +82,15 @@ int main(int argc, char** argv) {
     case cli_mode::detect:     action = detect_file; break;
     }
     // clang-format on
+    // An interrupt is acted upon before each file, not after one: once an output is
+    // in place its file is finished, and a run with nothing left to do ends as usual.
     for (const char* file : options.files) {
-        status = worse_status(status, for_each_file(file, options, action));
         exit_if_interrupted();
+        status = worse_status(status, for_each_file(file, options, action));
     }
     if (options.mode == cli_mode::list) {
         list_totals(options);
     }
     remove_all_temp_folders();
-
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        status = report_error("(stdout)", std::string("write error: ") + std::strerror(errno));
-    }
-    return status;
+    return flush_standard_output(status);
 }

@@ -63,8 +63,48 @@ const char* kind_name(int kind) {
     return nullptr;
 }
 
+static bool is_control(unsigned char c) {
+    return c < 0x20 || c == 0x7f;
+}
+
+std::string printable_name(const std::string& name) {
+    bool plain = true;
+    for (unsigned char c : name) {
+        plain = plain && !is_control(c);
+    }
+    if (plain) {
+        return name;
+    }
+    std::string quoted = "$'";
+    for (unsigned char c : name) {
+        // clang-format off
+        switch (c) {
+        case '\a': quoted += "\\a"; break;
+        case '\b': quoted += "\\b"; break;
+        case '\t': quoted += "\\t"; break;
+        case '\n': quoted += "\\n"; break;
+        case '\v': quoted += "\\v"; break;
+        case '\f': quoted += "\\f"; break;
+        case '\r': quoted += "\\r"; break;
+        case '\'': quoted += "\\'"; break;
+        case '\\': quoted += "\\\\"; break;
+        // clang-format on
+        default:
+            if (is_control(c)) {
+                char octal[8];
+                std::snprintf(octal, sizeof octal, "\\%03o", c);
+                quoted += octal;
+            } else {
+                quoted += static_cast<char>(c);
+            }
+        }
+    }
+    return quoted + "'";
+}
+
 int report_result(const std::string& file, int result) {
-    std::fprintf(stderr, "eon: %s: %s (result %d)\n", file.c_str(), result_message(result), result);
+    std::fprintf(stderr, "eon: %s: %s (result %d)\n", printable_name(file).c_str(),
+                 result_message(result), result);
     return EXIT_STATUS_ERROR;
 }
 
@@ -75,7 +115,7 @@ int report_result(const std::string& file, int result, const std::string& cause)
 }
 
 int report_error(const std::string& file, const std::string& message) {
-    std::fprintf(stderr, "eon: %s: %s\n", file.c_str(), message.c_str());
+    std::fprintf(stderr, "eon: %s: %s\n", printable_name(file).c_str(), message.c_str());
     return EXIT_STATUS_ERROR;
 }
 
@@ -84,6 +124,6 @@ int report_errno(const std::string& file, const std::string& what, int error_num
 }
 
 int report_warning(const std::string& file, const std::string& message) {
-    std::fprintf(stderr, "eon: %s: %s\n", file.c_str(), message.c_str());
+    std::fprintf(stderr, "eon: %s: %s\n", printable_name(file).c_str(), message.c_str());
     return EXIT_STATUS_WARNING;
 }

@@ -19,6 +19,10 @@ static const char USAGE_TEXT[] =
 
 static const char HELP_TEXT[] =
     "With no FILE, or when FILE is -, read standard input and write standard output.\n"
+    "Standard input is first copied into TMPDIR (the engine reads its input by\n"
+    "name), at most 2 GiB of it when compressing (result 104 beyond); a full TMPDIR\n"
+    "is named in the message. A restore to standard output writes the data as it is\n"
+    "decoded, with no file in between.\n"
     "\n"
     "Operation:\n"
     "  -d, --decompress       restore eon files\n"
@@ -42,8 +46,9 @@ static const char HELP_TEXT[] =
     "\n"
     "Output:\n"
     "  -o, --output PATH      write the output to PATH (one FILE only); -o - is\n"
-    "                         the same as -c\n"
+    "                         the same as -c; an empty PATH is a usage error\n"
     "      --output-dir DIR   put outputs into DIR instead of beside their inputs\n"
+    "                         (DIR not empty)\n"
     "  -c, --stdout           write to standard output and keep the inputs (refused\n"
     "                         when standard output is a terminal, unless -f);\n"
     "                         several files are restored one after another, but\n"
@@ -53,7 +58,8 @@ static const char HELP_TEXT[] =
     "                         symbolic link given as FILE, read data from or write\n"
     "                         it to a terminal\n"
     "      --rm               remove each input once its output is complete\n"
-    "                         (not with -c)\n"
+    "                         (not with -c); an input that was replaced or changed\n"
+    "                         meanwhile is kept, with a warning\n"
     "  -k, --keep             keep the inputs (the default); of -k and --rm the one\n"
     "                         given last counts\n"
     "      --diagnostics      let the engine write its own diagnostic texts to\n"
@@ -85,12 +91,23 @@ static const char HELP_TEXT[] =
     "error.\n"
     "\n"
     "Errors read 'eon: FILE: message (result NNN)', NNN being the engine's result\n"
-    "code when the engine answered one. With several files eon carries on after a\n"
-    "failure. Exit status: 0 success, 1 an error, 2 a file skipped or refused with a\n"
-    "warning (an error outranks a warning), 64 a usage error. An interrupt (SIGINT,\n"
-    "SIGTERM, SIGHUP) removes the unfinished output and ends eon by that signal.\n"
+    "code when the engine answered one; a FILE with control characters in its name\n"
+    "is written in the shell's $'...' form ($'a\\nb'). With several files eon carries\n"
+    "on after a failure. Exit status: 0 success, 1 an error, 2 a file skipped or\n"
+    "refused with a warning (an error outranks a warning), 64 a usage error. An\n"
+    "interrupt (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU) removes the unfinished\n"
+    "output and ends eon by that signal; one that was ignored when eon started\n"
+    "(nohup) stays ignored. The temporary folders of a run that could not clean up\n"
+    "(SIGKILL), .eon-PID-XXXXXX beside outputs and eon-PID-XXXXXX in TMPDIR, are\n"
+    "removed by the next run that uses that folder once process PID is gone. When\n"
+    "the reader of standard output stops early (| head), eon removes its temporary\n"
+    "files and ends quietly by SIGPIPE (status 141 in a shell), unless SIGPIPE was\n"
+    "ignored when it started.\n"
     "\n"
     "Environment:\n"
+    "  TMPDIR                 folder for the copy of standard input and for\n"
+    "                         compressed data bound for standard output (default\n"
+    "                         /tmp)\n"
     "  EON_PROGRESS_DELAY_MS  milliseconds of work before the progress line appears\n"
     "                         (default 1000)\n";
 
@@ -161,6 +178,14 @@ static void choose_mode(cli_options* options, cli_mode mode, int* special_modes)
 static int check_combinations(const cli_options& o, int special_modes) {
     bool reads_only = o.mode == cli_mode::test || o.mode == cli_mode::list ||
                       o.mode == cli_mode::detect;
+    // An empty PATH would read as "no -o" further on: standard output, where --rm and
+    // the terminal check do not look.
+    if (o.output_path != nullptr && *o.output_path == '\0') {
+        return usage_error("empty argument", "-o");
+    }
+    if (o.output_dir != nullptr && *o.output_dir == '\0') {
+        return usage_error("empty argument", "--output-dir");
+    }
     if (special_modes > 1) {
         return usage_error("-t, -l and --detect exclude each other", nullptr);
     }

@@ -23,16 +23,9 @@ static int test_opened(const input_file& input, const cli_options& options) {
     if (status != 0) {
         return status;
     }
-    progress_line line;
-    bool show = progress_wanted(options.progress == progress_choice::forced,
-                                options.progress == progress_choice::off, options.quiet);
-    progress_begin(&line, show, input.name, 0);
-    operation_options engine = engine_options(options, &line);
-    engine.discard_output = true;
-    int result = run_operation_ex(input.path.c_str(), "", OP_HUFFMAN_DECOMPRESS, &engine);
-    double seconds = monotonic_seconds() - line.started;
-    progress_end(&line);
-    exit_if_interrupted();
+    double seconds = 0;
+    int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
+                                   {"", nullptr, /* discard */ true}, 0, &seconds);
     if (result != RESULT_OK) {
         return report_result(input.name, result);
     }

@@ -26,14 +26,17 @@ void discard_staged_output(staged_output* staged) {
     }
 }
 
-static int sync_path(const std::string& path, int flags) {
-    int fd = open(path.c_str(), flags);
-    if (fd < 0) {
-        return errno;
+// Flushes the folder that now holds path, so that the rename survives a crash. A
+// folder we may write but not read (mode 333) cannot be opened for that: the file
+// system of the output (file_fd) is then flushed as a whole. Answers 0 or errno.
+static int flush_folder_entry(const std::string& path, int file_fd) {
+    int fd = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        int status = fsync(fd) == 0 ? 0 : errno;
+        close(fd);
+        return status;
     }
-    int status = fsync(fd) == 0 ? 0 : errno;
-    close(fd);
-    return status;
+    return syncfs(file_fd) == 0 ? 0 : errno;
 }
 
 static int copy_attributes(const std::string& path, const struct stat* source) {
@@ -69,19 +72,28 @@ static int rename_into_place(const std::string& from, const std::string& to, boo
 }
 
 int commit_staged_output(staged_output* staged, const std::string& final_path,
-                         const struct stat* source, bool replace, bool sync) {
+                         const struct stat* source, bool replace, bool sync, bool* entry_flushed) {
     int status = 0;
+    int fd = -1;
+    *entry_flushed = !sync;
     if (sync) {
-        status = sync_path(staged->temp_path, O_RDONLY);
+        fd = open(staged->temp_path.c_str(), O_RDONLY);
+        status = fd < 0 ? errno : fsync(fd) == 0 ? 0 : errno;
     }
     if (status == 0 && source != nullptr) {
         status = copy_attributes(staged->temp_path, source);
     }
+    // The last point where an interrupt leaves nothing behind (the flush above may
+    // take a while); once the output is in place, the run finishes.
     if (status == 0) {
+        exit_if_interrupted();
         status = rename_into_place(staged->temp_path, final_path, replace);
     }
     if (status == 0 && sync) {
-        status = sync_path(folder_of(final_path), O_RDONLY | O_DIRECTORY);
+        *entry_flushed = flush_folder_entry(final_path, fd) == 0;
+    }
+    if (fd >= 0) {
+        close(fd);
     }
     discard_staged_output(staged);
     return status;

@@ -24,10 +24,13 @@ int begin_staged_output(const std::string& target_folder, staged_output* staged)
 
 // Copies the permission bits and times of source (when not null) to the staged file,
 // flushes it to disk when sync is set, and renames it to final_path, replacing an
-// existing file only when replace is set. The private folder is removed whatever
-// happens. Answers 0, EEXIST (final_path appeared meanwhile; kept), or errno.
+// existing file only when replace is set; with sync, the folder's new entry is then
+// flushed too, and entry_flushed says whether that worked (a failure there changes
+// nothing on disk: the output is in place). An interrupt that arrived before the
+// rename ends the run there (exit_if_interrupted). The private folder is removed
+// whatever happens. Answers 0, EEXIST (final_path appeared meanwhile; kept), or errno.
 int commit_staged_output(staged_output* staged, const std::string& final_path,
-                         const struct stat* source, bool replace, bool sync);
+                         const struct stat* source, bool replace, bool sync, bool* entry_flushed);
 
 // Removes the private folder and everything in it.
 void discard_staged_output(staged_output* staged);

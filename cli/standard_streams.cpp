@@ -1,30 +1,66 @@
-// standard_streams.cpp -- the session folder, the stdin spool and the copy to
-// stdout, with copy loops that stop for an interrupt.
+// standard_streams.cpp -- the held descriptors, the session folder, the stdin spool
+// and the copy to stdout, with copy loops that stop for an interrupt.
 #include "standard_streams.h"
 
 #include "interrupt_cleanup.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+void hold_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // Opened the other way round (input for writing, outputs for reading), so that
+        // using the stream still fails as on the closed descriptor (EBADF) instead of
+        // data vanishing silently into the null device. The lowest free descriptor is
+        // this one, since those below it are open.
+        int opened = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (opened >= 0 && opened != fd) {
+            close(opened);
+        }
+    }
+}
+
+std::string temp_parent_folder() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+}
+
 const std::string& session_temp_folder() {
     static std::string folder;
     if (folder.empty()) {
-        const char* tmpdir = std::getenv("TMPDIR");
-        std::string parent = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-        int status = make_temp_folder(parent, "eon-", &folder);
+        int status = make_temp_folder(temp_parent_folder(), "eon-", &folder);
         errno = status;
     }
     return folder;
 }
 
+// Whether the file system of fd has room for bytes more, as an ordinary user counts
+// it: the blocks kept for root are not ours to fill, even when we run as root.
+static bool has_room(int fd, std::int64_t bytes) {
+    struct statvfs room;
+    if (fstatvfs(fd, &room) != 0) {
+        return true;  // no answer: the write itself will tell
+    }
+    return static_cast<std::int64_t>(room.f_bavail) * static_cast<std::int64_t>(room.f_frsize) >=
+           bytes;
+}
+
 // Copies everything from one descriptor to another, stopping for an interrupt.
-static int copy_descriptor(int from, int to) {
+// Answers COPY_TOO_LARGE once the copy would reach limit bytes, COPY_NO_ROOM when
+// watch_room is set and the target's file system is full (or about to be), 0 at the
+// end of the input, or errno.
+static int copy_descriptor(int from, int to, std::int64_t limit, bool watch_room) {
     char buffer[1 << 16];
+    std::int64_t copied = 0;
     for (;;) {
         exit_if_interrupted();
         ssize_t got = read(from, buffer, sizeof buffer);
@@ -37,12 +73,22 @@ static int copy_descriptor(int from, int to) {
             }
             return errno;
         }
+        copied += got;
+        if (copied >= limit) {
+            return COPY_TOO_LARGE;
+        }
+        if (watch_room && !has_room(to, got)) {
+            return COPY_NO_ROOM;
+        }
         for (ssize_t sent = 0; sent < got;) {
             ssize_t wrote = write(to, buffer + sent, static_cast<std::size_t>(got - sent));
             if (wrote < 0) {
                 if (errno == EINTR) {
                     exit_if_interrupted();
                     continue;
+                }
+                if (watch_room && (errno == ENOSPC || errno == EDQUOT)) {
+                    return COPY_NO_ROOM;
                 }
                 return errno;
             }
@@ -51,7 +97,7 @@ static int copy_descriptor(int from, int to) {
     }
 }
 
-int spool_stdin(std::string* spool_path) {
+int spool_stdin(std::string* spool_path, std::int64_t limit) {
     const std::string& folder = session_temp_folder();
     if (folder.empty()) {
         return errno;
@@ -65,9 +111,9 @@ int spool_stdin(std::string* spool_path) {
         return errno;
     }
     *spool_path = buffer.data();
-    int status = copy_descriptor(STDIN_FILENO, fd);
+    int status = copy_descriptor(STDIN_FILENO, fd, limit, /* watch_room */ true);
     if (close(fd) != 0 && status == 0) {
-        status = errno;
+        status = errno == ENOSPC || errno == EDQUOT ? COPY_NO_ROOM : errno;
     }
     return status;
 }
@@ -78,7 +124,7 @@ int copy_file_to_stdout(const std::string& path) {
     if (fd < 0) {
         return errno;
     }
-    int status = copy_descriptor(fd, STDOUT_FILENO);
+    int status = copy_descriptor(fd, STDOUT_FILENO, INT64_MAX, /* watch_room */ false);
     close(fd);
     return status;
 }

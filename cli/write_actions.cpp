@@ -11,8 +11,10 @@
 #include "staged_output.h"
 #include "standard_streams.h"
 
+#include <stdio_ext.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 // Standard input goes to standard output unless -o names a file.
@@ -61,6 +63,17 @@ static int check_existing_output(const input_file& input, const std::string& fin
     return 0;
 }
 
+// True when the input's path still names the file that was read: the same file
+// (device and inode), unchanged (size and modification time). An editor or a
+// download may have renamed a new file over it meanwhile, which was never read.
+static bool input_unchanged(const input_file& input) {
+    struct stat now;
+    return stat(input.path.c_str(), &now) == 0 && now.st_dev == input.info.st_dev &&
+           now.st_ino == input.info.st_ino && now.st_size == input.info.st_size &&
+           now.st_mtim.tv_sec == input.info.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == input.info.st_mtim.tv_nsec;
+}
+
 static void print_summary(const input_file& input, const std::string& output_name,
                           double input_bytes, double output_bytes, double seconds,
                           bool compressing) {
@@ -69,7 +82,7 @@ static void print_summary(const input_file& input, const std::string& output_nam
     double ratio = uncompressed > 0 ? 100.0 * compressed / uncompressed : 0;
     double rate = seconds > 0 ? uncompressed / seconds / 1e6 : 0;
     std::fprintf(stderr, "%s: %.0f -> %.0f bytes (%.1f%%), %.1f MB/s -> %s\n", input.name.c_str(),
-                 input_bytes, output_bytes, ratio, rate, output_name.c_str());
+                 input_bytes, output_bytes, ratio, rate, printable_name(output_name).c_str());
 }
 
 // Where the output goes: the path -o names, an empty string for standard output, or
@@ -135,6 +148,39 @@ static int report_failed_run(const input_file& input, int result, int error_numb
     return report_result(input.name, result);
 }
 
+// Restores to standard output as the data is decoded: the engine checks the header
+// and the length first, then writes block by block, with no file in between. What
+// went out before a failure cannot be taken back, but the failure still answers its
+// code.
+static int restore_to_stdout(const input_file& input, const cli_options& options) {
+    double seconds = 0;
+    int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
+                                   {"", stdout, /* discard */ false}, 0, &seconds);
+    if (result == RESULT_DECOMPRESS_WRITE_FAILED && std::ferror(stdout)) {
+        int error_number = errno;
+        exit_if_reader_gone(error_number);
+        // Dropped, so that the end of the run does not report the same failure again.
+        __fpurge(stdout);
+        std::clearerr(stdout);
+        return report_error(input.name, std::string("cannot write to standard output: ") +
+                                            std::strerror(error_number) + " (result " +
+                                            std::to_string(result) + ")");
+    }
+    if (result == RESULT_DECOMPRESS_WRITE_FAILED) {
+        return report_result(input.name, result);
+    }
+    if (result != RESULT_OK) {
+        return report_failed_run(input, result, errno, "", "");
+    }
+    if (options.verbose) {
+        eon_header_info info = {};
+        read_eon_header_info(input.path.c_str(), &info);
+        print_summary(input, "(stdout)", static_cast<double>(input.info.st_size),
+                      static_cast<double>(info.uncompressed_size), seconds, false);
+    }
+    return EXIT_STATUS_OK;
+}
+
 // Runs one compression or restoration (operation) into a staged output in folder
 // and puts it in place at final_path, or copies it to standard output when
 // final_path is empty.
@@ -146,41 +192,39 @@ static int write_staged(const input_file& input, const cli_options& options, int
     staged_output staged;
     int error_number = begin_staged_output(folder, &staged);
     if (error_number != 0 && final_path.empty()) {
-        return report_errno(input.name, "cannot make a temporary folder in " + folder,
+        return report_errno(input.name,
+                            "cannot make a temporary folder in " + printable_name(folder),
                             error_number);
     }
     if (error_number != 0) {
         return report_output_folder_failure(folder, error_number);
     }
 
-    progress_line line;
-    bool show = progress_wanted(options.progress == progress_choice::forced,
-                                options.progress == progress_choice::off, options.quiet);
-    progress_begin(&line, show, input.name, shown_total);
-    operation_options engine = engine_options(options, &line);
-    int result = run_operation_ex(input.path.c_str(), staged.temp_path.c_str(), operation, &engine);
+    double seconds = 0;
+    int result = run_with_progress(input, options, operation,
+                                   {staged.temp_path.c_str(), nullptr, /* discard */ false},
+                                   shown_total, &seconds);
     error_number = errno;
-    double seconds = monotonic_seconds() - line.started;
-    progress_end(&line);
-    exit_if_interrupted();
     if (result != RESULT_OK) {
         discard_staged_output(&staged);
         return report_failed_run(input, result, error_number, folder, final_path);
     }
 
+    bool entry_flushed = true;
     struct stat written = {};
     stat(staged.temp_path.c_str(), &written);
     std::string output_name = final_path.empty() ? "(stdout)" : final_path;
     if (final_path.empty()) {
         error_number = copy_file_to_stdout(staged.temp_path);
         discard_staged_output(&staged);
+        exit_if_reader_gone(error_number);
         if (error_number != 0) {
             return report_errno(input.name, "cannot write to standard output", error_number);
         }
     } else {
         const struct stat* source = input.from_stdin ? nullptr : &input.info;
         error_number = commit_staged_output(&staged, final_path, source, options.force,
-                                            /* sync */ options.remove_input);
+                                            /* sync */ options.remove_input, &entry_flushed);
         if (error_number == EEXIST) {
             return report_warning(final_path, "already exists; not overwritten (-f replaces it)");
         }
@@ -192,7 +236,19 @@ static int write_staged(const input_file& input, const cli_options& options, int
         print_summary(input, output_name, static_cast<double>(input.info.st_size),
                       static_cast<double>(written.st_size), seconds, compressing);
     }
-    if (options.remove_input && !input.from_stdin && unlink(input.path.c_str()) != 0) {
+    if (!options.remove_input || input.from_stdin) {
+        return EXIT_STATUS_OK;
+    }
+    if (!entry_flushed) {
+        // The output is in place, but a crash now might still lose its name.
+        return report_warning(final_path,
+                              "in place, but not known to be on disk; the input is kept");
+    }
+    if (!input_unchanged(input)) {
+        return report_warning(
+            input.name, "changed or replaced while eon worked; kept (the output is complete)");
+    }
+    if (unlink(input.path.c_str()) != 0) {
         return report_errno(input.name, "output complete, but the input cannot be removed", errno);
     }
     return EXIT_STATUS_OK;
@@ -200,10 +256,14 @@ static int write_staged(const input_file& input, const cli_options& options, int
 
 // Chooses the output, makes the folders a walk into --output-dir needs, and writes.
 static int write_output(const input_file& input, const cli_options& options, int operation) {
+    bool compressing = operation == OP_HUFFMAN_COMPRESS;
     std::string final_path;
-    int status = choose_output_path(input, options, operation == OP_HUFFMAN_COMPRESS, &final_path);
+    int status = choose_output_path(input, options, compressing, &final_path);
     if (status != 0) {
         return status;
+    }
+    if (final_path.empty() && !compressing) {
+        return restore_to_stdout(input, options);
     }
     std::string folder = final_path.empty() ? session_temp_folder() : folder_of(final_path);
     if (folder.empty()) {

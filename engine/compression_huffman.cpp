@@ -16,7 +16,7 @@ void empty_output(const char* output_path) {
 
 int compression_huffman(const char* input_path, const char* output_path,
                         operation_context* context) {
-    operation_context plain = {stdout, nullptr, nullptr, false, 0, 0};
+    operation_context plain = {stdout, nullptr, nullptr, false, nullptr, 0, 0};
     if (context == nullptr) context = &plain;
     // Opening the output for writing would destroy the input when both are one file.
     if (paths_name_same_file(input_path, output_path)) return RESULT_COMPRESS_SAME_FILE;

@@ -34,11 +34,12 @@ int read_header(std::FILE* input, freq_entry code_table[SYMBOL_COUNT], eon_heade
 
 int decompression_huffman(const char* input_path, const char* output_path,
                           operation_context* context) {
-    operation_context plain = {stdout, nullptr, nullptr, false, 0, 0};
+    operation_context plain = {stdout, nullptr, nullptr, false, nullptr, 0, 0};
     if (context == nullptr) context = &plain;
     bool writing = !context->discard_output;
+    std::FILE* stream = writing ? context->output_stream : nullptr;
     // Replacing the output would destroy the input when both are one file.
-    if (writing && paths_name_same_file(input_path, output_path)) {
+    if (writing && stream == nullptr && paths_name_same_file(input_path, output_path)) {
         return RESULT_DECOMPRESS_SAME_FILE;
     }
     std::FILE* input = std::fopen(input_path, "rb");
@@ -75,9 +76,12 @@ int decompression_huffman(const char* input_path, const char* output_path,
         status = RESULT_DECOMPRESS_TRUNCATED;
         goto close_input;
     }
-    // A device or pipe is written in place; a file gets a temporary beside it.
-    in_place = writing && path_is_special_file(output_path);
-    if (in_place) {
+    // The caller's stream, a device or a pipe is written in place; a file gets a
+    // temporary beside it.
+    in_place = writing && (stream != nullptr || path_is_special_file(output_path));
+    if (stream != nullptr) {
+        output = stream;
+    } else if (in_place) {
         output = std::fopen(output_path, "wb");
     } else if (writing) {
         output = create_temp_beside(output_path, temp_path, TEMP_PATH_BYTES);
@@ -93,7 +97,9 @@ int decompression_huffman(const char* input_path, const char* output_path,
     status = decode_bits(input, &huffman_tree[root], output, header.uncompressed_size, context);
     if (status == -1) status = RESULT_DECOMPRESS_NO_ROOT;
     if (output != nullptr) {
-        if (std::fclose(output) != 0 && status == 0) status = RESULT_DECOMPRESS_WRITE_FAILED;
+        // The caller's stream stays open: only what stdio still holds must reach it.
+        int finished = output == stream ? std::fflush(output) : std::fclose(output);
+        if (finished != 0 && status == 0) status = RESULT_DECOMPRESS_WRITE_FAILED;
         if (!in_place && status == 0 && replace_file(temp_path, output_path) != 0) {
             status = RESULT_DECOMPRESS_CREATE_FAILED;
         }

@@ -80,9 +80,15 @@ struct operation_options {
     void* progress_context;  // passed back to progress unchanged
     bool discard_output;     // decompression only: decode and check fully, write nothing
                              // (output_path is then ignored)
+    // Decompression only: the restored bytes go to this open stream as they are
+    // decoded, after the header has been checked (output_path is then ignored). It is
+    // flushed, not closed; what a failure cut short stays written. nullptr: the output
+    // is written to output_path.
+    std::FILE* output_stream;
 };
 
-// The options run_operation uses: diagnostics to stdout, no progress, output written.
+// The options run_operation uses: diagnostics to stdout, no progress, output written
+// to output_path.
 operation_options default_operation_options();
 
 // run_operation with explicit options; options == nullptr means the defaults.

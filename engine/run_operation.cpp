@@ -7,14 +7,20 @@ operation_options default_operation_options() {
     options.progress = nullptr;
     options.progress_context = nullptr;
     options.discard_output = false;
+    options.output_stream = nullptr;
     return options;
 }
 
 int run_operation_ex(const char* input_path, const char* output_path, int type,
                      const operation_options* options) {
     operation_options chosen = options != nullptr ? *options : default_operation_options();
-    operation_context context = {
-        chosen.diagnostics, chosen.progress, chosen.progress_context, chosen.discard_output, 0, 0};
+    operation_context context = {chosen.diagnostics,
+                                 chosen.progress,
+                                 chosen.progress_context,
+                                 chosen.discard_output,
+                                 chosen.output_stream,
+                                 0,
+                                 0};
     if (type == OP_DETECT) return detect_file_kind(input_path);
     if (type == OP_HUFFMAN_DECOMPRESS) {
         return decompression_huffman(input_path, output_path, &context);

@@ -16,8 +16,9 @@ cli_packages=(g++ cmake make libxxhash-dev)
 packages=(
     # native engine, command-line tool, tests, benchmarks; the format check
     "${cli_packages[@]}" clang-format libgtest-dev libbenchmark-dev googletest g++-multilib
-    # the manual page's check (groff -man)
-    groff-base
+    # the manual page's check (groff -man); the tool's tests: interrupts at a chosen
+    # system call
+    groff-base strace
     # the 32-bit Linux build of the tests (g++ -m32)
     libgtest-dev:i386
     # the 32-bit Windows program and its tests under Wine

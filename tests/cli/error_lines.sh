@@ -45,6 +45,26 @@ new_case "different codes have different words"
 shared=$(sort -u "$WORK/messages" | cut -d' ' -f2- | sort | uniq -d)
 [ -z "$shared" ] || fail "several codes share the words '$shared'"
 
+# A file name with control characters (a newline, terminal escapes) is printed in
+# the shell's $'...' form, as coreutils does, so that it can neither break the line
+# nor steer the terminal; any other name is printed as it is.
+# name @ the file name (printf format) @ the one stderr line, exactly
+names=(
+    "newline@a\\nb@eon: \$'a\\nb': No such file or directory"
+    "terminal escape@a\\033[31mb@eon: \$'a\\033[31mb': No such file or directory"
+    "tab, quote and backslash@it's\\t\\\\x@eon: \$'it\\'s\\t\\\\x': No such file or directory"
+    "carriage return@a\\rb@eon: \$'a\\rb': No such file or directory"
+    "spaces, quotes and UTF-8 as they are@a 'b' \"c\" é@eon: a 'b' \"c\" é: No such file or directory"
+)
+for row in "${names[@]}"; do
+    IFS='@' read -r name format line <<<"$row"
+    new_case "file name: $name"
+    # shellcheck disable=SC2059 # the format column is the name
+    run "$(printf "$format")"
+    expect_status 1
+    [ "$(cat "$ERR")" = "$line" ] || fail "stderr '$(cat "$ERR")', expected '$line'"
+done
+
 # The engine's diagnostics for restoring "aab" are kept as a golden file beside it.
 # name @ eon arguments @ stdout (golden : the golden file, - : empty) @ stderr line
 # (regex, - : none)

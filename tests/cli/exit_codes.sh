@@ -23,6 +23,9 @@ cases=(
     "--detect with -o@--detect -o x good.eon@64@.*do not go with -t, -l or --detect"
     "--rm with -c@--rm -c good.txt@64@eon: --rm does not go with -c.*"
     "--diagnostics with -c@--diagnostics -c good.txt@64@eon: --diagnostics needs standard output.*"
+    "empty -o with --rm@--rm --output= good.txt@64@eon: empty argument: -o"
+    "empty -o restoring with --rm@-d --rm --output= good.eon@64@eon: empty argument: -o"
+    "empty --output-dir@--output-dir= good.txt@64@eon: empty argument: --output-dir"
 )
 
 for row in "${cases[@]}"; do

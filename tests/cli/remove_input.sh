@@ -32,4 +32,25 @@ for row in "${cases[@]}"; do
     eval "$check" || fail "afterwards: $check"
 done
 
+# The input changes under the tool while it works (an editor or a download renames
+# a new file over it, or touches it): the tool is stopped once its output holds
+# data, the change is made, and it goes on. The output is complete, but the file now
+# at the input's path was never read, so it stays, with a warning.
+# name @ setup of "input" (of $size bytes of text) @ eon arguments @ the change
+# @ entries afterwards @ check
+changes=(
+    "compress, a new file renamed over the input@make_text input \$size@--rm input@echo new >n; mv n input@input input.eon@grep -qx new input && \"\$EON\" -tq input.eon"
+    "compress, the input touched@make_text input \$size@--rm input@touch -d 2001-02-03 input@input input.eon@\"\$EON\" -dc input.eon | cmp -s - input"
+    "restore, a new file renamed over the input@make_text p \$size; \"\$EON\" --rm p; mv p.eon input.eon@-d --rm input.eon@echo new >n; mv n input.eon@input input.eon@grep -qx new input.eon && test \"\$(wc -c <input)\" = \$size"
+)
+for row in "${changes[@]}"; do
+    IFS='@' read -r name setup arguments change listing check <<<"$row"
+    # shellcheck disable=SC2086 # the arguments column is split on purpose
+    catch_midway "$name" 20000000 "$setup" "$change" $arguments
+    expect_status 2
+    expect_err_line "eon: input(\\.eon)?: changed or replaced while eon worked; kept \\(the output is complete\\)"
+    expect_listing "$listing"
+    eval "$check" || fail "afterwards: $check"
+done
+
 finish

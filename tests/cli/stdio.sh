@@ -6,12 +6,17 @@
 new_case "reference outputs"
 make_text "$WORK/a.txt" 40000
 make_random "$WORK/b.bin" 20000
-(cd "$WORK" && "$EON" a.txt && "$EON" b.bin) || fail "could not make the reference outputs"
+make_text "$WORK/c.txt" 1000000  # restored in several blocks, with progress reports between
+(cd "$WORK" && "$EON" a.txt && "$EON" b.bin && "$EON" c.txt) || fail "could not make the reference outputs"
 cat "$WORK/a.txt" "$WORK/b.bin" >"$WORK/a_then_b"
 
 # name @ shell command @ status @ file its stdout must equal (- : empty) @ entries
-# the folder must hold afterwards. The folder starts with copies of those of the
-# last column's entries that are reference files (a.txt, b.bin and their .eon).
+# the folder must hold afterwards [@ a stderr line (regex)]. The folder starts with
+# copies of those of the listed entries that are reference files (a.txt, b.bin and
+# their .eon). A restore to standard output writes no restored file anywhere (a
+# file-size limit below its size shows it). A standard stream closed at the start
+# must not become the output file, nor the spool: the progress line would be
+# written into it.
 cases=(
     "compress -c@\"\$EON\" -c a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"
     "compress stdin, no FILE@\"\$EON\" <a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"
@@ -31,10 +36,16 @@ cases=(
     "two files compressed to -o -@\"\$EON\" -o - a.txt b.bin@64@-@a.txt b.bin"
     "-o - keeps the input with --rm refused@\"\$EON\" --rm -o - a.txt@64@-@a.txt"
     "--diagnostics with data on stdout@\"\$EON\" --diagnostics -dc a.txt.eon@64@-@a.txt.eon"
+    "restore -dc streams, no restored file in between@prlimit --fsize=30000 \"\$EON\" -dc a.txt.eon | cat@0@a.txt@a.txt.eon"
+    "restore stdin streams, only the eon file is copied@prlimit --fsize=30000 \"\$EON\" -d <a.txt.eon | cat@0@a.txt@a.txt.eon"
+    "compress with stderr closed@EON_PROGRESS_DELAY_MS=0 \"\$EON\" --progress -o x.eon c.txt 2>&- && cmp -s x.eon \$WORK/c.txt.eon@0@-@c.txt x.eon"
+    "restore with stdin and stderr closed@EON_PROGRESS_DELAY_MS=0 \"\$EON\" -d --progress -o x c.txt.eon <&- 2>&- && cmp -s x \$WORK/c.txt@0@-@c.txt.eon x"
+    "compress -c with stdout closed@\"\$EON\" -c a.txt >&-@1@-@a.txt@eon: a.txt: cannot write to standard output: Bad file descriptor"
+    "compress with stdin closed@\"\$EON\" -o x.eon <&-@1@-@b.bin@eon: \\(stdin\\): cannot keep a copy of standard input: Bad file descriptor"
 )
 
 for row in "${cases[@]}"; do
-    IFS='@' read -r name command status expected_out listing <<<"$row"
+    IFS='@' read -r name command status expected_out listing line <<<"$row"
     new_case "$name"
     for entry in $listing; do
         [ -e "$WORK/$entry" ] && cp "$WORK/$entry" .
@@ -48,6 +59,7 @@ for row in "${cases[@]}"; do
         expect_same "$OUT" "$WORK/$expected_out"
     fi
     expect_listing "$listing"
+    [ -z "$line" ] || expect_err_line "$line"
     expect_no_leftovers
 done
 

@@ -214,6 +214,19 @@ TEST(DecompressFailure, OutputPathKeepsWhatWasThere) {
                 EXPECT_EQ(read_file(out), to_bytes("keep me"));
             }
         }
+        // Restoring into a stream: the header and the length are checked before the
+        // first byte goes out, so a refused file writes nothing.
+        SCOPED_TRACE(std::string(c.name) + ", into a stream");
+        scratch_folder work;
+        std::string bad = work.path("bad.eon");
+        write_file(bad, c.file);
+        std::FILE* stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        operation_options options = quiet_options();
+        options.output_stream = stream;
+        EXPECT_EQ(run_operation_ex(bad.c_str(), "", OP_HUFFMAN_DECOMPRESS, &options), c.expected);
+        EXPECT_TRUE(stream_contents(stream).empty());
+        std::fclose(stream);
     }
 
     // A trailing byte after the stream is never interpreted.
@@ -291,6 +304,21 @@ TEST(FullDisk, DeviceOutputs) {
         EXPECT_EQ(run(plain, "/dev/full", OP_HUFFMAN_COMPRESS), RESULT_COMPRESS_WRITE_FAILED);
         EXPECT_EQ(run(eon, "/dev/full", OP_HUFFMAN_DECOMPRESS), RESULT_DECOMPRESS_WRITE_FAILED);
         EXPECT_TRUE(fs::is_character_file("/dev/full"));
+        // The same through a stream of the caller's, also when the whole output fits
+        // in the stream's buffer and fails only at the final flush.
+        std::string small = dir.path("small.eon");
+        write_file(dir.path("small"), to_bytes("aab"));
+        ASSERT_EQ(run(dir.path("small"), small, OP_HUFFMAN_COMPRESS), RESULT_OK);
+        for (const std::string& input : {eon, small}) {
+            SCOPED_TRACE(input);
+            std::FILE* full = std::fopen("/dev/full", "wb");
+            ASSERT_NE(full, nullptr);
+            operation_options options = quiet_options();
+            options.output_stream = full;
+            EXPECT_EQ(run_operation_ex(input.c_str(), "", OP_HUFFMAN_DECOMPRESS, &options),
+                      RESULT_DECOMPRESS_WRITE_FAILED);
+            std::fclose(full);
+        }
     }
     // A device is written in place, never replaced by a renamed file.
     EXPECT_EQ(run(eon, "/dev/null", OP_HUFFMAN_DECOMPRESS), RESULT_OK);

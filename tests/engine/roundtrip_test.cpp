@@ -57,6 +57,19 @@ TEST(RoundTrip, RestoresEveryInputExactly) {
                   RESULT_OK);
         EXPECT_TRUE(same_bytes(read_file(restored), c.input));
 
+        // Into the caller's stream, which is left open with the bytes after what it held.
+        std::FILE* stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        std::fputs("held", stream);
+        operation_options streaming = quiet;
+        streaming.output_stream = stream;
+        EXPECT_EQ(run_operation_ex(eon.c_str(), "", OP_HUFFMAN_DECOMPRESS, &streaming), RESULT_OK);
+        bytes streamed = stream_contents(stream);
+        std::fclose(stream);
+        bytes expected = to_bytes("held");
+        expected.insert(expected.end(), c.input.begin(), c.input.end());
+        EXPECT_TRUE(streamed == expected);
+
         decoded fast = decode_file(eon, /* plain_only */ false);
         decoded plain = decode_file(eon, /* plain_only */ true);
         ASSERT_EQ(fast.status, 0);

@@ -109,6 +109,44 @@ tool_on_small_tmpfs() {
 probe_tmpfs_mount
 if [ $can_mount = 1 ]; then
     each_small_tmpfs tool_on_small_tmpfs
+
+    small=$work/small
+    mkdir -p "$small"
+    # TMPDIR on a small tmpfs: a copy of standard input that does not fit stops with
+    # a message that names the folder; restoring to a pipe needs no room there.
+    mount -t tmpfs -o size=1m,mode=0777 tmpfs "$small"
+    mounts+=("$small")
+    begin "TMPDIR on a small tmpfs: tool compresses standard input"
+    TMPDIR=$small "$eon" -q -c <"$src/plain" >/dev/null 2>"$work/stderr"
+    status=$?
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    grep -q "no room left in $small (TMPDIR can name a folder with more room)" "$work/stderr" ||
+        fail "no message naming the folder: $(head -c 300 "$work/stderr")"
+    expect_listing "$small" ""
+    begin "TMPDIR on a small tmpfs: tool restores to a pipe"
+    TMPDIR=$small "$eon" -q -dc "$src/plain.eon" 2>"$work/stderr" | cmp -s - "$src/plain" ||
+        fail "restored bytes differ or exit status not 0: $(head -c 300 "$work/stderr")"
+    expect_listing "$small" ""
+    umount "$small"
+    unset 'mounts[-1]'
+
+    # Standard input that never ends is copied up to the limit of what the action can
+    # take, not until TMPDIR is full: 2^31 bytes for compression (result 104), the
+    # largest eon file for a restore.
+    mount -t tmpfs -o size=2100m,mode=0777 tmpfs "$small"
+    mounts+=("$small")
+    # arguments @ stderr line (regex)
+    for row in "-c@eon: \(stdin\): .* \(result 104\)" "-dc@eon: \(stdin\): larger than any eon file can be; not read further"; do
+        IFS='@' read -r args line <<<"$row"
+        begin "endless standard input: tool $args"
+        yes | TMPDIR=$small "$eon" -q "$args" >/dev/null 2>"$work/stderr"
+        status=${PIPESTATUS[1]}
+        [ "$status" = 1 ] || fail "exit status $status, expected 1"
+        grep -Eqx "$line" "$work/stderr" || fail "stderr: $(head -c 300 "$work/stderr")"
+        expect_listing "$small" ""
+    done
+    umount "$small"
+    unset 'mounts[-1]'
 else
     skip "tmpfs: not root, or mount is not permitted"
 fi
@@ -202,15 +240,14 @@ if [ $can_mount = 1 ] && mount --bind "$readonly_dir" "$readonly_dir" 2>/dev/nul
     mounts+=("$readonly_dir")
     mount -o remount,bind,ro "$readonly_dir" || fail "cannot make the bind mount read-only"
     how="read-only bind mount"
-elif [ "$(id -u)" != 0 ]; then
+elif ordinary_user; then
     chmod 555 "$readonly_dir"
     how="mode 555"
-elif id nobody >/dev/null 2>&1 && command -v setpriv >/dev/null; then
-    chmod 555 "$readonly_dir"
-    chmod 755 "$work" "$src"
-    chmod 644 "$src/plain" "$src/plain.eon"
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-    how="mode 555 as nobody"
+    if [ ${#as_user[@]} -gt 0 ]; then
+        chmod 755 "$work" "$src"
+        chmod 644 "$src/plain" "$src/plain.eon"
+        how="mode 555 as nobody"
+    fi
 else
     how=""
     skip "read-only folder: no way to stage one"
@@ -255,6 +292,39 @@ if [ -n "$how" ]; then
         unset 'mounts[-1]'
     fi
     expect_inputs_unchanged
+fi
+
+# ---- A folder that can be written but not read (mode 333) ------------------------------
+# The output is renamed into place and the input may go (--rm); only the flush of the
+# folder's entry cannot open the folder for reading, which must not turn that success
+# into a failure (nor leave the input beside a complete output, refused on a re-run).
+write_only=$work/write-only
+if ordinary_user; then
+    how="as $([ ${#as_user[@]} -gt 0 ] && echo nobody || id -un)"
+    # file in the input folder @ eon arguments @ output name @ its hash
+    for row in "plain@@plain.eon@$eon_hash" "plain.eon@-d@plain@$plain_hash"; do
+        IFS='@' read -r file args output hash <<<"$row"
+        begin "write-only output folder ($how): tool with --rm $args"
+        mkdir -p "$write_only/in" "$write_only/out"
+        cp "$src/$file" "$write_only/in/$file"
+        if [ ${#as_user[@]} -gt 0 ]; then
+            chmod 755 "$work"
+            chown -R nobody:nogroup "$write_only"
+        fi
+        chmod 333 "$write_only/out"
+        # shellcheck disable=SC2086 # an empty argument must vanish
+        "${as_user[@]}" "$eon" -q --rm $args --output-dir "$write_only/out" "$write_only/in/$file" 2>"$work/stderr"
+        status=$?
+        [ "$status" = 0 ] || fail "exit status $status, expected 0: $(head -c 300 "$work/stderr")"
+        chmod 755 "$write_only/out"
+        expect_listing "$write_only/out" "$output "
+        expect_hash "$write_only/out/$output" "$hash"
+        expect_listing "$write_only/in" ""
+        rm -rf "$write_only"
+    done
+    expect_inputs_unchanged
+else
+    skip "write-only folder: no ordinary user to run as"
 fi
 
 # ---- A missing folder -----------------------------------------------------------------
@@ -323,7 +393,9 @@ big_hash=$(hash_of "$long/big")
 interrupt() {  # SIGNAL EXTRA-ARGS... -- starts the tool, signals it mid-write
     local signal=$1 pid status waited=0
     shift
-    "$eon" -q "$@" 2>/dev/null &
+    # SIGINT and SIGQUIT at their defaults: a script's background job ignores them,
+    # and the tool leaves a signal ignored at start ignored.
+    (trap - INT QUIT; exec "$eon" -q "$@" 2>/dev/null) &
     pid=$!
     # Mid-write: the tool's private folder holds a file that has begun to grow.
     while [ $waited -lt 3000 ]; do

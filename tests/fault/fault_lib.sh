@@ -116,6 +116,16 @@ engine_on_changing_input() {
     expect_inputs_unchanged
 }
 
+# Sets as_user to what runs a program as an ordinary user, for the cases that root's
+# privileges would hide (it reads and writes any folder): nothing when this process
+# is not root, setpriv as nobody when it is. False when root has no such way.
+ordinary_user() {
+    as_user=()
+    [ "$(id -u)" != 0 ] && return 0
+    id nobody >/dev/null 2>&1 && command -v setpriv >/dev/null || return 1
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+}
+
 # Prints the closing line (LABEL: N cases, N failed, N skipped); true when none failed.
 fault_summary() {
     echo "$1: $cases cases, $failures failed, $skips skipped"
