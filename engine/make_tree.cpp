@@ -3,18 +3,18 @@
 // Tree rule: repeatedly merge the two lightest roots, ties going to the lower node
 // index; the lighter of the pair is reached by bit 1. The decoder repeats this rule
 // on the frequencies alone, so every detail of the order here is part of the format.
+#include "allocation.h"
 #include "byte_count.h"
 #include "encoder.h"
 
-#include <cstdlib>
 #include <cstring>
 
 int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input, operation_context* context) {
     // Counting. Each lane's counts stay below 2^31 because the total is checked first.
     byte_counts counts;
     std::memset(counts, 0, sizeof counts);
-    unsigned char* block = static_cast<unsigned char*>(std::malloc(IO_BLOCK_BYTES));
-    if (block == nullptr) return RESULT_COMPRESS_READ_FAILED;
+    unsigned char* block = static_cast<unsigned char*>(engine_alloc(IO_BLOCK_BYTES));
+    if (block == nullptr) return RESULT_COMPRESS_OUT_OF_MEMORY;
     std::int64_t total = 0;
     std::size_t got;
     while ((got = std::fread(block, 1, IO_BLOCK_BYTES, input)) > 0) {
@@ -24,7 +24,7 @@ int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input, operation_
         report_progress(context, static_cast<std::int64_t>(got));
     }
     bool read_failed = std::ferror(input) != 0;
-    std::free(block);
+    engine_free(block);
     if (total > MAX_UNCOMPRESSED_SIZE) return RESULT_COMPRESS_TOO_LARGE;
     if (read_failed) return RESULT_COMPRESS_READ_FAILED;
 

@@ -1,11 +1,11 @@
 // write_huffman_file.cpp -- writes a complete eon file: the text header from the
 // code table's frequencies, then the input's codes as one MSB-first bit stream.
+#include "allocation.h"
 #include "bit_io.h"
 #include "byte_count.h"
 #include "encoder.h"
 #include "fs_helper.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -225,10 +225,10 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
     bit_word pending = 0;
     unsigned pending_bits = 0;
     unsigned char* out_next = nullptr;
-    unsigned char* in_block = static_cast<unsigned char*>(std::malloc(IO_BLOCK_BYTES));
-    unsigned char* out_block = static_cast<unsigned char*>(std::malloc(OUT_BLOCK_BYTES));
+    unsigned char* in_block = static_cast<unsigned char*>(engine_alloc(IO_BLOCK_BYTES));
+    unsigned char* out_block = static_cast<unsigned char*>(engine_alloc(OUT_BLOCK_BYTES));
     if (in_block == nullptr || out_block == nullptr) {
-        status = RESULT_COMPRESS_READ_FAILED;
+        status = RESULT_COMPRESS_OUT_OF_MEMORY;
         goto release;
     }
     out_next = out_block;
@@ -277,7 +277,7 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
         }
     }
 release:
-    std::free(out_block);
-    std::free(in_block);
+    engine_free(out_block);
+    engine_free(in_block);
     return status;
 }
