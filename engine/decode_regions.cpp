@@ -25,30 +25,20 @@ inline void decode_one(cursor& c, const decode_table& table, unsigned char*& out
 
 // Rounds of every region in turn while each has ROUND_IN_BYTES before its limit.
 // Every region has room for all it can decode (REGION_OUT_BYTES), so only the input
-// bounds the loop. The cursors are named locals, not array elements: only so does
-// gcc keep them in registers (uniform input 280 -> 590 MB/s, text 580 -> 830 MB/s).
-// The regions take turns by lookup, not by round, so that the out-of-order core sees
-// independent lookups side by side (four regions: text 830 -> 950..1400, binary 565 ->
-// 1030 MB/s).
+// bounds the loop. There is one body per region count, since the cursors are named.
+//
+// The cursors as named locals, not array elements.
+// Why: only so does gcc keep them in registers.
+// Measured: BM_Decode, array elements -> named locals: uniform input 280 -> 590 MB/s,
+//   text 580 -> 830 MB/s.
+//
+// The regions take turns by lookup, not by round.
+// Why: the out-of-order core then sees independent lookups side by side.
+// Measured: BM_Decode, four regions, turns by round -> by lookup: text 830 ->
+//   950..1400 MB/s, binary 565 -> 1030 MB/s.
 void decode_interleaved(cursor at[REGIONS], unsigned char* out[REGIONS],
                         const unsigned char* const limit[REGIONS], const decode_table& table) {
-    if constexpr (REGIONS == 4) {
-        cursor c0 = at[0], c1 = at[1], c2 = at[2], c3 = at[3];
-        unsigned char *o0 = out[0], *o1 = out[1], *o2 = out[2], *o3 = out[3];
-        while (limit[0] - c0.in_next >= ROUND_IN_BYTES && limit[1] - c1.in_next >= ROUND_IN_BYTES &&
-               limit[2] - c2.in_next >= ROUND_IN_BYTES && limit[3] - c3.in_next >= ROUND_IN_BYTES) {
-            refill(c0), refill(c1), refill(c2), refill(c3);
-#pragma GCC unroll 8
-            for (int step = 0; step < STEPS_PER_REFILL; ++step) {
-                decode_step(c0, table, o0);
-                decode_step(c1, table, o1);
-                decode_step(c2, table, o2);
-                decode_step(c3, table, o3);
-            }
-        }
-        at[0] = c0, at[1] = c1, at[2] = c2, at[3] = c3;
-        out[0] = o0, out[1] = o1, out[2] = o2, out[3] = o3;
-    } else if constexpr (REGIONS == 3) {
+    if constexpr (REGIONS == 3) {
         cursor c0 = at[0], c1 = at[1], c2 = at[2];
         unsigned char *o0 = out[0], *o1 = out[1], *o2 = out[2];
         while (limit[0] - c0.in_next >= ROUND_IN_BYTES && limit[1] - c1.in_next >= ROUND_IN_BYTES &&

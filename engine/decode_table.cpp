@@ -81,8 +81,9 @@ void build_table(decode_table* table, const decode_node* root) {
 }
 
 // When all 256 byte values have 8-bit codes (a stream of evenly spread input) each
-// stream byte is one code: decoding is a translation, byte for byte (BM_Decode,
-// uniform input: 590 MB/s as regions, 1050 MB/s so). Answers false for any other tree.
+// stream byte is one code. Answers false for any other tree.
+// Why: decoding such a stream is then a translation, byte for byte.
+// Measured: BM_Decode, uniform input, regions -> translation: 590 -> 1050 MB/s.
 bool build_byte_map(unsigned char byte_map[SYMBOL_COUNT], const decode_node* root) {
     for (int code = 0; code < SYMBOL_COUNT; ++code) {
         const decode_node* node = root;
