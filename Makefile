@@ -11,9 +11,9 @@
 #   make format-check  fail, naming the files, where a source is not in that style
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps native win32 asan native32 fuzz-build test test-native test-win32 test-asan \
-        test-native32 fuzz fuzz32-build fuzz32 run screenshots bench clean \
-        format format-check
+.PHONY: deps native win32 asan debug native32 fuzz-build test test-native test-win32 \
+        test-asan test-debug test-native32 fuzz fuzz32-build fuzz32 run screenshots bench \
+        clean format format-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -31,6 +31,12 @@ asan: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 
+# The same with the engine's assertions on (-O1), so they run on every test and on
+# every fuzz corpus file.
+debug: deps
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug -j $(JOBS)
+
 native32: deps
 	cmake --preset native32 >/dev/null
 	cmake --build --preset native32 -j $(JOBS)
@@ -45,6 +51,9 @@ test-native: native
 test-asan: asan
 	ctest --preset asan -j $(JOBS)
 
+test-debug: debug
+	ctest --preset debug -j $(JOBS)
+
 test-native32: native32
 	ctest --preset native32 -j $(JOBS)
 
@@ -52,7 +61,7 @@ test-win32: win32
 	ctest --preset win32
 
 # The win32 suite holds the engine's tests too: they run under Wine there.
-test: test-native test-native32 test-asan test-win32
+test: test-native test-native32 test-asan test-debug test-win32
 
 fuzz: fuzz-build
 	@bash fuzz/run.sh

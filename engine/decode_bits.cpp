@@ -19,6 +19,7 @@
 #include "decode_regions.h"
 #include "decoder.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace {
@@ -173,6 +174,7 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
                 done += static_cast<std::int64_t>(length);
             }
             produced += done;
+            assert(produced <= count);  // 8 bytes per byte at most: never past the count
             report_progress(context, done);
             if (status != 0) break;
             continue;

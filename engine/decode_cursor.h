@@ -8,6 +8,7 @@
 #include "bit_io.h"
 #include "decode_table.h"
 
+#include <cassert>
 #include <cstring>
 
 // Table steps after one refill, each taking at most TABLE_BITS bits: 5 with 64-bit
@@ -60,6 +61,7 @@ struct cursor {
 //     data (decode_stream, decode_regions), and the read block carries IN_SLACK zero
 //     bytes after its data besides (decode_bits.cpp).
 inline void refill(cursor& c) {
+    assert(c.bit_count < static_cast<unsigned>(WORD_BITS));
     c.bits |= load_be_word(c.in_next) >> c.bit_count;
     c.in_next += (WORD_BITS - 1 - c.bit_count) >> 3;
     c.bit_count |= REFILL_MIN_BITS;
@@ -70,6 +72,7 @@ inline unsigned table_index(const cursor& c) {
 }
 
 inline void consume(cursor& c, unsigned n) {
+    assert(n <= c.bit_count);
     c.bits <<= n;
     c.bit_count -= n;
 }
@@ -78,6 +81,7 @@ inline void consume(cursor& c, unsigned n) {
 // than both levels, one bit per step. Needs TABLE_BITS bits in the word; leaves at
 // least REFILL_MIN_BITS.
 inline void decode_long_code(cursor& c, const decode_table& table, unsigned char*& out) {
+    assert(c.bit_count >= static_cast<unsigned>(TABLE_BITS));
     const sub_table& level = table.subtree[table_index(c)];
     consume(c, TABLE_BITS);
     refill(c);  // at least REFILL_MIN_BITS >= SUB_BITS
@@ -103,6 +107,7 @@ inline void decode_long_code(cursor& c, const decode_table& table, unsigned char
 // One lookup: the codes of a table entry, or one long code. Needs TABLE_BITS bits in
 // the word; writes at most SYMBOLS_PER_ENTRY bytes (and may store four) at out.
 inline void decode_step(cursor& c, const decode_table& table, unsigned char*& out) {
+    assert(c.bit_count >= static_cast<unsigned>(TABLE_BITS));
     const table_entry& e = table.entry[table_index(c)];
     if (e.count == 0) {
         decode_long_code(c, table, out);  // leaves REFILL_MIN_BITS for the steps after it
@@ -132,7 +137,14 @@ inline unsigned char* decode_stream(cursor& c, const decode_table& table, unsign
                                     unsigned char* out_limit, const unsigned char* in_end) {
     cursor at = c;
     while (in_end - at.in_next >= ROUND_IN_BYTES && out_limit - out >= ROUND_OUT_BYTES) {
+#ifndef NDEBUG
+        const unsigned char* round_in = at.in_next;
+        const unsigned char* round_out = out;
+#endif
         decode_round(at, table, out);
+        // The round read and wrote no more than the loop's condition made sure of.
+        assert(at.in_next - round_in + WORD_BYTES <= ROUND_IN_BYTES);
+        assert(out - round_out <= ROUND_OUT_BYTES);
     }
     c = at;
     return out;

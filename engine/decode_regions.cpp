@@ -4,6 +4,8 @@
 // the next one recorded (the scheme and its figures: decode_regions.h).
 #include "decode_regions.h"
 
+#include <cassert>
+
 namespace {
 
 // Bit position of a cursor from base.
@@ -74,6 +76,7 @@ void decode_interleaved(cursor at[REGIONS], unsigned char* out[REGIONS],
 bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* in_end,
                     const decode_table& table, region_buffers& buffers,
                     region_slice slices[REGIONS]) {
+    assert(in_end - c.in_next >= BATCH_MIN_BYTES - ROUND_IN_BYTES);
     std::size_t share = static_cast<std::size_t>(in_end - c.in_next) / REGIONS;
     cursor at[REGIONS];
     const unsigned char* limit[REGIONS];
@@ -89,12 +92,14 @@ bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* 
             buffers.starts[k][i] = static_cast<std::uint32_t>(bit_position(at[k], block));
             decode_one(at[k], table, out[k]);
         }
+        assert(at[k].in_next <= limit[k]);  // the recorded codes start within the share
     }
     // Every region has room for all it can decode (REGION_OUT_BYTES), so only the
     // input bounds the loop; a round ends at or before its region's limit.
     decode_interleaved(at, out, limit, table);
     for (int k = 0; k < REGIONS; ++k) {
         out[k] = decode_stream(at[k], table, out[k], buffers.out[k] + REGION_OUT_BYTES, limit[k]);
+        assert(at[k].in_next <= limit[k]);
     }
 
     // Synchronise: region k decodes code by code until it starts a code where
@@ -110,6 +115,10 @@ bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* 
             decode_one(at[k], table, out[k]);
         }
         slices[k].to = static_cast<std::size_t>(out[k] - buffers.out[k]);
+        // Decoding on into the next share stopped at its recorded starts, well before
+        // in_end, and within the region's buffer.
+        assert(at[k].in_next + WORD_BYTES <= in_end + ROUND_IN_BYTES);
+        assert(slices[k].to <= REGION_OUT_BYTES);
         if (j == SYNC_CODES) {
             for (int rest = k + 1; rest < REGIONS; ++rest) slices[rest] = {0, 0};
             c = at[k];

@@ -60,9 +60,17 @@ struct region_slice {
     std::size_t from, to;
 };
 
+// Each region's share holds the codes whose starts it records, so that they start
+// within the share: the window is at least BATCH_MIN_BYTES - ROUND_IN_BYTES bytes.
+static_assert((BATCH_MIN_BYTES - ROUND_IN_BYTES) / REGIONS >=
+                  SYNC_CODES * MAX_CODE_BITS / 8 + ROUND_IN_BYTES,
+              "a region's share holds its recorded codes");
+
 // Decodes the block's bytes from c onwards as REGIONS regions. Fills slices (a
 // region dropped after a failed synchronisation gets an empty slice), moves c to the
 // exact end of what the slices hold, and answers false when a region was dropped.
+// Needs in_end - c.in_next >= BATCH_MIN_BYTES - ROUND_IN_BYTES, and ROUND_IN_BYTES
+// readable bytes after in_end: a region's last codes may run past its share.
 bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* in_end,
                     const decode_table& table, region_buffers& buffers,
                     region_slice slices[REGIONS]);

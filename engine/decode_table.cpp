@@ -4,6 +4,8 @@
 // whose codes are all 8 bits.
 #include "decode_table.h"
 
+#include <cassert>
+
 namespace {
 
 // Depth of the deepest leaf below node, counted from node, at most limit.
@@ -17,6 +19,10 @@ int depth_below(const decode_node* node, int limit) {
 // The second-level table of node, at sub[first...]; answers its width.
 int build_sub_table(decode_table* table, const decode_node* node, std::uint32_t first) {
     int width = depth_below(node, SUB_BITS);
+    // node is merged, so at least one bit deep; each index whose first code is longer
+    // reaches a node of its own, at most 255 of them, so the tables fit SUB_ENTRIES.
+    assert(width >= 1);
+    assert(first + (1u << width) <= static_cast<std::uint32_t>(SUB_ENTRIES));
     for (int index = 0; index < (1 << width); ++index) {
         const decode_node* at = node;
         int used = 0;
@@ -72,7 +78,6 @@ void build_table(decode_table* table, const decode_node* root) {
         table->entry[index] = e;
         table->subtree[index] = {0, 0};
         if (e.count == 0) {
-            // node is merged, so at least one bit deep: width >= 1.
             int width = build_sub_table(table, node, sub_used);
             table->subtree[index] = {sub_used, static_cast<std::uint32_t>(width)};
             sub_used += 1u << width;

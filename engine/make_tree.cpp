@@ -7,6 +7,7 @@
 #include "byte_count.h"
 #include "encoder.h"
 
+#include <cassert>
 #include <cstring>
 
 int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input, operation_context* context) {
@@ -62,6 +63,8 @@ int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input, operation_
                 second = k;
             }
         }
+        // Two distinct values at least, so every merge finds two roots of weight.
+        assert(smallest != NO_NODE && second != NO_NODE);
         encode_node& merged = huffman_tree[next];
         merged.parent = NO_NODE;
         merged.symbol = 0;
@@ -74,5 +77,16 @@ int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input, operation_
         huffman_tree[second].parent = next;
         if (merged.weight == whole) break;  // every byte is now under one root
     }
+#ifndef NDEBUG
+    // The merging ended with one root over every byte: the loop's bound (255 merges
+    // for 256 leaves) never cut it short.
+    int weighed_roots = 0;
+    for (int k = 0; k < TREE_NODES; ++k) {
+        if (huffman_tree[k].parent != NO_NODE || huffman_tree[k].weight == 0) continue;
+        ++weighed_roots;
+        assert(huffman_tree[k].weight == whole);
+    }
+    assert(weighed_roots == 1);
+#endif
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "encoder.h"
 #include "fs_helper.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace {
@@ -68,6 +69,7 @@ inline void put_pair(bit_word& pending, bit_word a, bit_word b) {
 
 // Stores the word and keeps the partial byte; needs 1 <= pending_bits <= WORD_BITS.
 inline void flush(bit_word pending, unsigned& pending_bits, unsigned char*& out_next) {
+    assert(pending_bits >= 1 && pending_bits <= static_cast<unsigned>(WORD_BITS));
     store_be_word(out_next, pending << (WORD_BITS - pending_bits));
     out_next += pending_bits >> 3;
     pending_bits &= 7;
@@ -127,6 +129,7 @@ void encode_chunk(bit_word& pending_io, unsigned& bits_io, unsigned char*& out_i
             group_bits += packed_length(c) + packed_length(d);
         }
         if (group_bits <= FLUSH_ROOM) {
+            assert(pending_bits <= 7);  // so the group and the partial byte fit one word
             put_pair(pending, a, b);
             if constexpr (GROUP == 4) put_pair(pending, c, d);
             pending_bits += group_bits;
@@ -250,7 +253,12 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
                 }
                 out_next = out_block;
             }
+#ifndef NDEBUG
+            const unsigned char* chunk_out = out_next;
+#endif
             encode_chunk(pending, pending_bits, out_next, tables, in_block + done, chunk, seen);
+            // The chunk, its last word store included, kept to the room it was given.
+            assert(out_next - chunk_out + WORD_BYTES <= OUT_CHUNK_ROOM);
         }
         report_progress(context, static_cast<std::int64_t>(got));
     }
@@ -267,6 +275,7 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
     }
 
     // The last 1..7 bits of the stream stand at the top of the final byte, zero below.
+    assert(pending_bits <= 7);
     if (pending_bits > 0) {
         *out_next++ = static_cast<unsigned char>(pending << (8 - pending_bits));
     }
