@@ -34,7 +34,7 @@ constexpr bit_word TOO_LONG = 0xFF;
 // Measured: BM_Encode, uniform input, groups of up to seven codes sized by the longest
 //   code -> fixed groups: 550 -> 670 MB/s.
 constexpr int GROUP = WORD_BITS == 64 ? 4 : 2;
-static_assert(GROUP == 4 || GROUP == 2, "encode_groups joins the codes of a group in pairs");
+static_assert(GROUP == 4 || GROUP == 2, "encode_chunk joins the codes of a group in pairs");
 
 struct wide_code {
     std::uint64_t value;  // right-aligned code bits
