@@ -181,8 +181,8 @@ TEST(OutOfMemory, EachAllocationFailsInTurn) {
     struct memory_case {
         const char* name;
         operation op;
-        std::size_t size;     // of the plain file
-        bool output_existed;  // an older file stands at the output path
+        std::size_t size;      // of the plain file
+        bool output_existed;   // an older file stands at the output path
         bool optional_memory;  // some allocations may fail without failing the operation
     };
     // Beyond 8 windows of 64 KiB a restore also asks for its region buffers.
