@@ -10,9 +10,21 @@
 
 #include <cstddef>
 
+// The compiler is told what it knows of malloc: a new block aliases nothing else.
+// Why: without it gcc must assume that the restore's output block may overlap its
+//   byte map and input block, and the byte translation loses its speed.
+// Measured: eon_throughput's decode column, uniform input, six runs in turn against a
+//   build calling malloc: 577..1105 MB/s without the attribute (malloc 1113..1350),
+//   1124..1354 with it (malloc 1140..1374).
+#if defined(__GNUC__)
+#define EON_ALLOCATES __attribute__((malloc, alloc_size(1)))
+#else
+#define EON_ALLOCATES
+#endif
+
 // bytes of uninitialised memory, or nullptr when there is not enough (or when the
 // failure planned by fail_allocation_in is due).
-void* engine_alloc(std::size_t bytes);
+EON_ALLOCATES void* engine_alloc(std::size_t bytes);
 
 // Gives back what engine_alloc handed out; nullptr is ignored.
 void engine_free(void* block);
