@@ -16,8 +16,8 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: deps deps-cli cli install native win32 asan native32 fuzz-build test test-native \
-        test-win32 test-asan test-native32 fuzz fuzz32-build fuzz32 run screenshots bench \
+.PHONY: deps deps-cli cli install native win32 asan debug native32 fuzz-build test test-native \
+        test-win32 test-asan test-debug test-native32 fuzz fuzz32-build fuzz32 run screenshots bench \
         clean format format-check
 
 deps:
@@ -48,6 +48,12 @@ asan: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 
+# The same with the engine's assertions on (-O1), so they run on every test and on
+# every fuzz corpus file.
+debug: deps
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug -j $(JOBS)
+
 native32: deps
 	cmake --preset native32 >/dev/null
 	cmake --build --preset native32 -j $(JOBS)
@@ -62,6 +68,9 @@ test-native: native
 test-asan: asan
 	ctest --preset asan -j $(JOBS)
 
+test-debug: debug
+	ctest --preset debug -j $(JOBS)
+
 test-native32: native32
 	ctest --preset native32 -j $(JOBS)
 
@@ -69,7 +78,7 @@ test-win32: win32
 	ctest --preset win32
 
 # The win32 suite holds the engine's tests too: they run under Wine there.
-test: test-native test-native32 test-asan test-win32
+test: test-native test-native32 test-asan test-debug test-win32
 
 fuzz: fuzz-build
 	@bash fuzz/run.sh

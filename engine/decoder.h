@@ -62,8 +62,9 @@ std::int64_t stream_bytes_for(const decode_node* root, const freq_entry code_tab
 // tree at root and writes them to output (nullptr: decode and check, write nothing).
 // plain_only walks the tree bit by bit throughout (the reference for the fast path).
 // Answers 0, -1 when root is nullptr (nothing read or written),
-// RESULT_DECOMPRESS_TRUNCATED when the input ends (or fails) before count bytes, or
-// RESULT_DECOMPRESS_WRITE_FAILED.
+// RESULT_DECOMPRESS_TRUNCATED when the input ends (or fails) before count bytes,
+// RESULT_DECOMPRESS_WRITE_FAILED, or RESULT_DECOMPRESS_OUT_OF_MEMORY when the table or
+// the blocks cannot be had (nothing read or written then).
 int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, std::int32_t count,
                 operation_context* context = nullptr, bool plain_only = false);
 

@@ -2,10 +2,9 @@
 // header, writes the diagnostic table, rebuilds the tree and decodes the bit stream
 // into a temporary file beside the output, which takes the output's place only once
 // the whole file has been restored.
+#include "allocation.h"
 #include "decoder.h"
 #include "fs_helper.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -22,11 +21,11 @@ void write_list_table(std::FILE* diagnostics, const freq_entry code_table[SYMBOL
 
 // Reads the file's first bytes and parses its header; answers 0 or a result code.
 int read_header(std::FILE* input, freq_entry code_table[SYMBOL_COUNT], eon_header* header) {
-    unsigned char* head = static_cast<unsigned char*>(std::malloc(HEADER_READ_BYTES));
-    if (head == nullptr) return RESULT_DECOMPRESS_DAMAGED;
+    unsigned char* head = static_cast<unsigned char*>(engine_alloc(HEADER_READ_BYTES));
+    if (head == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
     std::size_t got = std::fread(head, 1, HEADER_READ_BYTES, input);
     int status = parse_eon_header(head, got, code_table, header);
-    std::free(head);
+    engine_free(head);
     return status;
 }
 

@@ -45,6 +45,7 @@ constexpr int RESULT_COMPRESS_TOO_LARGE      = 104;  // input has 2^31 bytes or 
 constexpr int RESULT_COMPRESS_CREATE_FAILED  = 105;  // output file cannot be created
 constexpr int RESULT_COMPRESS_READ_FAILED    = 106;  // read error, or the input changed
 constexpr int RESULT_COMPRESS_SAME_FILE      = 107;  // output path names the input file
+constexpr int RESULT_COMPRESS_OUT_OF_MEMORY  = 108;  // not enough memory for the buffers
 
 constexpr int RESULT_DECOMPRESS_OPEN_FAILED   = 200;  // input cannot be opened for reading
 constexpr int RESULT_DECOMPRESS_NO_LIST       = 201;  // rebuild_tree was given no list
@@ -54,6 +55,7 @@ constexpr int RESULT_DECOMPRESS_DAMAGED       = 204;  // the header is not a val
 constexpr int RESULT_DECOMPRESS_TRUNCATED     = 205;  // the bit stream ends too early
 constexpr int RESULT_DECOMPRESS_WRITE_FAILED  = 206;  // writing the restored file failed
 constexpr int RESULT_DECOMPRESS_SAME_FILE     = 207;  // output path names the input file
+constexpr int RESULT_DECOMPRESS_OUT_OF_MEMORY = 209;  // not enough memory for the buffers
 
 constexpr int RESULT_DETECT_OPEN_FAILED = 500;  // input cannot be opened for reading
 constexpr int RESULT_DETECT_EMPTY       = 501;  // the file delivered no bytes
@@ -106,8 +108,9 @@ struct eon_header_info {
 
 // Reads and checks the header of an eon file (the same checks decompression makes)
 // and fills info. Answers RESULT_OK, RESULT_DECOMPRESS_OPEN_FAILED,
-// RESULT_DECOMPRESS_DAMAGED, or RESULT_DECOMPRESS_TRUNCATED when the file is shorter
-// than header_bytes + stream_bytes (info is filled in that case too).
+// RESULT_DECOMPRESS_DAMAGED, RESULT_DECOMPRESS_OUT_OF_MEMORY, or
+// RESULT_DECOMPRESS_TRUNCATED when the file is shorter than header_bytes +
+// stream_bytes (info is filled in that case too).
 int read_eon_header_info(const char* input_path, eon_header_info* info);
 
 #endif  // EON_ENGINE_H

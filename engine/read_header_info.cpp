@@ -1,22 +1,25 @@
 // read_header_info.cpp -- what an eon file's header says, for listing and checking
 // without decoding the bit stream.
+#include "allocation.h"
 #include "decoder.h"
 #include "fs_helper.h"
-
-#include <cstdlib>
 
 int read_eon_header_info(const char* input_path, eon_header_info* info) {
     std::FILE* input = std::fopen(input_path, "rb");
     if (input == nullptr) return RESULT_DECOMPRESS_OPEN_FAILED;
-    unsigned char* head = static_cast<unsigned char*>(std::malloc(HEADER_READ_BYTES));
-    std::size_t got = head != nullptr ? std::fread(head, 1, HEADER_READ_BYTES, input) : 0;
+    unsigned char* head = static_cast<unsigned char*>(engine_alloc(HEADER_READ_BYTES));
+    if (head == nullptr) {
+        std::fclose(input);
+        return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+    }
+    std::size_t got = std::fread(head, 1, HEADER_READ_BYTES, input);
     std::int64_t file_bytes = stream_file_size(input);
     std::fclose(input);
 
     freq_entry code_table[SYMBOL_COUNT];
     eon_header header;
-    int status = parse_eon_header(head, head != nullptr ? got : 0, code_table, &header);
-    std::free(head);
+    int status = parse_eon_header(head, got, code_table, &header);
+    engine_free(head);
     if (status != 0) return status;
 
     decode_node huffman_tree[TREE_NODES] = {};

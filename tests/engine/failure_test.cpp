@@ -1,6 +1,7 @@
 // failure_test.cpp -- every failure path of compression and decompression, with what
 // each leaves on disk: compression leaves an empty (or no) output, decompression
 // leaves the output path as it was, and the input is never harmed.
+#include "allocation.h"
 #include "engine.h"
 #include "engine_test_support.h"
 #include "test_support.h"
@@ -159,6 +160,88 @@ TEST(CompressFailure, InputChangingBetweenPassesIsDetected) {
             ASSERT_EQ(run(out, back, OP_HUFFMAN_DECOMPRESS), RESULT_OK);
             EXPECT_TRUE(same_bytes(read_file(back), c.replacement));
         }
+    }
+}
+
+// Each allocation of an operation fails in turn (the engine's allocation seam): the
+// operation answers its out-of-memory code and leaves the files as every failure of
+// its kind does. Only memory that merely speeds the work up may be missed: without
+// the region buffers a large restore goes on as one stream, to the exact bytes.
+TEST(OutOfMemory, EachAllocationFailsInTurn) {
+    enum class operation { compress, restore, check, list };
+    struct memory_case {
+        const char* name;
+        operation op;
+        std::size_t size;      // of the plain file
+        bool output_existed;   // an older file stands at the output path
+        bool optional_memory;  // some allocations may fail without failing the operation
+    };
+    // Beyond 8 windows of 64 KiB a restore also asks for its region buffers.
+    const memory_case cases[] = {
+        {"compress", operation::compress, 5000, false, false},
+        {"compress over an older file", operation::compress, 5000, true, false},
+        {"restore", operation::restore, 5000, false, false},
+        {"restore over an older file", operation::restore, 5000, true, false},
+        {"restore in regions over an older file", operation::restore, 700000, true, true},
+        {"check in regions, nothing written", operation::check, 700000, false, true},
+        {"header listing", operation::list, 5000, false, false},
+    };
+    for (const memory_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_folder dir;
+        bytes plain = text_like_bytes(c.size, 7);
+        std::string eon = compress_into(dir, plain);
+        bytes packed = read_file(eon);
+        std::string input = c.op == operation::compress ? dir.path("input") : eon;
+        std::string out = dir.path("output");
+        int out_of_memory = c.op == operation::compress ? RESULT_COMPRESS_OUT_OF_MEMORY
+                                                        : RESULT_DECOMPRESS_OUT_OF_MEMORY;
+        bool went_on_without = false;
+        bool ran_out = false;  // an operation made fewer allocations than n
+        for (int n = 0; n < 64 && !ran_out; ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n));
+            std::remove(out.c_str());
+            if (c.output_existed) write_file(out, to_bytes("an older file"));
+            std::vector<std::string> before = folder_listing(dir.path(""));
+            operation_options options = quiet_options();
+            options.discard_output = c.op == operation::check;
+            eon_header_info info = {};
+            fail_allocation_in(n);
+            int result =
+                c.op == operation::list ? read_eon_header_info(input.c_str(), &info)
+                : c.op == operation::compress
+                    ? run_operation_ex(input.c_str(), out.c_str(), OP_HUFFMAN_COMPRESS, &options)
+                    : run_operation_ex(input.c_str(), out.c_str(), OP_HUFFMAN_DECOMPRESS, &options);
+            ran_out = !planned_failure_happened();
+            fail_allocation_in(-1);
+
+            if (ran_out || result == RESULT_OK) {
+                ASSERT_EQ(result, RESULT_OK);
+                if (!ran_out) went_on_without = true;
+                if (c.op == operation::compress) {
+                    EXPECT_TRUE(read_file(out) == packed);
+                } else if (c.op == operation::restore) {
+                    EXPECT_TRUE(read_file(out) == plain);
+                } else if (c.op == operation::list) {
+                    EXPECT_EQ(info.uncompressed_size, static_cast<std::int64_t>(c.size));
+                }
+                continue;
+            }
+            EXPECT_EQ(result, out_of_memory);
+            if (c.op == operation::compress) {
+                ASSERT_TRUE(file_exists(out));
+                EXPECT_EQ(fs::file_size(out), 0u);  // left empty, no partial eon file
+            } else {
+                EXPECT_EQ(folder_listing(dir.path("")), before);  // no temporary left
+                if (c.output_existed) {
+                    EXPECT_EQ(read_file(out), to_bytes("an older file"));
+                }
+            }
+            EXPECT_TRUE(read_file(dir.path("input")) == plain);
+            EXPECT_TRUE(read_file(eon) == packed);
+        }
+        EXPECT_TRUE(ran_out) << "the operation still allocated after 64 allocations";
+        EXPECT_EQ(went_on_without, c.optional_memory);
     }
 }
 
