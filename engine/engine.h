@@ -3,7 +3,8 @@
 // Callers (the wizard, the command-line tool, tests, benchmarks) reach the engine
 // only through run_operation, or through run_operation_ex when they need to steer
 // where the diagnostic texts go or want progress reports. Paths are zero-terminated
-// byte strings (code page 932 on Windows); every answer is an int result code.
+// byte strings (code page 932 on Windows, or UTF-8 where operation_options says so);
+// every answer is an int result code.
 #ifndef EON_ENGINE_H
 #define EON_ENGINE_H
 
@@ -87,10 +88,14 @@ struct operation_options {
     // flushed, not closed; what a failure cut short stays written. nullptr: the output
     // is written to output_path.
     std::FILE* output_stream;
+    // The paths are UTF-8 rather than the system's ANSI code page. On Windows every
+    // file is then opened by its wide name, so that any name the system can hold is
+    // reachable, not only those of code page 932; elsewhere paths are bytes either way.
+    bool utf8_paths;
 };
 
 // The options run_operation uses: diagnostics to stdout, no progress, output written
-// to output_path.
+// to output_path, paths in the ANSI code page.
 operation_options default_operation_options();
 
 // run_operation with explicit options; options == nullptr means the defaults.
@@ -112,5 +117,10 @@ struct eon_header_info {
 // RESULT_DECOMPRESS_TRUNCATED when the file is shorter than header_bytes +
 // stream_bytes (info is filled in that case too).
 int read_eon_header_info(const char* input_path, eon_header_info* info);
+
+// read_eon_header_info with the path spelled as options says (utf8_paths; the other
+// fields do not matter here); options == nullptr means the defaults.
+int read_eon_header_info_ex(const char* input_path, eon_header_info* info,
+                            const operation_options* options);
 
 #endif  // EON_ENGINE_H

@@ -21,6 +21,7 @@ struct operation_context {
     std::FILE* output_stream;  // nullptr: decompression writes its output path
     std::int64_t work_total;   // units of work announced to progress
     std::int64_t work_done;
+    bool utf8_paths;  // the paths are UTF-8 (fs_helper.h), not the ANSI code page
 };
 
 // Adds done units of work and tells the caller, when it asked for reports.
@@ -31,8 +32,8 @@ inline void report_progress(operation_context* context, std::int64_t done) {
 }
 
 // Answers KIND_PLAIN, KIND_EON, KIND_0E2, RESULT_DETECT_OPEN_FAILED or
-// RESULT_DETECT_EMPTY for the file at path.
-int detect_file_kind(const char* path);
+// RESULT_DETECT_EMPTY for the file at path (UTF-8 when utf8_path is set).
+int detect_file_kind(const char* path, bool utf8_path);
 
 // Compresses input_path into the eon file output_path. Answers RESULT_OK or a
 // RESULT_COMPRESS_* code; on failure the output is left empty (absent for 105, 107).

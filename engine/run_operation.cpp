@@ -8,6 +8,7 @@ operation_options default_operation_options() {
     options.progress_context = nullptr;
     options.discard_output = false;
     options.output_stream = nullptr;
+    options.utf8_paths = false;
     return options;
 }
 
@@ -20,8 +21,9 @@ int run_operation_ex(const char* input_path, const char* output_path, int type,
                                  chosen.discard_output,
                                  chosen.output_stream,
                                  0,
-                                 0};
-    if (type == OP_DETECT) return detect_file_kind(input_path);
+                                 0,
+                                 chosen.utf8_paths};
+    if (type == OP_DETECT) return detect_file_kind(input_path, chosen.utf8_paths);
     if (type == OP_HUFFMAN_DECOMPRESS) {
         return decompression_huffman(input_path, output_path, &context);
     }
