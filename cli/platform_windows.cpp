@@ -47,12 +47,15 @@ std::wstring widen(const std::string& text) {
     return wide;
 }
 
+// Characters the code page lacks become "?", never a look-alike ("e" for "é"): a name
+// must not seem to be another file's.
 std::string narrow(const wchar_t* wide, std::size_t count, UINT code_page) {
     if (count == 0) return std::string();
-    int length = WideCharToMultiByte(code_page, 0, wide, static_cast<int>(count), nullptr, 0,
+    DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    int length = WideCharToMultiByte(code_page, flags, wide, static_cast<int>(count), nullptr, 0,
                                      nullptr, nullptr);
     std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(code_page, 0, wide, static_cast<int>(count), &text[0], length, nullptr,
+    WideCharToMultiByte(code_page, flags, wide, static_cast<int>(count), &text[0], length, nullptr,
                         nullptr);
     return text;
 }
@@ -116,6 +119,24 @@ int errno_of(DWORD error) {
 
 int last_errno() {
     return errno_of(GetLastError());
+}
+
+// errno for a failed call on path. Windows says "path not found" where a folder of
+// the path is a file; POSIX says ENOTDIR, and so the tool's messages do.
+int path_errno(const std::string& path) {
+    DWORD error = GetLastError();
+    if (error != ERROR_PATH_NOT_FOUND && error != ERROR_DIRECTORY) return errno_of(error);
+    std::size_t root = path_root_length(path);
+    for (std::size_t end = path.size(); end > root;) {
+        while (end > root && !is_path_separator(path[end - 1])) --end;  // drop a name
+        while (end > root && is_path_separator(path[end - 1])) --end;   // and its separator
+        if (end <= root) break;
+        DWORD attributes = GetFileAttributesW(wide_path(path.substr(0, end)).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? errno_of(error) : ENOTDIR;
+        }
+    }
+    return errno_of(error);
 }
 
 bool briefly_busy(DWORD error) {
@@ -285,7 +306,7 @@ int file_status(const std::string& path, bool follow_links, file_info* info) {
     HANDLE h = CreateFileW(wide_path(path).c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, flags, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return last_errno();
+    if (h == INVALID_HANDLE_VALUE) return path_errno(path);
     *info = {};
     info->kind = file_kind::other;
     info->permissions = 0666;
@@ -323,7 +344,7 @@ int open_error(const std::string& path) {
     HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return last_errno();
+    if (h == INVALID_HANDLE_VALUE) return path_errno(path);
     CloseHandle(h);
     return 0;
 }
@@ -350,7 +371,7 @@ int remove_file(const std::string& path) {
 }
 
 int make_folder(const std::string& path) {
-    return CreateDirectoryW(wide_path(path).c_str(), nullptr) ? 0 : last_errno();
+    return CreateDirectoryW(wide_path(path).c_str(), nullptr) ? 0 : path_errno(path);
 }
 
 int remove_folder(const std::string& path) {
@@ -365,8 +386,8 @@ int list_folder(const std::string& path, std::vector<std::string>* names) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(wide_path(pattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? 0 : errno_of(error);  // an empty root
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return 0;  // an empty root
+        return path_errno(pattern);
     }
     do {
         std::string name = narrow(found.cFileName, std::wcslen(found.cFileName), CP_UTF8);
@@ -391,7 +412,7 @@ int make_unique_folder(const std::string& stem, std::string* folder) {
             *folder = candidate;
             return 0;
         }
-        if (GetLastError() != ERROR_ALREADY_EXISTS) return last_errno();
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return path_errno(candidate);
     }
     return EEXIST;
 }
