@@ -143,6 +143,11 @@ long read_descriptor(int descriptor, void* buffer, std::size_t bytes);
 long write_descriptor(int descriptor, const void* buffer, std::size_t bytes);
 int close_descriptor(int descriptor);  // 0 or errno
 
+// The errno of a write to a stream or descriptor that has just failed with
+// error_number: as given on POSIX; on Windows EPIPE where the system says that the
+// reader of a pipe has gone, for which the C runtime says EINVAL.
+int write_failure_errno(int error_number);
+
 // ---- The process and its streams ----------------------------------------------------
 
 enum class standard_stream { input, output, error };

@@ -198,6 +198,10 @@ long write_descriptor(int descriptor, const void* buffer, std::size_t bytes) {
     return static_cast<long>(write(descriptor, buffer, bytes));
 }
 
+int write_failure_errno(int error_number) {
+    return error_number;
+}
+
 int close_descriptor(int descriptor) {
     return close(descriptor) == 0 ? 0 : errno;
 }

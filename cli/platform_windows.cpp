@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 
 namespace {
@@ -20,6 +21,9 @@ namespace {
 // error that goes away by itself. The engine waits as long (fs_helper.cpp).
 constexpr int BUSY_RETRIES = 40;
 constexpr DWORD BUSY_WAIT_MS = 25;
+
+// How long the tool waits for a read of a pipe before it looks for an interrupt again.
+constexpr DWORD PIPE_WAIT_MS = 20;
 
 // Paths from this length on get the "\\?\" form: CreateDirectoryW refuses 248
 // characters and more (room for an 8.3 name), the other calls MAX_PATH (260).
@@ -42,8 +46,7 @@ std::wstring widen(const std::string& text) {
     int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                                      nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0],
-                        length);
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
     return wide;
 }
 
@@ -109,6 +112,7 @@ int errno_of(DWORD error) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY: return ENOMEM;
     case ERROR_BROKEN_PIPE:
+    case ERROR_PIPE_NOT_CONNECTED:
     case ERROR_NO_DATA: return EPIPE;
     case ERROR_INVALID_HANDLE: return EBADF;
     case ERROR_NOT_SAME_DEVICE: return EXDEV;
@@ -147,8 +151,8 @@ bool briefly_busy(DWORD error) {
 file_time time_of(const FILETIME& t) {
     // 100-ns intervals since 1601-01-01 UTC.
     constexpr std::int64_t EPOCH_1970 = 116444736000000000LL;
-    std::int64_t ticks =
-        (static_cast<std::int64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime) - EPOCH_1970;
+    std::int64_t ticks = (static_cast<std::int64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime) -
+                         EPOCH_1970;
     std::int64_t seconds = ticks / 10000000;
     std::int64_t rest = ticks % 10000000;
     if (rest < 0) {
@@ -222,7 +226,8 @@ bool is_console(HANDLE handle) {
 // The arguments as the system holds them (UTF-16), whatever the code pages say.
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i) arguments.push_back(narrow(argv[i], std::wcslen(argv[i]), CP_UTF8));
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(narrow(argv[i], std::wcslen(argv[i]), CP_UTF8));
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(&argument[0]);
     pointers.push_back(nullptr);
@@ -531,12 +536,85 @@ int open_for_reading(const std::string& path, int* descriptor) {
     return 0;
 }
 
+namespace {
+
+// Reads of pipes happen on a thread of their own. A read of an empty pipe blocks
+// until its writer sends data, and it cannot always be cancelled from the console's
+// handler (Wine cancels no blocked pipe read, nor answers PeekNamedPipe for a Linux
+// pipe): the tool's thread waits for the reader in short steps and looks for an
+// interrupt between them. A read left blocked ends with the process.
+struct pipe_reader {
+    HANDLE thread;
+    HANDLE wanted;     // set by the tool: descriptor, buffer and bytes are filled in
+    HANDLE done;       // set by the reader: got and error are filled in
+    bool outstanding;  // a read was asked for and its answer not yet taken
+    int descriptor;
+    void* buffer;
+    unsigned bytes;
+    long got;
+    int error;
+};
+pipe_reader reader = {};
+
+DWORD WINAPI read_pipes(void* unused) {
+    (void)unused;
+    for (;;) {
+        WaitForSingleObject(reader.wanted, INFINITE);
+        reader.got = _read(reader.descriptor, reader.buffer, reader.bytes);
+        reader.error = errno;
+        SetEvent(reader.done);
+    }
+}
+
+bool is_pipe(int descriptor) {
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_PIPE;
+}
+
+}  // namespace
+
 long read_descriptor(int descriptor, void* buffer, std::size_t bytes) {
-    return _read(descriptor, buffer, static_cast<unsigned>(bytes));
+    if (!is_pipe(descriptor)) return _read(descriptor, buffer, static_cast<unsigned>(bytes));
+    if (reader.thread == nullptr) {
+        reader.wanted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        reader.done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        reader.thread = CreateThread(nullptr, 0, read_pipes, nullptr, 0, nullptr);
+        if (reader.thread == nullptr)
+            return _read(descriptor, buffer, static_cast<unsigned>(bytes));
+    }
+    // The reader's buffer is its own, so that an answer that comes after an
+    // interrupt has been reported lands nowhere that the tool still uses.
+    static char pipe_buffer[1 << 16];
+    if (!reader.outstanding) {
+        reader.descriptor = descriptor;
+        reader.buffer = pipe_buffer;
+        reader.bytes = static_cast<unsigned>(std::min(bytes, sizeof pipe_buffer));
+        reader.outstanding = true;
+        SetEvent(reader.wanted);
+    }
+    while (WaitForSingleObject(reader.done, PIPE_WAIT_MS) == WAIT_TIMEOUT) {
+        if (pending_interrupt() != 0) {
+            errno = EINTR;
+            return -1;
+        }
+    }
+    reader.outstanding = false;
+    if (reader.got > 0) std::memcpy(buffer, pipe_buffer, static_cast<std::size_t>(reader.got));
+    errno = reader.error;
+    return reader.got;
 }
 
 long write_descriptor(int descriptor, const void* buffer, std::size_t bytes) {
-    return _write(descriptor, buffer, static_cast<unsigned>(bytes));
+    long wrote = _write(descriptor, buffer, static_cast<unsigned>(bytes));
+    if (wrote < 0) errno = write_failure_errno(errno);
+    return wrote;
+}
+
+int write_failure_errno(int error_number) {
+    DWORD error = GetLastError();
+    bool reader_gone = error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
+                       error == ERROR_PIPE_NOT_CONNECTED;
+    return reader_gone && error_number == EINVAL ? EPIPE : error_number;
 }
 
 int close_descriptor(int descriptor) {

@@ -158,7 +158,7 @@ static int restore_to_stdout(const input_file& input, const cli_options& options
     int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
                                    {"", stdout, /* discard */ false}, 0, &seconds);
     if (result == RESULT_DECOMPRESS_WRITE_FAILED && std::ferror(stdout)) {
-        int error_number = errno;
+        int error_number = write_failure_errno(errno);
         exit_if_reader_gone(error_number);
         // Dropped, so that the end of the run does not report the same failure again.
         discard_buffered_output(stdout);

@@ -49,8 +49,7 @@ int wmain(int argc, wchar_t** argv) {
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &process)) {
-        std::fprintf(stderr, "console_run: cannot start the program (error %lu)\n",
-                     GetLastError());
+        std::fprintf(stderr, "console_run: cannot start the program (error %lu)\n", GetLastError());
         return 120;
     }
     WaitForSingleObject(process.hProcess, INFINITE);
