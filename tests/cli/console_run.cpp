@@ -33,6 +33,9 @@ int wmain(int argc, wchar_t** argv) {
         return 120;
     }
     UINT code_page = static_cast<UINT>(std::wcstoul(argv[1], nullptr, 10));
+    // Started without a console (from a script or ctest), it opens one of its own,
+    // which the program inherits; the standard streams stay the caller's.
+    if (GetConsoleWindow() == nullptr && GetConsoleOutputCP() == 0) AllocConsole();
     if (!SetConsoleOutputCP(code_page)) {
         std::fprintf(stderr, "console_run: no console, or code page %u refused\n", code_page);
         return 120;
