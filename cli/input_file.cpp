@@ -52,6 +52,7 @@ operation_options engine_options(const cli_options& options, void* progress_cont
     engine.progress = progress_report;
     engine.progress_context = progress_context;
     engine.discard_output = false;
+    engine.write_check = options.write_check;
     return engine;
 }
 

@@ -23,12 +23,14 @@ static const char HELP_TEXT[] =
     "Operation:\n"
     "  -d, --decompress       restore eon files\n"
     "  -t, --test             decode each eon FILE fully and write nothing; say 'ok'\n"
-    "                         or what is wrong with it (truncated, damaged)\n"
+    "                         or what is wrong with it (truncated, damaged, check\n"
+    "                         failed)\n"
     "  -l, --list             one line per eon FILE: compressed size, uncompressed\n"
     "                         size, ratio (compressed size in percent of the\n"
-    "                         uncompressed), distinct byte values, status (ok,\n"
-    "                         truncated(205) or damaged(204)), name; reads only\n"
-    "                         the header\n"
+    "                         uncompressed), distinct byte values, check (yes: the\n"
+    "                         file carries a check), status (ok, truncated(205) or\n"
+    "                         damaged(204)), name; reads only the header and the\n"
+    "                         check, not the compressed data\n"
     "      --detect           print 'FILE: KIND' per file, KIND being plain, eon\n"
     "                         or 0e2\n"
     "\n"
@@ -42,7 +44,10 @@ static const char HELP_TEXT[] =
     "  -f, --force            replace existing outputs, compress files that already\n"
     "                         are eon or 0e2 files, write data to a terminal\n"
     "      --rm               remove each input once its output is complete\n"
-    "                         (not with -c)\n"
+    "                         (not with -c); an eon file with bytes after its\n"
+    "                         compressed data is kept\n"
+    "      --no-check         compress without the check: the eon file then ends\n"
+    "                         with its bit stream, as the wizard writes it\n"
     "      --diagnostics      let the engine write its own diagnostic texts to\n"
     "                         standard output (off otherwise); reports then go to\n"
     "                         standard error; not when standard output carries\n"
@@ -50,7 +55,8 @@ static const char HELP_TEXT[] =
     "\n"
     "Messages:\n"
     "  -q, --quiet            no 'ok' lines, no list heading, no progress line\n"
-    "                         (unless --progress): errors and warnings only\n"
+    "                         (unless --progress), no line for bytes ignored after\n"
+    "                         the compressed data: errors and warnings only\n"
     "  -v, --verbose          sizes, ratio and MB/s per file: a summary line on\n"
     "                         standard error after compressing or restoring, or\n"
     "                         in the 'ok' line of -t\n"
@@ -67,6 +73,16 @@ static const char HELP_TEXT[] =
     "devices are skipped. On a terminal, work that lasts more than about a second\n"
     "shows a progress line on standard error.\n"
     "\n"
+    "The check: eon writes after each file's bit stream a trailer holding the XXH3-64\n"
+    "checksum of every MiB of the data and of the header, and where each MiB's codes\n"
+    "start; -d and -t verify it as they decode (result 208 when the data does not\n"
+    "match, 204 when the header or the trailer itself is damaged). Readers that know\n"
+    "nothing of it stop before it. Files without it (--no-check, the wizard's) are\n"
+    "checked only by the header's byte counts, which catch most damage but not all\n"
+    "(such as two bytes swapped). The check finds accidental damage, not deliberate\n"
+    "changes. Bytes after the compressed data and its trailer are ignored with a\n"
+    "warning: 'eon: FILE: N bytes after the compressed data ignored' (exit status 2).\n"
+    "\n"
     "Errors read 'eon: FILE: message (result NNN)', NNN being the engine's result\n"
     "code when the engine answered one. With several files eon carries on after a\n"
     "failure. Exit status: 0 success, 1 an error, 2 a file skipped or refused with a\n"
@@ -78,7 +94,15 @@ static const char HELP_TEXT[] =
     "                         (default 1000)\n";
 
 // Long options without a short form get codes above the byte range.
-enum { OPT_OUTPUT_DIR = 256, OPT_RM, OPT_DETECT, OPT_DIAGNOSTICS, OPT_PROGRESS, OPT_NO_PROGRESS };
+enum {
+    OPT_OUTPUT_DIR = 256,
+    OPT_RM,
+    OPT_DETECT,
+    OPT_DIAGNOSTICS,
+    OPT_PROGRESS,
+    OPT_NO_PROGRESS,
+    OPT_NO_CHECK
+};
 
 static const option LONG_OPTIONS[] = {
     {"decompress", no_argument, nullptr, 'd'},
@@ -87,6 +111,7 @@ static const option LONG_OPTIONS[] = {
     {"stdout", no_argument, nullptr, 'c'},
     {"force", no_argument, nullptr, 'f'},
     {"rm", no_argument, nullptr, OPT_RM},
+    {"no-check", no_argument, nullptr, OPT_NO_CHECK},
     {"test", no_argument, nullptr, 't'},
     {"list", no_argument, nullptr, 'l'},
     {"detect", no_argument, nullptr, OPT_DETECT},
@@ -198,6 +223,7 @@ int parse_arguments(int argc, char** argv, cli_options* options) {
         case 'c': options->to_stdout = true; break;
         case 'f': options->force = true; break;
         case OPT_RM: options->remove_input = true; break;
+        case OPT_NO_CHECK: options->write_check = false; break;
         case OPT_DIAGNOSTICS: options->diagnostics = true; break;
         case 'q':
             options->quiet = true;

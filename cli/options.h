@@ -29,6 +29,7 @@ struct cli_options {
     bool force = false;                 // -f
     bool remove_input = false;          // --rm
     bool diagnostics = false;           // --diagnostics: engine texts to stdout
+    bool write_check = true;            // off with --no-check: no check trailer written
     bool quiet = false;                 // -q
     bool verbose = false;               // -v
     progress_choice progress = progress_choice::automatic;

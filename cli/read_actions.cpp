@@ -1,5 +1,6 @@
 // read_actions.cpp -- the modes that write no file: -t decodes fully and discards
-// the output, -l reads only the header, --detect asks the engine for the kind.
+// the output, -l reads only the header and the check trailer, --detect asks the
+// engine for the kind.
 #include "actions.h"
 
 #include "messages.h"
@@ -45,6 +46,8 @@ static int test_opened(const input_file& input, const cli_options& options) {
     progress_begin(&line, show, input.name, 0);
     operation_options engine = engine_options(options, &line);
     engine.discard_output = true;
+    operation_report report = {};
+    engine.report = &report;
     int result = run_operation_ex(input.path.c_str(), "", OP_HUFFMAN_DECOMPRESS, &engine);
     double seconds = monotonic_seconds() - line.started;
     progress_end(&line);
@@ -64,14 +67,22 @@ static int test_opened(const input_file& input, const cli_options& options) {
     } else if (!options.quiet) {
         std::fprintf(report_stream(options), "%s: ok\n", input.name.c_str());
     }
-    return EXIT_STATUS_OK;
+    // The data passed every check; what lies around it may still tell of damage.
+    status = EXIT_STATUS_OK;
+    if (report.fill_bits_nonzero) {
+        status = report_warning(input.name, "the fill bits after the last code are not 0");
+    }
+    if (report.ignored_bytes > 0) {
+        status = report_ignored_bytes(input.name, report.ignored_bytes, options.quiet);
+    }
+    return status;
 }
 
 static void print_list_heading(const cli_options& options) {
     static bool printed = false;
     if (!printed && !options.quiet) {
-        std::fprintf(report_stream(options), "%12s %12s %7s %6s  %-14s %s\n", "compressed",
-                     "uncompressed", "ratio", "values", "status", "name");
+        std::fprintf(report_stream(options), "%12s %12s %7s %6s %5s  %-14s %s\n", "compressed",
+                     "uncompressed", "ratio", "values", "check", "status", "name");
     }
     printed = true;
 }
@@ -96,13 +107,15 @@ static int list_opened(const input_file& input, const cli_options& options) {
                           100.0 * static_cast<double>(info.file_bytes) /
                               static_cast<double>(info.uncompressed_size));
         }
-        std::fprintf(out, "%12lld %12lld %7s %6d  %-14s %s\n",
+        // A truncated file's end is not where its trailer would be: no check to show.
+        const char* check = result != RESULT_OK ? "-" : info.has_check ? "yes" : "no";
+        std::fprintf(out, "%12lld %12lld %7s %6d %5s  %-14s %s\n",
                      static_cast<long long>(info.file_bytes),
                      static_cast<long long>(info.uncompressed_size), ratio, info.distinct_values,
-                     status_word(result).c_str(), input.name.c_str());
+                     check, status_word(result).c_str(), input.name.c_str());
     } else {
-        std::fprintf(out, "%12lld %12s %7s %6s  %-14s %s\n",
-                     static_cast<long long>(input.info.st_size), "-", "-", "-",
+        std::fprintf(out, "%12lld %12s %7s %6s %5s  %-14s %s\n",
+                     static_cast<long long>(input.info.st_size), "-", "-", "-", "-",
                      status_word(result).c_str(), input.name.c_str());
     }
     // The row says what is wrong; the status says that something is.

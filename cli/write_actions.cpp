@@ -77,6 +77,8 @@ static int write_output(const input_file& input, const cli_options& options, int
                                 options.progress == progress_choice::off, options.quiet);
     progress_begin(&line, show, input.name, shown_total);
     operation_options engine = engine_options(options, &line);
+    operation_report report = {};
+    engine.report = &report;
     int result = run_operation_ex(input.path.c_str(), staged.temp_path.c_str(), operation, &engine);
     double seconds = monotonic_seconds() - line.started;
     progress_end(&line);
@@ -109,6 +111,10 @@ static int write_output(const input_file& input, const cli_options& options, int
     if (options.verbose) {
         print_summary(input, output_name, static_cast<double>(input.info.st_size),
                       static_cast<double>(written.st_size), seconds, compressing);
+    }
+    // Bytes after the compressed data were not restored: the input keeps them.
+    if (report.ignored_bytes > 0) {
+        return report_ignored_bytes(input.name, report.ignored_bytes, options.quiet);
     }
     if (options.remove_input && !input.from_stdin && unlink(input.path.c_str()) != 0) {
         return report_errno(input.name, "output complete, but the input cannot be removed", errno);

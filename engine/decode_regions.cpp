@@ -110,6 +110,7 @@ bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* 
     // Synchronise: region k decodes code by code until it starts a code where
     // region k + 1 recorded one.
     slices[0].from = 0;
+    slices[0].from_bit = bit_position(c, block);
     for (int k = 0; k + 1 < REGIONS; ++k) {
         const std::uint32_t* starts = buffers.starts[k + 1];
         int j = 0;
@@ -120,14 +121,17 @@ bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* 
             decode_one(at[k], table, out[k]);
         }
         slices[k].to = static_cast<std::size_t>(out[k] - buffers.out[k]);
+        slices[k].to_bit = bit_position(at[k], block);
         if (j == SYNC_CODES) {
-            for (int rest = k + 1; rest < REGIONS; ++rest) slices[rest] = {0, 0};
+            for (int rest = k + 1; rest < REGIONS; ++rest) slices[rest] = {0, 0, 0, 0};
             c = at[k];
             return false;
         }
         slices[k + 1].from = static_cast<std::size_t>(j);  // one byte per recorded code
+        slices[k + 1].from_bit = starts[j];
     }
     slices[REGIONS - 1].to = static_cast<std::size_t>(out[REGIONS - 1] - buffers.out[REGIONS - 1]);
+    slices[REGIONS - 1].to_bit = bit_position(at[REGIONS - 1], block);
     c = at[REGIONS - 1];
     return true;
 }

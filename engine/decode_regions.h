@@ -46,9 +46,11 @@ struct region_buffers {
     std::uint32_t starts[REGIONS][SYNC_CODES];  // recorded code starts, bits from the block
 };
 
-// A decoded slice of one region: out[from, to) is exact output.
+// A decoded slice of one region: out[from, to) is exact output, whose codes lie at
+// bits [from_bit, to_bit) of the block.
 struct region_slice {
     std::size_t from, to;
+    std::size_t from_bit, to_bit;
 };
 
 // Decodes the block's bytes from c onwards as REGIONS regions. Fills slices (a

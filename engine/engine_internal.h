@@ -20,7 +20,16 @@ struct operation_context {
     bool discard_output;
     std::int64_t work_total;  // units of work announced to progress
     std::int64_t work_done;
+    bool write_check;                 // compression: append the check trailer
+    std::uint32_t check_chunk_bytes;  // its chunk size (CHECK_CHUNK_BYTES but in tests)
+    operation_report* report;         // nullptr: none
 };
+
+// The context of one operation with the caller's options (nullptr: the defaults).
+operation_context make_operation_context(const operation_options* options);
+
+// The report to fill, cleared; a record of the context's own when the caller wants none.
+operation_report* begin_report(operation_context* context, operation_report* own);
 
 // Adds done units of work and tells the caller, when it asked for reports.
 inline void report_progress(operation_context* context, std::int64_t done) {

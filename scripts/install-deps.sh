@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
     # native engine, command-line tool, tests, benchmarks; the format check
     clang-format g++ cmake make libgtest-dev libbenchmark-dev googletest g++-multilib
+    # xxHash (XXH3-64) for the check trailer, used header-only on every target
+    libxxhash-dev
     # the 32-bit Linux build of the tests (g++ -m32)
     libgtest-dev:i386
     # the 32-bit Windows program and its tests under Wine
