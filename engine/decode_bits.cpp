@@ -236,10 +236,16 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
             *out_next++ = static_cast<unsigned char>(symbol);
         }
         std::size_t done = static_cast<std::size_t>(out_next - out_block);
-        if (check != nullptr && status == 0 &&
-            check_restored(check, out_block, done, start_bit, stream_bit(r)) != 0) {
-            status = RESULT_DECOMPRESS_CHECK_FAILED;
-            break;
+        // Where the input ended inside a code, the piece ends after its last whole code;
+        // its whole chunks are still checked, so that damage is told from a short file
+        // by what comes first in the data.
+        if (check != nullptr) {
+            std::int64_t end_bit = status == 0 ? stream_bit(r)
+                                               : start_bit + restored_bits(check, out_block, done);
+            if (check_restored(check, out_block, done, start_bit, end_bit) != 0) {
+                status = RESULT_DECOMPRESS_CHECK_FAILED;
+                break;
+            }
         }
         if (output != nullptr && std::fwrite(out_block, 1, done, output) != done) {
             status = RESULT_DECOMPRESS_WRITE_FAILED;

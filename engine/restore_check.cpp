@@ -6,10 +6,7 @@
 
 #include <cstring>
 
-namespace {
-
-// Stream bits of the codes of bytes[0..n).
-std::int64_t bits_of(const restore_check* check, const unsigned char* bytes, std::size_t n) {
+std::int64_t restored_bits(const restore_check* check, const unsigned char* bytes, std::size_t n) {
     std::int64_t sum[4] = {0, 0, 0, 0};
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -22,8 +19,6 @@ std::int64_t bits_of(const restore_check* check, const unsigned char* bytes, std
     return sum[0] + sum[1] + sum[2] + sum[3];
 }
 
-}  // namespace
-
 void begin_restore_check(restore_check* check, const check_trailer* trailer,
                          const freq_entry code_table[SYMBOL_COUNT], const decode_node* root,
                          std::int64_t size) {
@@ -32,14 +27,13 @@ void begin_restore_check(restore_check* check, const check_trailer* trailer,
     check->produced = 0;
     check->chunk = 0;
     check->chunk_end = 0;
+    int length[SYMBOL_COUNT];
+    code_lengths(root, length);
+    for (int v = 0; v < SYMBOL_COUNT; ++v)
+        check->code_length[v] = static_cast<std::uint8_t>(length[v]);
     if (trailer != nullptr) {
         check->chunk_end = trailer->chunk_bytes < size ? trailer->chunk_bytes : size;
         check_hash_begin(&check->hasher);
-        int length[SYMBOL_COUNT];
-        code_lengths(root, length);
-        for (int v = 0; v < SYMBOL_COUNT; ++v) {
-            check->code_length[v] = static_cast<std::uint8_t>(length[v]);
-        }
         return;
     }
     for (int v = 0; v < SYMBOL_COUNT; ++v) check->expected[v] = 0;
@@ -75,9 +69,9 @@ int check_restored(restore_check* check, const unsigned char* bytes, std::size_t
         if (take == n) {
             at = end_bit;
         } else if (take <= n - take) {
-            at = start_bit + bits_of(check, bytes, take);
+            at = start_bit + restored_bits(check, bytes, take);
         } else {
-            at = end_bit - bits_of(check, bytes + take, n - take);
+            at = end_bit - restored_bits(check, bytes + take, n - take);
         }
         if (static_cast<std::uint64_t>(at) != chunk_bit_offset(trailer, check->chunk)) {
             return RESULT_DECOMPRESS_CHECK_FAILED;

@@ -18,13 +18,12 @@ struct restore_check {
     const check_trailer* trailer;  // nullptr: the counts are checked instead
     std::int64_t size;             // the size field: bytes to be restored
     std::int64_t produced;         // bytes checked so far
-    // With a trailer: the chunk being produced, where it ends, its running checksum,
-    // and each byte value's code length, which places a chunk start that falls
-    // inside a piece.
+    // Each byte value's code length, which places a chunk start inside a piece.
+    std::uint8_t code_length[SYMBOL_COUNT];
+    // With a trailer: the chunk being produced, where it ends, its running checksum.
     std::uint32_t chunk;
     std::int64_t chunk_end;
     check_hasher hasher;
-    std::uint8_t code_length[SYMBOL_COUNT];
     // Without one: the header's frequency of each byte value, and what came.
     std::int64_t expected[SYMBOL_COUNT];
     byte_counts counts;
@@ -51,6 +50,10 @@ inline std::int64_t next_check_boundary(const restore_check* check) {
 // checksum or a chunk start in them is not at its recorded bit offset.
 int check_restored(restore_check* check, const unsigned char* bytes, std::size_t n,
                    std::int64_t start_bit, std::int64_t end_bit);
+
+// Stream bits of the codes of bytes[0..n): where a piece ends whose last code the
+// decoder could not finish (the input ended inside it).
+std::int64_t restored_bits(const restore_check* check, const unsigned char* bytes, std::size_t n);
 
 // After the last byte: 0, or RESULT_DECOMPRESS_CHECK_FAILED when (without a
 // trailer) some byte value did not occur as often as the header says.

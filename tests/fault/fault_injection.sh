@@ -45,6 +45,10 @@ sys.stdout.buffer.write(b" ".join(random.choice(words) for _ in range(260000))[:
 plain_hash=$(hash_of "$src/plain")
 eon_hash=$(hash_of "$src/plain.eon")
 eon_bytes=$(stat -c %s "$src/plain.eon")
+# The engine's own entry writes no check trailer, as the wizard: its eon file is shorter.
+[ "$("$engine_run" compress "$src/plain" "$src/engine.eon")" = 0 ] || { echo "engine_run failed"; exit 1; }
+engine_eon_hash=$(hash_of "$src/engine.eon")
+engine_eon_bytes=$(stat -c %s "$src/engine.eon")
 plain_bytes=$(stat -c %s "$src/plain")
 older="an older file at the output path"
 
@@ -142,7 +146,7 @@ fi
 limited=$work/limited
 mkdir -p "$limited"
 for limit in 0 1 4 16 17 100 512 4095 4096 4097 65535 65536 262143 262144 262145 \
-             1000000 $((eon_bytes - 1)) $((plain_bytes - 1)); do
+             1000000 $((engine_eon_bytes - 1)) $((eon_bytes - 1)) $((plain_bytes - 1)); do
     # The tool, killed by SIGXFSZ unless it handles it, must leave nothing.
     for direction in compress restore; do
         begin "file size limit $limit: tool, $direction"
@@ -163,12 +167,12 @@ for limit in 0 1 4 16 17 100 512 4095 4096 4097 65535 65536 262143 262144 262145
         empty_folder "$limited"
     done
     begin "file size limit $limit: engine compresses"
-    expected=$([ "$limit" -ge "$eon_bytes" ] && echo 0 || echo 103)
+    expected=$([ "$limit" -ge "$engine_eon_bytes" ] && echo 0 || echo 103)
     code=$(prlimit --fsize="$limit" "$engine_run" compress "$src/plain" "$limited/out")
     [ "$code" = "$expected" ] || fail "answered $code, expected $expected"
     expect_listing "$limited" "out "
     if [ "$expected" = 0 ]; then
-        expect_hash "$limited/out" "$eon_hash"
+        expect_hash "$limited/out" "$engine_eon_hash"
     else
         [ ! -s "$limited/out" ] || fail "compression left a non-empty output"
     fi
