@@ -201,9 +201,8 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
                 std::size_t length = slices[k].to - slices[k].from;
                 const unsigned char* slice = buffers->out[k] + slices[k].from;
                 if (check != nullptr && length > 0 &&
-                    check_restored(check, slice, length,
-                                   base_bit + static_cast<std::int64_t>(slices[k].from_bit),
-                                   base_bit + static_cast<std::int64_t>(slices[k].to_bit)) != 0) {
+                    check_restored(check, slice, length, base_bit + slices[k].from_bit,
+                                   base_bit + slices[k].to_bit) != 0) {
                     status = RESULT_DECOMPRESS_CHECK_FAILED;
                     break;
                 }

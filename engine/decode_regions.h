@@ -47,10 +47,11 @@ struct region_buffers {
 };
 
 // A decoded slice of one region: out[from, to) is exact output, whose codes lie at
-// bits [from_bit, to_bit) of the block.
+// bits [from_bit, to_bit) counted from the block's first bit (negative where the
+// first codes came from bits the cursor still held of bytes before the block).
 struct region_slice {
     std::size_t from, to;
-    std::size_t from_bit, to_bit;
+    std::int64_t from_bit, to_bit;
 };
 
 // Decodes the block's bytes from c onwards as REGIONS regions. Fills slices (a

@@ -33,7 +33,8 @@ int judge(const std::vector<std::uint8_t>& bytes, int decode_status, const check
             if (check_hash(bytes.data() + from, to - from) != chunk_checksum(*trailer, k)) {
                 return RESULT_DECOMPRESS_CHECK_FAILED;
             }
-            for (std::size_t i = from; i < to; ++i) bit += static_cast<std::uint64_t>(length_of[bytes[i]]);
+            for (std::size_t i = from; i < to; ++i)
+                bit += static_cast<std::uint64_t>(length_of[bytes[i]]);
         }
         return decode_status;
     }
@@ -103,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (expected == 0) {
                 int length_of[SYMBOL_COUNT];
                 code_lengths(&huffman_tree[root], length_of);
-                const check_trailer* trailer = found.trailer.bytes != nullptr ? &found.trailer : nullptr;
+                const check_trailer* trailer = found.trailer.bytes != nullptr ? &found.trailer
+                                                                              : nullptr;
                 expected = judge(fast.bytes, fast.status, trailer, length_of, code_table,
                                  header.uncompressed_size);
             }

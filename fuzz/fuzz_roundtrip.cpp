@@ -79,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(info.ignored_bytes == 0);
         FUZZ_CHECK(info.header_bytes + info.stream_bytes + info.check_bytes == info.file_bytes);
         if (with_check) {
-            FUZZ_CHECK(std::vector<std::uint8_t>(packed.begin(),
-                                                 packed.begin() + info.header_bytes +
-                                                     info.stream_bytes) == without_check);
+            FUZZ_CHECK(
+                std::vector<std::uint8_t>(packed.begin(), packed.begin() + info.header_bytes +
+                                                              info.stream_bytes) == without_check);
         } else {
             FUZZ_CHECK(info.check_bytes == 0);
             without_check = packed;

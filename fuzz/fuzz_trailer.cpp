@@ -33,8 +33,14 @@ bool magic_at(const std::vector<std::uint8_t>& f, std::size_t at, const char* ma
     return at + 8 <= f.size() && std::memcmp(f.data() + at, magic, 8) == 0;
 }
 
-const char kStart[] = "\x89" "eonchk" "\x1a";
-const char kEnd[] = "\x89" "eonend" "\x1a";
+const char kStart[] =
+    "\x89"
+    "eonchk"
+    "\x1a";
+const char kEnd[] =
+    "\x89"
+    "eonend"
+    "\x1a";
 
 // What the reader must answer, read from the file's bytes alone.
 struct expectation {
@@ -145,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // and the change), and whatever is left appended.
         std::size_t used = rest_bytes < 34 ? rest_bytes : 34;
         if (rest_bytes >= used + 3) {
-            std::size_t at = stream_end + (rest[used] | rest[used + 1] << 8) % (f.size() - stream_end);
+            std::size_t at = stream_end +
+                             (rest[used] | rest[used + 1] << 8) % (f.size() - stream_end);
             f[at] ^= rest[used + 2];
             used += 3;
         }
@@ -171,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(found.trailer.chunk_count == e.count);
             FUZZ_CHECK(found.trailer.length == static_cast<std::int64_t>(52 + 16 * e.count));
             for (std::uint32_t k = 0; k < found.trailer.chunk_count; ++k) {
-                FUZZ_CHECK(chunk_bit_offset(found.trailer, k) == le(f, stream_end + 28 + 16 * k, 8));
+                FUZZ_CHECK(chunk_bit_offset(found.trailer, k) ==
+                           le(f, stream_end + 28 + 16 * k, 8));
                 FUZZ_CHECK(chunk_checksum(found.trailer, k) == le(f, stream_end + 36 + 16 * k, 8));
             }
         }
