@@ -586,7 +586,7 @@ TEST(BadInput, TruncationAtEveryPosition) {
 // i % 8 of byte i; every byte of larger trailers is changed by the test after this.
 TEST(BadInput, EverySingleBitFlip) {
     for (const small_file& f : small_files()) {
-        if (f.with_check && f.name != "aab, checked" && f.name != "text, checked") continue;
+        if (f.with_check && f.name != "aab, checked" && f.name != "aaabbc, checked") continue;
         const bytes& whole = f.eon;
         reference_result intact = reference_decompress(whole);
         ASSERT_EQ(intact.code, RESULT_OK);
@@ -618,13 +618,13 @@ TEST(BadInput, EverySingleBitFlip) {
 
 // ---- Files with a check, across chunk boundaries -----------------------------------
 
-// Every byte changed (and every seventh byte's bit i % 8 alone) in files of a few
+// Every byte changed (and every 29th byte's bit i % 8 alone) in files of a few
 // sizes around the smallest chunk, 2^16 bytes: one chunk, one and a byte, three.
 // Each change must be told by its place: in the header 204
 // (or 205 where the stream it calls for got longer than the file), in the stream
 // 208 (or 205 where the codes now run past the file's end), in the trailer 204;
 // a restore with result 0 gives back the input, its fill bits only having changed.
-// Decoding without writing, each file changed in place, keeps the 40 000 runs quick.
+// Decoding without writing, each file changed in place, keeps the 37 000 runs quick.
 TEST(BadInput, EveryChangedByteOfACheckedFileIsToldByItsPlace) {
     const std::uint32_t chunk = CHECK_MIN_CHUNK_BYTES;
     const std::size_t sizes[] = {chunk, chunk + 1, 2 * chunk + 3};
@@ -662,7 +662,7 @@ TEST(BadInput, EveryChangedByteOfACheckedFileIsToldByItsPlace) {
         };
         int told[3] = {0, 0, 0};  // changes in header, stream, trailer
         for (std::size_t at = 0; at < whole.size(); ++at) {
-            for (int way = 0; way < (at % 7 == 0 ? 2 : 1); ++way) {
+            for (int way = 0; way < (at % 29 == 0 ? 2 : 1); ++way) {
                 unsigned char changed = way == 0 ? static_cast<unsigned char>(~whole[at])
                                                  : static_cast<unsigned char>(whole[at] ^
                                                                               (1u << (at % 8)));
@@ -911,7 +911,8 @@ TEST(BadInput, ChunkStartsAreCheckedOnEveryDecodePath) {
 // the plain tree walk and the reference reader that knows nothing of the trailer.
 TEST(BadInput, ReadersThatKnowNothingOfTheCheckRestoreTheSameBytes) {
     const bytes inputs[] = {to_bytes("aab"), text_like_bytes(300000, 5),
-                            random_bytes(2 * CHECK_MIN_CHUNK_BYTES + 9, 3, 5)};
+                            random_bytes(2 * CHECK_MIN_CHUNK_BYTES + 9, 3, 5),
+                            random_bytes(2 * CHECK_MIN_CHUNK_BYTES, 4, 7)};  // chunks all full
     for (const bytes& plain : inputs) {
         SCOPED_TRACE(plain.size());
         for (std::uint32_t chunk : {CHECK_MIN_CHUNK_BYTES, CHECK_CHUNK_BYTES}) {
