@@ -289,6 +289,36 @@ for change in shrink grow other reorder; do
 done
 expect_inputs_unchanged
 
+# ---- Damaged data restored into a pipe ---------------------------------------------------------
+# A pipe is written in place: the chunks that passed the check before the damaged one
+# reached it and stay there; the result is still 208. (The input has two chunks of
+# the check: the second one is changed.)
+damaged=$work/damaged
+mkdir -p "$damaged"
+cp "$src/plain.eon" "$damaged/in.eon"
+printf '\xff' | dd of="$damaged/in.eon" bs=1 seek=$((eon_bytes - 20000)) conv=notrunc 2>/dev/null
+mkfifo "$damaged/pipe"
+begin "damaged data: engine restores into a pipe"
+cat "$damaged/pipe" >"$damaged/got" &
+reader=$!
+code=$("$engine_run" decompress "$damaged/in.eon" "$damaged/pipe")
+wait $reader
+[ "$code" = 208 ] || fail "answered $code, expected 208"
+got_bytes=$(stat -c %s "$damaged/got")
+[ "$got_bytes" -ge 1048576 ] && [ "$got_bytes" -lt "$plain_bytes" ] ||
+    fail "the pipe got $got_bytes bytes, expected the first chunk (1048576) and less than all"
+cmp -s -n "$got_bytes" "$damaged/got" "$src/plain" || fail "the pipe got other bytes than the input's"
+begin "damaged data: tool restores to standard output"
+"$eon" -q -dc "$damaged/in.eon" >"$damaged/stdout" 2>/dev/null
+[ $? = 1 ] || fail "exit status not 1"
+[ ! -s "$damaged/stdout" ] || fail "data reached standard output"
+begin "damaged data: engine restores over an older file"
+printf '%s' "$older" >"$damaged/out"
+run_engine 208 decompress "$damaged/in.eon" "$damaged/out"
+[ "$(cat "$damaged/out")" = "$older" ] || fail "older file changed"
+expect_listing "$damaged" "got in.eon out pipe stdout "
+expect_inputs_unchanged
+
 # ---- Input and output being one file ---------------------------------------------------------
 same=$work/same
 mkdir -p "$same"
