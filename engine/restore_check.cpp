@@ -7,16 +7,21 @@
 #include <cstring>
 
 std::int64_t restored_bits(const restore_check* check, const unsigned char* bytes, std::size_t n) {
-    std::int64_t sum[4] = {0, 0, 0, 0};
+    // Eight bytes a load into four sums: 64 KiB of the skewed corpus 1.1 -> 1.9 GB/s,
+    // of text 1.1 -> 3.3 GB/s, against a byte a load into four.
+    const std::uint8_t* length = check->code_length;
+    std::uint64_t sum[4] = {0, 0, 0, 0};
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        sum[0] += check->code_length[bytes[i]];
-        sum[1] += check->code_length[bytes[i + 1]];
-        sum[2] += check->code_length[bytes[i + 2]];
-        sum[3] += check->code_length[bytes[i + 3]];
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, bytes + i, sizeof eight);
+        sum[0] += length[eight & 0xFF] + length[(eight >> 32) & 0xFF];
+        sum[1] += length[(eight >> 8) & 0xFF] + length[(eight >> 40) & 0xFF];
+        sum[2] += length[(eight >> 16) & 0xFF] + length[(eight >> 48) & 0xFF];
+        sum[3] += length[(eight >> 24) & 0xFF] + length[eight >> 56];
     }
-    for (; i < n; ++i) sum[0] += check->code_length[bytes[i]];
-    return sum[0] + sum[1] + sum[2] + sum[3];
+    for (; i < n; ++i) sum[0] += length[bytes[i]];
+    return static_cast<std::int64_t>(sum[0] + sum[1] + sum[2] + sum[3]);
 }
 
 void begin_restore_check(restore_check* check, const check_trailer* trailer,
