@@ -9,14 +9,31 @@
 #   make fuzz32 the same with the targets built as 32-bit programs
 #   make format        rewrite every C++ source in the house style (.clang-format)
 #   make format-check  fail, naming the files, where a source is not in that style
+#   make cli    install only the command-line tool's build packages, build the tool
+#               alone into build/cli (no tests, benchmarks or fuzzing)
+#   make install       make cli, then install bin/eon and share/man/man1/eon.1 under
+#               PREFIX (default /usr/local), staged under DESTDIR when given
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: deps native win32 asan native32 fuzz-build test test-native test-win32 test-asan \
-        test-native32 fuzz fuzz32-build fuzz32 run screenshots bench clean \
-        format format-check
+.PHONY: deps deps-cli cli install native win32 asan debug native32 fuzz-build test test-native \
+        test-win32 test-asan test-debug test-native32 fuzz fuzz32-build fuzz32 run screenshots bench \
+        clean format format-check
 
 deps:
 	@bash scripts/install-deps.sh
+
+deps-cli:
+	@bash scripts/install-deps.sh --cli
+
+cli: deps-cli
+	cmake --preset cli >/dev/null
+	cmake --build --preset cli -j $(JOBS)
+
+# The same rules as "cmake --install" on any build tree; a relative DESTDIR is taken
+# from here, not from the build folder.
+install: cli
+	DESTDIR="$(if $(DESTDIR),$(abspath $(DESTDIR)))" cmake --install build/cli --prefix "$(PREFIX)"
 
 native: deps
 	cmake --preset native >/dev/null
@@ -30,6 +47,12 @@ win32: deps
 asan: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
+
+# The same with the engine's assertions on (-O1), so they run on every test and on
+# every fuzz corpus file.
+debug: deps
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug -j $(JOBS)
 
 native32: deps
 	cmake --preset native32 >/dev/null
@@ -45,6 +68,9 @@ test-native: native
 test-asan: asan
 	ctest --preset asan -j $(JOBS)
 
+test-debug: debug
+	ctest --preset debug -j $(JOBS)
+
 test-native32: native32
 	ctest --preset native32 -j $(JOBS)
 
@@ -52,7 +78,7 @@ test-win32: win32
 	ctest --preset win32
 
 # The win32 suite holds the engine's tests too: they run under Wine there.
-test: test-native test-native32 test-asan test-win32
+test: test-native test-native32 test-asan test-debug test-win32
 
 fuzz: fuzz-build
 	@bash fuzz/run.sh

@@ -1,27 +1,89 @@
-// input_file.cpp -- the input side every action shares: resolving an argument,
-// spooling standard input, detection, and the engine options of the run.
+// input_file.cpp -- the input side every action shares: resolving an argument and
+// releasing it after the action, spooling standard input, detection, and the
+// engine options of the run.
 #include "actions.h"
 
+#include "interrupt_cleanup.h"
 #include "messages.h"
-#include "output_files.h"
 #include "progress.h"
+#include "standard_streams.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
-int open_input(const char* argument, input_file* input) {
-    input->from_stdin = std::strcmp(argument, "-") == 0;
+// A link given as FILE may point anywhere (gzip and zstd skip it too); one met in a
+// walk could lead out of the tree or round in a circle.
+static int refuse_link(const file_argument& argument, bool force, const std::string& name) {
+    struct stat link;
+    if (lstat(argument.path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+        return 0;
+    }
+    if (argument.walked) {
+        return report_warning(name, "is a symbolic link; not followed");
+    }
+    return force ? 0 : report_warning(name, "is a symbolic link; skipped (-f follows it)");
+}
+
+// The most of standard input worth copying for each mode: compression refuses 2^31
+// bytes and more (104) anyway; an eon file holds at most 2^31 - 1 bytes of stream (a
+// Huffman code never averages more than 8 bits a byte) after a header of under 4 KiB,
+// and a MiB more leaves room for whatever a writer adds after the stream. Detection
+// takes anything.
+constexpr std::int64_t COMPRESSIBLE_LIMIT = std::int64_t(1) << 31;
+constexpr std::int64_t EON_FILE_LIMIT = (std::int64_t(1) << 31) + (std::int64_t(1) << 20);
+
+static std::int64_t stdin_limit(cli_mode mode) {
+    // clang-format off
+    switch (mode) {
+    case cli_mode::compress: return COMPRESSIBLE_LIMIT;
+    case cli_mode::detect:   return INT64_MAX;
+    default:                 return EON_FILE_LIMIT;
+    }
+    // clang-format on
+}
+
+// Copies standard input for the engine, which reads its input by name (and twice
+// when compressing). Answers 0, or the status reported.
+static int spool_input(const cli_options& options, input_file* input) {
+    int status = spool_stdin(&input->path, stdin_limit(options.mode));
+    if (status == COPY_TOO_LARGE && options.mode == cli_mode::compress) {
+        return report_result(input->name, RESULT_COMPRESS_TOO_LARGE);
+    }
+    if (status == COPY_TOO_LARGE) {
+        return report_error(input->name, "larger than any eon file can be; not read further");
+    }
+    if (status == COPY_NO_ROOM) {
+        return report_error(input->name, "cannot keep a copy of standard input: no room left in " +
+                                             printable_name(temp_parent_folder()) +
+                                             " (TMPDIR can name a folder with more room)");
+    }
+    if (status != 0) {
+        return report_errno(input->name, "cannot keep a copy of standard input", status);
+    }
+    return 0;
+}
+
+int open_input(const file_argument& argument, const cli_options& options, input_file* input) {
+    input->from_stdin = argument.path == "-" && !argument.walked;
+    input->walked = argument.walked;
+    input->relative_folder = argument.relative_folder;
     if (input->from_stdin) {
-        // The engine reads its input twice (and by name), so a pipe is copied first.
         input->name = "(stdin)";
-        int error_number = spool_stdin(&input->path);
-        if (error_number != 0) {
-            return report_errno(input->name, "cannot keep a copy of standard input", error_number);
+        int status = spool_input(options, input);
+        if (status != 0) {
+            close_input(input);
+            return status;
         }
     } else {
-        input->name = argument;
-        input->path = argument;
+        input->name = printable_name(argument.path);
+        input->path = argument.path;
+        int status = refuse_link(argument, options.force, input->name);
+        if (status != 0) {
+            return status;
+        }
     }
     if (stat(input->path.c_str(), &input->info) != 0) {
         int status = report_error(input->name, std::strerror(errno));
@@ -44,6 +106,17 @@ void close_input(input_file* input) {
     }
 }
 
+int with_input(const file_argument& argument, const cli_options& options,
+               int (*action)(const input_file&, const cli_options&)) {
+    input_file input;
+    int status = open_input(argument, options, &input);
+    if (status == 0) {
+        status = action(input, options);
+    }
+    close_input(&input);
+    return status;
+}
+
 operation_options engine_options(const cli_options& options, void* progress_context) {
     operation_options engine = default_operation_options();
     engine.diagnostics = options.diagnostics ? stdout : nullptr;
@@ -56,12 +129,65 @@ operation_options engine_options(const cli_options& options, void* progress_cont
     return engine;
 }
 
+int run_with_progress(const input_file& input, const cli_options& options, int operation,
+                      const engine_output& output, std::int64_t shown_total, double* seconds) {
+    progress_line line;
+    bool show = progress_wanted(options.progress == progress_choice::forced,
+                                options.progress == progress_choice::off, options.quiet);
+    progress_begin(&line, show, input.name, shown_total);
+    operation_options engine = engine_options(options, &line);
+    engine.output_stream = output.stream;
+    engine.discard_output = output.discard;
+    engine.report = output.report;
+    errno = 0;
+    int result = run_operation_ex(input.path.c_str(), output.path, operation, &engine);
+    int error_number = errno;
+    *seconds = monotonic_seconds() - line.started;
+    progress_end(&line);
+    exit_if_interrupted();
+    errno = error_number;
+    return result;
+}
+
 int detect_kind(const input_file& input, const cli_options& options) {
     operation_options engine = engine_options(options, nullptr);
     engine.progress = nullptr;
     int kind = run_operation_ex(input.path.c_str(), "", OP_DETECT, &engine);
     exit_if_interrupted();  // detection reports no progress: look once it is done
     return kind;
+}
+
+int report_input_failure(const input_file& input, int result) {
+    int fd = open(input.path.c_str(), O_RDONLY);
+    int error_number = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (error_number == 0) {
+        return report_result(input.name, result);
+    }
+    return report_result(input.name, result, std::strerror(error_number));
+}
+
+int refuse_unless_eon(const input_file& input, const cli_options& options, int kind) {
+    if (kind == KIND_EON) {
+        return 0;
+    }
+    // An empty file is no eon file, and telling so is all a walk needs.
+    bool plain = kind == KIND_PLAIN || (kind == RESULT_DETECT_EMPTY && input.info.st_size == 0);
+    if (input.walked && plain) {
+        return report_warning(input.name, "not an eon file; skipped");
+    }
+    if (input.walked && kind == KIND_0E2) {
+        return report_warning(input.name, "a 0e2 file, which cannot be restored; skipped");
+    }
+    if (kind == KIND_PLAIN) {
+        return report_error(input.name, "not an eon file");
+    }
+    if (kind == KIND_0E2) {
+        return restore_0e2(input, options);
+    }
+    return report_input_failure(input, kind);
 }
 
 std::FILE* report_stream(const cli_options& options) {

@@ -1,9 +1,10 @@
-// main.cpp -- the eon command-line tool: parse, refuse data to a terminal, run
-// the chosen action on each FILE, exit with the worst status.
+// main.cpp -- the eon command-line tool: parse, refuse data to or from a terminal,
+// run the chosen action on each FILE, exit with the worst status.
 #include "actions.h"
+#include "interrupt_cleanup.h"
 #include "messages.h"
 #include "options.h"
-#include "output_files.h"
+#include "standard_streams.h"
 
 #include <unistd.h>
 #include <cerrno>
@@ -14,11 +15,54 @@ static bool refuse_terminal_output(const cli_options& options) {
     return writes_data_to_stdout(options) && !options.force && isatty(STDOUT_FILENO);
 }
 
+// Keys typed at a terminal make no eon file, and a tool waiting for them looks
+// hung. Compressed data is refused even with -f; other data -f reads anyway.
+static int refuse_terminal_input(const cli_options& options) {
+    bool reads_stdin = false;
+    for (const char* file : options.files) {
+        reads_stdin = reads_stdin || std::strcmp(file, "-") == 0;
+    }
+    if (!reads_stdin || !isatty(STDIN_FILENO)) {
+        return 0;
+    }
+    bool compressed = options.mode == cli_mode::decompress || options.mode == cli_mode::test ||
+                      options.mode == cli_mode::list;
+    if (compressed) {
+        std::fprintf(stderr,
+                     "eon: standard input is a terminal; compressed data not read from it\n");
+        return EXIT_STATUS_WARNING;
+    }
+    if (options.force) {
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "eon: standard input is a terminal; data not read from it (-f reads it "
+                 "anyway)\n");
+    return EXIT_STATUS_WARNING;
+}
+
+// Sends out what stdio still holds: a failed write of any output, the help text
+// included, is an error. Answers status, or EXIT_STATUS_ERROR after reporting one.
+static int flush_standard_output(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        exit_if_reader_gone(errno);
+        return report_error("(stdout)", std::string("write error: ") + std::strerror(errno));
+    }
+    return status;
+}
+
 int main(int argc, char** argv) {
+    hold_standard_descriptors();
     cli_options options;
     int status = parse_arguments(argc, argv, &options);
     if (status != 0) {
-        return status == PARSE_DONE ? EXIT_STATUS_OK : status;
+        return status == PARSE_DONE ? flush_standard_output(EXIT_STATUS_OK) : status;
+    }
+    // The input first: its refusal of compressed data stands even with the -f that
+    // the output's refusal offers.
+    status = refuse_terminal_input(options);
+    if (status != 0) {
+        return status;
     }
     if (refuse_terminal_output(options)) {
         std::fprintf(stderr,
@@ -28,7 +72,7 @@ int main(int argc, char** argv) {
     }
     install_interrupt_handlers();
 
-    int (*action)(const char*, const cli_options&) = compress_file;
+    file_action action = compress_file;
     // clang-format off
     switch (options.mode) {
     case cli_mode::compress:   action = compress_file; break;
@@ -38,14 +82,15 @@ int main(int argc, char** argv) {
     case cli_mode::detect:     action = detect_file; break;
     }
     // clang-format on
+    // An interrupt is acted upon before each file, not after one: once an output is
+    // in place its file is finished, and a run with nothing left to do ends as usual.
     for (const char* file : options.files) {
-        status = worse_status(status, action(file, options));
         exit_if_interrupted();
+        status = worse_status(status, for_each_file(file, options, action));
+    }
+    if (options.mode == cli_mode::list) {
+        list_totals(options);
     }
     remove_all_temp_folders();
-
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        status = report_error("(stdout)", std::string("write error: ") + std::strerror(errno));
-    }
-    return status;
+    return flush_standard_output(status);
 }

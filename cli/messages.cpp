@@ -23,13 +23,14 @@ static const result_text RESULT_TEXTS[] = {
     {KIND_0E2, "a 0e2 file"},
     {RESULT_COMPRESS_OPEN_FAILED, "cannot open the file to compress it"},
     {RESULT_COMPRESS_TOO_FEW_VALUES,
-     "fewer than two distinct byte values; a file like this cannot be compressed"},
+     "cannot be compressed: an eon file needs at least two different byte values"},
     {RESULT_COMPRESS_NO_CODE, "a byte value got no code (internal error)"},
     {RESULT_COMPRESS_WRITE_FAILED, "writing the compressed file failed"},
     {RESULT_COMPRESS_TOO_LARGE, "too large: 2 GiB or more cannot be compressed"},
     {RESULT_COMPRESS_CREATE_FAILED, "cannot create the compressed file"},
     {RESULT_COMPRESS_READ_FAILED, "read error, or the input changed while being compressed"},
     {RESULT_COMPRESS_SAME_FILE, "the compressed file would replace the input itself"},
+    {RESULT_COMPRESS_OUT_OF_MEMORY, "not enough memory to compress"},
     {RESULT_DECOMPRESS_OPEN_FAILED, "cannot open the eon file"},
     {RESULT_DECOMPRESS_NO_LIST, "no frequency list to rebuild the code tree from (internal error)"},
     {RESULT_DECOMPRESS_NO_ROOT, "no code tree to decode with (internal error)"},
@@ -40,6 +41,7 @@ static const result_text RESULT_TEXTS[] = {
     {RESULT_DECOMPRESS_SAME_FILE, "the restored file would replace the eon file itself"},
     {RESULT_DECOMPRESS_CHECK_FAILED,
      "check failed: the restored data does not match the file's check"},
+    {RESULT_DECOMPRESS_OUT_OF_MEMORY, "not enough memory to restore"},
     {RESULT_DETECT_OPEN_FAILED, "cannot open the file to tell its kind"},
     {RESULT_DETECT_EMPTY, "the file is empty (or could not be read)"},
     {RESULT_NOT_AVAILABLE, "not available: 0e2 files (the LZ77 method) cannot be restored"},
@@ -65,13 +67,59 @@ const char* kind_name(int kind) {
     return nullptr;
 }
 
+static bool is_control(unsigned char c) {
+    return c < 0x20 || c == 0x7f;
+}
+
+std::string printable_name(const std::string& name) {
+    bool plain = true;
+    for (unsigned char c : name) {
+        plain = plain && !is_control(c);
+    }
+    if (plain) {
+        return name;
+    }
+    std::string quoted = "$'";
+    for (unsigned char c : name) {
+        // clang-format off
+        switch (c) {
+        case '\a': quoted += "\\a"; break;
+        case '\b': quoted += "\\b"; break;
+        case '\t': quoted += "\\t"; break;
+        case '\n': quoted += "\\n"; break;
+        case '\v': quoted += "\\v"; break;
+        case '\f': quoted += "\\f"; break;
+        case '\r': quoted += "\\r"; break;
+        case '\'': quoted += "\\'"; break;
+        case '\\': quoted += "\\\\"; break;
+        // clang-format on
+        default:
+            if (is_control(c)) {
+                char octal[8];
+                std::snprintf(octal, sizeof octal, "\\%03o", c);
+                quoted += octal;
+            } else {
+                quoted += static_cast<char>(c);
+            }
+        }
+    }
+    return quoted + "'";
+}
+
 int report_result(const std::string& file, int result) {
-    std::fprintf(stderr, "eon: %s: %s (result %d)\n", file.c_str(), result_message(result), result);
+    std::fprintf(stderr, "eon: %s: %s (result %d)\n", printable_name(file).c_str(),
+                 result_message(result), result);
+    return EXIT_STATUS_ERROR;
+}
+
+int report_result(const std::string& file, int result, const std::string& cause) {
+    std::fprintf(stderr, "eon: %s: %s: %s (result %d)\n", file.c_str(), result_message(result),
+                 cause.c_str(), result);
     return EXIT_STATUS_ERROR;
 }
 
 int report_error(const std::string& file, const std::string& message) {
-    std::fprintf(stderr, "eon: %s: %s\n", file.c_str(), message.c_str());
+    std::fprintf(stderr, "eon: %s: %s\n", printable_name(file).c_str(), message.c_str());
     return EXIT_STATUS_ERROR;
 }
 
@@ -80,7 +128,7 @@ int report_errno(const std::string& file, const std::string& what, int error_num
 }
 
 int report_warning(const std::string& file, const std::string& message) {
-    std::fprintf(stderr, "eon: %s: %s\n", file.c_str(), message.c_str());
+    std::fprintf(stderr, "eon: %s: %s\n", printable_name(file).c_str(), message.c_str());
     return EXIT_STATUS_WARNING;
 }
 

@@ -12,8 +12,18 @@ const char* result_message(int result);
 // "plain", "eon", "0e2" for KIND_*, nullptr for anything else.
 const char* kind_name(int kind);
 
+// A file name as messages print it: as it is, unless it holds control characters (a
+// newline would break the line, an escape sequence steer the terminal); then in the
+// shell's $'...' form, as coreutils prints it: $'a\nb', $'\033[1m'. Printing the
+// answer again changes nothing.
+std::string printable_name(const std::string& name);
+
+// The reporters below print FILE through printable_name.
 // Writes "eon: FILE: message (result NNN)" to stderr; answers EXIT_STATUS_ERROR.
 int report_result(const std::string& file, int result);
+
+// The same with what caused it: "eon: FILE: message: cause (result NNN)".
+int report_result(const std::string& file, int result, const std::string& cause);
 
 // Writes "eon: FILE: message" to stderr; answers EXIT_STATUS_ERROR.
 int report_error(const std::string& file, const std::string& message);

@@ -19,6 +19,10 @@ static const char USAGE_TEXT[] =
 
 static const char HELP_TEXT[] =
     "With no FILE, or when FILE is -, read standard input and write standard output.\n"
+    "Standard input is first copied into TMPDIR (the engine reads its input by\n"
+    "name), at most 2 GiB of it when compressing (result 104 beyond); a full TMPDIR\n"
+    "is named in the message. A restore to standard output writes the data as it is\n"
+    "decoded, with no file in between.\n"
     "\n"
     "Operation:\n"
     "  -d, --decompress       restore eon files\n"
@@ -26,26 +30,42 @@ static const char HELP_TEXT[] =
     "                         or what is wrong with it (truncated, damaged, check\n"
     "                         failed)\n"
     "  -l, --list             one line per eon FILE: compressed size, uncompressed\n"
-    "                         size, ratio (compressed size in percent of the\n"
-    "                         uncompressed), distinct byte values, check (yes: the\n"
-    "                         file carries a check), status (ok, truncated(205) or\n"
-    "                         damaged(204)), name; reads only the header and the\n"
-    "                         check, not the compressed data\n"
+    "                         size, space saved (in percent of the uncompressed\n"
+    "                         size; negative when the eon file is the larger),\n"
+    "                         distinct byte values, check (yes: the file carries\n"
+    "                         a check), status (ok, truncated(205) or\n"
+    "                         damaged(204)), name; then a totals line when there\n"
+    "                         are several; reads only the header and the check,\n"
+    "                         not the compressed data\n"
     "      --detect           print 'FILE: KIND' per file, KIND being plain, eon\n"
     "                         or 0e2\n"
+    "  -r, --recursive        work on every regular file below each folder given as\n"
+    "                         FILE, depth first in byte order of the names;\n"
+    "                         compressing skips eon and 0e2 files, the other modes\n"
+    "                         skip files that are not eon files; symbolic links\n"
+    "                         met there are not followed; with --output-dir the\n"
+    "                         outputs keep the folders' layout below DIR, which\n"
+    "                         must exist (not with -o)\n"
     "\n"
     "Output:\n"
-    "  -o, --output PATH      write the output to PATH (one FILE only)\n"
+    "  -o, --output PATH      write the output to PATH (one FILE only); -o - is\n"
+    "                         the same as -c; an empty PATH is a usage error\n"
     "      --output-dir DIR   put outputs into DIR instead of beside their inputs\n"
+    "                         (DIR not empty)\n"
     "  -c, --stdout           write to standard output and keep the inputs (refused\n"
     "                         when standard output is a terminal, unless -f);\n"
     "                         several files are restored one after another, but\n"
     "                         only one FILE may be compressed this way\n"
     "  -f, --force            replace existing outputs, compress files that already\n"
-    "                         are eon or 0e2 files, write data to a terminal\n"
+    "                         are eon or 0e2 files (not in a walk of -r), follow a\n"
+    "                         symbolic link given as FILE, read data from or write\n"
+    "                         it to a terminal\n"
     "      --rm               remove each input once its output is complete\n"
-    "                         (not with -c); an eon file with bytes after its\n"
-    "                         compressed data is kept\n"
+    "                         (not with -c); an input that was replaced or changed\n"
+    "                         meanwhile is kept, with a warning, and so is an eon\n"
+    "                         file with bytes after its compressed data\n"
+    "  -k, --keep             keep the inputs (the default); of -k and --rm the one\n"
+    "                         given last counts\n"
     "      --no-check         compress without the check: the eon file then ends\n"
     "                         with its bit stream, as the wizard writes it\n"
     "      --diagnostics      let the engine write its own diagnostic texts to\n"
@@ -69,9 +89,13 @@ static const char HELP_TEXT[] =
     "Inputs are kept unless --rm is given. Each output is written to a temporary\n"
     "file in its target folder and renamed into place only when complete, so a\n"
     "failure or an interrupt leaves no partial file; it takes the input's permission\n"
-    "bits and times. An existing output is not replaced without -f. Directories and\n"
-    "devices are skipped. On a terminal, work that lasts more than about a second\n"
-    "shows a progress line on standard error.\n"
+    "bits and times, and when eon runs as root its owner and group. An existing\n"
+    "output is not replaced without -f. Folders (without -r), devices, and symbolic\n"
+    "links (without -f) are skipped, and so are files that an eon file cannot hold:\n"
+    "an empty file, or one holding a single byte value over and over. Compressed\n"
+    "data is never read from a terminal, nor other data without -f. On a terminal,\n"
+    "work that lasts more than about a second shows a progress line on standard\n"
+    "error.\n"
     "\n"
     "The check: eon writes after each file's bit stream a trailer holding the XXH3-64\n"
     "checksum of every MiB of the data and of the header, and where each MiB's codes\n"
@@ -84,12 +108,23 @@ static const char HELP_TEXT[] =
     "warning: 'eon: FILE: N bytes after the compressed data ignored' (exit status 2).\n"
     "\n"
     "Errors read 'eon: FILE: message (result NNN)', NNN being the engine's result\n"
-    "code when the engine answered one. With several files eon carries on after a\n"
-    "failure. Exit status: 0 success, 1 an error, 2 a file skipped or refused with a\n"
-    "warning (an error outranks a warning), 64 a usage error. An interrupt (SIGINT,\n"
-    "SIGTERM, SIGHUP) removes the unfinished output and ends eon by that signal.\n"
+    "code when the engine answered one; a FILE with control characters in its name\n"
+    "is written in the shell's $'...' form ($'a\\nb'). With several files eon carries\n"
+    "on after a failure. Exit status: 0 success, 1 an error, 2 a file skipped or\n"
+    "refused with a warning (an error outranks a warning), 64 a usage error. An\n"
+    "interrupt (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU) removes the unfinished\n"
+    "output and ends eon by that signal; one that was ignored when eon started\n"
+    "(nohup) stays ignored. The temporary folders of a run that could not clean up\n"
+    "(SIGKILL), .eon-PID-XXXXXX beside outputs and eon-PID-XXXXXX in TMPDIR, are\n"
+    "removed by the next run that uses that folder once process PID is gone. When\n"
+    "the reader of standard output stops early (| head), eon removes its temporary\n"
+    "files and ends quietly by SIGPIPE (status 141 in a shell), unless SIGPIPE was\n"
+    "ignored when it started.\n"
     "\n"
     "Environment:\n"
+    "  TMPDIR                 folder for the copy of standard input and for\n"
+    "                         compressed data bound for standard output (default\n"
+    "                         /tmp)\n"
     "  EON_PROGRESS_DELAY_MS  milliseconds of work before the progress line appears\n"
     "                         (default 1000)\n";
 
@@ -112,6 +147,8 @@ static const option LONG_OPTIONS[] = {
     {"force", no_argument, nullptr, 'f'},
     {"rm", no_argument, nullptr, OPT_RM},
     {"no-check", no_argument, nullptr, OPT_NO_CHECK},
+    {"keep", no_argument, nullptr, 'k'},
+    {"recursive", no_argument, nullptr, 'r'},
     {"test", no_argument, nullptr, 't'},
     {"list", no_argument, nullptr, 'l'},
     {"detect", no_argument, nullptr, OPT_DETECT},
@@ -167,6 +204,14 @@ static void choose_mode(cli_options* options, cli_mode mode, int* special_modes)
 static int check_combinations(const cli_options& o, int special_modes) {
     bool reads_only = o.mode == cli_mode::test || o.mode == cli_mode::list ||
                       o.mode == cli_mode::detect;
+    // An empty PATH would read as "no -o" further on: standard output, where --rm and
+    // the terminal check do not look.
+    if (o.output_path != nullptr && *o.output_path == '\0') {
+        return usage_error("empty argument", "-o");
+    }
+    if (o.output_dir != nullptr && *o.output_dir == '\0') {
+        return usage_error("empty argument", "--output-dir");
+    }
     if (special_modes > 1) {
         return usage_error("-t, -l and --detect exclude each other", nullptr);
     }
@@ -176,6 +221,9 @@ static int check_combinations(const cli_options& o, int special_modes) {
     }
     if (o.output_path && (o.output_dir || o.to_stdout)) {
         return usage_error("-o excludes --output-dir and -c", nullptr);
+    }
+    if (o.output_path && o.recursive) {
+        return usage_error("-o names one output; it does not go with -r", nullptr);
     }
     if (o.output_path && o.files.size() != 1) {
         return usage_error("-o takes exactly one FILE", nullptr);
@@ -190,6 +238,10 @@ static int check_combinations(const cli_options& o, int special_modes) {
     }
     if (o.mode == cli_mode::compress && data_to_stdout && o.files.size() > 1) {
         return usage_error("only one FILE can be compressed to standard output", nullptr);
+    }
+    if (o.mode == cli_mode::compress && o.to_stdout && o.recursive) {
+        return usage_error("only one FILE can be compressed to standard output; not with -r",
+                           nullptr);
     }
     return 0;
 }
@@ -209,7 +261,7 @@ int parse_arguments(int argc, char** argv, cli_options* options) {
     int special_modes = 0;
     opterr = 0;  // our own messages, followed by the usage text
     for (;;) {
-        int c = getopt_long(argc, argv, ":do:cftlqvhV", LONG_OPTIONS, nullptr);
+        int c = getopt_long(argc, argv, ":do:cfkrtlqvhV", LONG_OPTIONS, nullptr);
         if (c == -1) {
             break;
         }
@@ -218,12 +270,22 @@ int parse_arguments(int argc, char** argv, cli_options* options) {
         case 't': choose_mode(options, cli_mode::test, &special_modes); break;
         case 'l': choose_mode(options, cli_mode::list, &special_modes); break;
         case OPT_DETECT: choose_mode(options, cli_mode::detect, &special_modes); break;
-        case 'o': options->output_path = optarg; break;
+        case 'o':
+            // As with the other tools, "-" names standard output, not a file.
+            if (std::strcmp(optarg, "-") == 0) {
+                options->output_path = nullptr;
+                options->to_stdout = true;
+            } else {
+                options->output_path = optarg;
+            }
+            break;
         case OPT_OUTPUT_DIR: options->output_dir = optarg; break;
         case 'c': options->to_stdout = true; break;
         case 'f': options->force = true; break;
         case OPT_RM: options->remove_input = true; break;
         case OPT_NO_CHECK: options->write_check = false; break;
+        case 'k': options->remove_input = false; break;
+        case 'r': options->recursive = true; break;
         case OPT_DIAGNOSTICS: options->diagnostics = true; break;
         case 'q':
             options->quiet = true;

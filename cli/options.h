@@ -23,11 +23,12 @@ enum class progress_choice { automatic, forced, off };
 
 struct cli_options {
     cli_mode mode = cli_mode::compress;
-    const char* output_path = nullptr;  // -o: the one output file
+    const char* output_path = nullptr;  // -o: the one output file ("-o -" sets to_stdout)
     const char* output_dir = nullptr;   // --output-dir: folder for every output
     bool to_stdout = false;             // -c
     bool force = false;                 // -f
-    bool remove_input = false;          // --rm
+    bool remove_input = false;          // --rm; -k clears it (the later one counts)
+    bool recursive = false;             // -r: walk folders given as FILE
     bool diagnostics = false;           // --diagnostics: engine texts to stdout
     bool write_check = true;            // off with --no-check: no check trailer written
     bool quiet = false;                 // -q

@@ -3,7 +3,7 @@
 // cleared at the end so that the terminal keeps no trace of it.
 #include "progress.h"
 
-#include "output_files.h"
+#include "interrupt_cleanup.h"
 
 #include <unistd.h>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // engine for the kind.
 #include "actions.h"
 
+#include "interrupt_cleanup.h"
 #include "messages.h"
-#include "output_files.h"
 #include "progress.h"
 
 // Status words of -t and -l. A code beside the word says which engine answer it is.
@@ -19,39 +19,15 @@ static std::string status_word(int result) {
     return "failed(" + std::to_string(result) + ")";
 }
 
-// The kinds -t and -l cannot go on with. Answers 0 for an eon file, otherwise the
-// status already reported.
-static int refuse_unless_eon(const input_file& input, const cli_options& options) {
-    int kind = detect_kind(input, options);
-    if (kind == KIND_EON) {
-        return 0;
-    }
-    if (kind == KIND_PLAIN) {
-        return report_error(input.name, "not an eon file");
-    }
-    if (kind == KIND_0E2) {
-        return restore_0e2(input, options);
-    }
-    return report_result(input.name, kind);
-}
-
 static int test_opened(const input_file& input, const cli_options& options) {
-    int status = refuse_unless_eon(input, options);
+    int status = refuse_unless_eon(input, options, detect_kind(input, options));
     if (status != 0) {
         return status;
     }
-    progress_line line;
-    bool show = progress_wanted(options.progress == progress_choice::forced,
-                                options.progress == progress_choice::off, options.quiet);
-    progress_begin(&line, show, input.name, 0);
-    operation_options engine = engine_options(options, &line);
-    engine.discard_output = true;
     operation_report report = {};
-    engine.report = &report;
-    int result = run_operation_ex(input.path.c_str(), "", OP_HUFFMAN_DECOMPRESS, &engine);
-    double seconds = monotonic_seconds() - line.started;
-    progress_end(&line);
-    exit_if_interrupted();
+    double seconds = 0;
+    int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
+                                   {"", nullptr, /* discard */ true, &report}, 0, &seconds);
     if (result != RESULT_OK) {
         return report_result(input.name, result);
     }
@@ -82,42 +58,62 @@ static void print_list_heading(const cli_options& options) {
     static bool printed = false;
     if (!printed && !options.quiet) {
         std::fprintf(report_stream(options), "%12s %12s %7s %6s %5s  %-14s %s\n", "compressed",
-                     "uncompressed", "ratio", "values", "check", "status", "name");
+                     "uncompressed", "saved", "values", "check", "status", "name");
     }
     printed = true;
 }
 
+// Space saved in percent of the uncompressed size, as gzip -l shows it: negative
+// when the eon file is the larger one; "-" with nothing to measure against.
+static void format_saved(std::int64_t compressed, std::int64_t uncompressed, char* text,
+                         std::size_t size) {
+    if (uncompressed <= 0) {
+        std::snprintf(text, size, "-");
+        return;
+    }
+    double saved = 100.0 -
+                   100.0 * static_cast<double>(compressed) / static_cast<double>(uncompressed);
+    std::snprintf(text, size, "%.1f%%", saved);
+}
+
+// The rows of -l so far, for the totals line.
+struct list_totals_state {
+    int rows;
+    std::int64_t compressed;    // of the rows whose header was read, so that both
+    std::int64_t uncompressed;  // sizes are known
+};
+static list_totals_state totals = {};
+
 static int list_opened(const input_file& input, const cli_options& options) {
-    int status = refuse_unless_eon(input, options);
+    int status = refuse_unless_eon(input, options, detect_kind(input, options));
     if (status != 0) {
         return status;
     }
     eon_header_info info = {};
     int result = read_eon_header_info(input.path.c_str(), &info);
     if (result == RESULT_DECOMPRESS_OPEN_FAILED) {
-        return report_result(input.name, result);
+        return report_input_failure(input, result);
     }
     print_list_heading(options);
     std::FILE* out = report_stream(options);
     if (result == RESULT_OK || result == RESULT_DECOMPRESS_TRUNCATED) {
         // The header was read, so every field is known (also when the stream is short).
-        char ratio[16] = "-";
-        if (info.uncompressed_size > 0) {
-            std::snprintf(ratio, sizeof ratio, "%.1f%%",
-                          100.0 * static_cast<double>(info.file_bytes) /
-                              static_cast<double>(info.uncompressed_size));
-        }
+        char saved[24];
+        format_saved(info.file_bytes, info.uncompressed_size, saved, sizeof saved);
         // A truncated file's end is not where its trailer would be: no check to show.
         const char* check = result != RESULT_OK ? "-" : info.has_check ? "yes" : "no";
         std::fprintf(out, "%12lld %12lld %7s %6d %5s  %-14s %s\n",
                      static_cast<long long>(info.file_bytes),
-                     static_cast<long long>(info.uncompressed_size), ratio, info.distinct_values,
+                     static_cast<long long>(info.uncompressed_size), saved, info.distinct_values,
                      check, status_word(result).c_str(), input.name.c_str());
+        totals.compressed += info.file_bytes;
+        totals.uncompressed += info.uncompressed_size;
     } else {
         std::fprintf(out, "%12lld %12s %7s %6s %5s  %-14s %s\n",
                      static_cast<long long>(input.info.st_size), "-", "-", "-", "-",
                      status_word(result).c_str(), input.name.c_str());
     }
+    ++totals.rows;
     // The row says what is wrong; the status says that something is.
     return result == RESULT_OK ? EXIT_STATUS_OK : EXIT_STATUS_ERROR;
 }
@@ -126,32 +122,32 @@ static int detect_opened(const input_file& input, const cli_options& options) {
     int kind = detect_kind(input, options);
     const char* name = kind_name(kind);
     if (name == nullptr) {
-        return report_result(input.name, kind);
+        return report_input_failure(input, kind);
     }
     std::fprintf(report_stream(options), "%s: %s\n", input.name.c_str(), name);
     return EXIT_STATUS_OK;
 }
 
-// Runs one of the read-only actions on an argument, releasing the input after.
-static int with_input(const char* argument, const cli_options& options,
-                      int (*action)(const input_file&, const cli_options&)) {
-    input_file input;
-    int status = open_input(argument, &input);
-    if (status == 0) {
-        status = action(input, options);
+void list_totals(const cli_options& options) {
+    // As gzip -l: a heading and a totals line are for reading, and -q is for scripts.
+    if (totals.rows < 2 || options.quiet) {
+        return;
     }
-    close_input(&input);
-    return status;
+    char saved[24];
+    format_saved(totals.compressed, totals.uncompressed, saved, sizeof saved);
+    std::fprintf(report_stream(options), "%12lld %12lld %7s %6s %5s  %-14s %s\n",
+                 static_cast<long long>(totals.compressed),
+                 static_cast<long long>(totals.uncompressed), saved, "-", "-", "-", "(totals)");
 }
 
-int test_file(const char* argument, const cli_options& options) {
+int test_file(const file_argument& argument, const cli_options& options) {
     return with_input(argument, options, test_opened);
 }
 
-int list_file(const char* argument, const cli_options& options) {
+int list_file(const file_argument& argument, const cli_options& options) {
     return with_input(argument, options, list_opened);
 }
 
-int detect_file(const char* argument, const cli_options& options) {
+int detect_file(const file_argument& argument, const cli_options& options) {
     return with_input(argument, options, detect_opened);
 }

@@ -3,20 +3,33 @@
 // and putting the result in place (or on standard output).
 #include "actions.h"
 
+#include "interrupt_cleanup.h"
 #include "messages.h"
-#include "output_files.h"
+#include "output_folders.h"
+#include "output_names.h"
 #include "progress.h"
+#include "staged_output.h"
+#include "standard_streams.h"
 
+#include <stdio_ext.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 // Standard input goes to standard output unless -o names a file.
 static bool output_is_stdout(const input_file& input, const cli_options& options) {
     return options.to_stdout || (input.from_stdin && options.output_path == nullptr);
 }
 
+// Beside the input, or in --output-dir, where a walk keeps the layout below the
+// folder it was given.
 static std::string output_folder_for(const input_file& input, const cli_options& options) {
-    return options.output_dir != nullptr ? options.output_dir : folder_of(input.path);
+    if (options.output_dir == nullptr) {
+        return folder_of(input.path);
+    }
+    return input.relative_folder.empty() ? options.output_dir
+                                         : join_path(options.output_dir, input.relative_folder);
 }
 
 // Refuses an output that names the input (same_file_result: the engine's code for
@@ -25,7 +38,13 @@ static int check_existing_output(const input_file& input, const std::string& fin
                                  int same_file_result) {
     struct stat existing;
     if (lstat(final_path.c_str(), &existing) != 0) {
-        return errno == ENOENT ? 0 : report_errno(final_path, "cannot check the output", errno);
+        if (errno == ENOENT) {
+            return 0;  // a missing folder is told when the output is staged there
+        }
+        if (errno == ENOTDIR) {
+            return report_output_folder_failure(folder_of(final_path), errno);
+        }
+        return report_errno(final_path, "cannot check the output", errno);
     }
     struct stat target;
     if (!input.from_stdin && stat(final_path.c_str(), &target) == 0 &&
@@ -36,12 +55,23 @@ static int check_existing_output(const input_file& input, const std::string& fin
         return report_warning(final_path, "is a directory; not overwritten");
     }
     if (!force) {
-        return report_warning(final_path, "already exists; not overwritten");
+        return report_warning(final_path, "already exists; not overwritten (-f replaces it)");
     }
     if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
         return report_warning(final_path, "is not a regular file; not overwritten");
     }
     return 0;
+}
+
+// True when the input's path still names the file that was read: the same file
+// (device and inode), unchanged (size and modification time). An editor or a
+// download may have renamed a new file over it meanwhile, which was never read.
+static bool input_unchanged(const input_file& input) {
+    struct stat now;
+    return stat(input.path.c_str(), &now) == 0 && now.st_dev == input.info.st_dev &&
+           now.st_ino == input.info.st_ino && now.st_size == input.info.st_size &&
+           now.st_mtim.tv_sec == input.info.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == input.info.st_mtim.tv_nsec;
 }
 
 static void print_summary(const input_file& input, const std::string& output_name,
@@ -52,57 +82,156 @@ static void print_summary(const input_file& input, const std::string& output_nam
     double ratio = uncompressed > 0 ? 100.0 * compressed / uncompressed : 0;
     double rate = seconds > 0 ? uncompressed / seconds / 1e6 : 0;
     std::fprintf(stderr, "%s: %.0f -> %.0f bytes (%.1f%%), %.1f MB/s -> %s\n", input.name.c_str(),
-                 input_bytes, output_bytes, ratio, rate, output_name.c_str());
+                 input_bytes, output_bytes, ratio, rate, printable_name(output_name).c_str());
 }
 
-// Runs one compression or restoration into a staged output and puts it in place.
-// final_path empty: the output goes to standard output. shown_total: see
-// progress_begin.
-static int write_output(const input_file& input, const cli_options& options, int operation,
-                        const std::string& final_path, std::int64_t shown_total) {
-    bool compressing = operation == OP_HUFFMAN_COMPRESS;
-    std::string folder = final_path.empty() ? session_temp_folder() : folder_of(final_path);
-    if (folder.empty()) {
-        return report_errno(input.name, "cannot make a temporary folder", errno);
+// Where the output goes: the path -o names, an empty string for standard output, or
+// the name the operation gives to the input's name, in the output folder. Refuses
+// (answering the status reported) a restore whose input has no extension to cut
+// off and any output that check_existing_output refuses.
+static int choose_output_path(const input_file& input, const cli_options& options, bool compressing,
+                              std::string* final_path) {
+    final_path->clear();
+    if (options.output_path != nullptr) {
+        *final_path = options.output_path;
+    } else if (!output_is_stdout(input, options)) {
+        std::string name;
+        if (compressing) {
+            name = compressed_name(file_name_of(input.path));
+        } else if (!restored_name(file_name_of(input.path), &name)) {
+            return report_warning(input.name,
+                                  "has no extension to cut off for the output name; use -o");
+        }
+        *final_path = join_path(output_folder_for(input, options), name);
     }
-    staged_output staged;
-    int error_number = begin_staged_output(folder, &staged);
-    if (error_number != 0) {
-        return report_errno(input.name, "cannot make a temporary folder in " + folder,
-                            error_number);
+    if (final_path->empty()) {
+        return 0;
     }
+    int same_file_result = compressing ? RESULT_COMPRESS_SAME_FILE : RESULT_DECOMPRESS_SAME_FILE;
+    return check_existing_output(input, *final_path, options.force, same_file_result);
+}
 
-    progress_line line;
-    bool show = progress_wanted(options.progress == progress_choice::forced,
-                                options.progress == progress_choice::off, options.quiet);
-    progress_begin(&line, show, input.name, shown_total);
-    operation_options engine = engine_options(options, &line);
+// The largest output the operation can need: compression writes at most 8 bits a
+// byte and a header (4 KiB is more than the longest); restoring, the size its
+// header names.
+static std::int64_t output_bound(const input_file& input, bool compressing) {
+    if (compressing) {
+        return static_cast<std::int64_t>(input.info.st_size) + 4096;
+    }
+    eon_header_info info = {};
+    read_eon_header_info(input.path.c_str(), &info);
+    return info.uncompressed_size;
+}
+
+// Reports a failed engine run, with the reason where the tool can find one.
+static int report_failed_run(const input_file& input, int result, int error_number,
+                             const std::string& folder, const std::string& final_path) {
+    if (result == RESULT_COMPRESS_TOO_FEW_VALUES) {
+        // Not an error: the format has no way to hold such a file, so it is
+        // skipped like any other file the tool cannot take.
+        const char* why = input.info.st_size == 0 ? "the file is empty"
+                                                  : "the file holds only one byte value";
+        return report_warning(input.name, std::string(result_message(result)) + "; " + why +
+                                              " (result " + std::to_string(result) + ")");
+    }
+    if (result == RESULT_COMPRESS_OPEN_FAILED || result == RESULT_DECOMPRESS_OPEN_FAILED) {
+        return report_input_failure(input, result);
+    }
+    if (result == RESULT_COMPRESS_WRITE_FAILED || result == RESULT_DECOMPRESS_WRITE_FAILED) {
+        std::string shown = final_path.empty() ? "the copy for standard output in " + folder
+                                               : final_path;
+        return report_result(
+            input.name, result,
+            write_failure_cause(folder, shown, error_number,
+                                output_bound(input, result == RESULT_COMPRESS_WRITE_FAILED)));
+    }
+    return report_result(input.name, result);
+}
+
+// Restores to standard output as the data is decoded: the engine checks the header
+// and the length first, then writes block by block, with no file in between. What
+// went out before a failure cannot be taken back, but the failure still answers its
+// code.
+static int restore_to_stdout(const input_file& input, const cli_options& options) {
     operation_report report = {};
-    engine.report = &report;
-    int result = run_operation_ex(input.path.c_str(), staged.temp_path.c_str(), operation, &engine);
-    double seconds = monotonic_seconds() - line.started;
-    progress_end(&line);
-    exit_if_interrupted();
-    if (result != RESULT_OK) {
-        discard_staged_output(&staged);
+    double seconds = 0;
+    int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
+                                   {"", stdout, /* discard */ false, &report}, 0, &seconds);
+    if (result == RESULT_DECOMPRESS_WRITE_FAILED && std::ferror(stdout)) {
+        int error_number = errno;
+        exit_if_reader_gone(error_number);
+        // Dropped, so that the end of the run does not report the same failure again.
+        __fpurge(stdout);
+        std::clearerr(stdout);
+        return report_error(input.name, std::string("cannot write to standard output: ") +
+                                            std::strerror(error_number) + " (result " +
+                                            std::to_string(result) + ")");
+    }
+    if (result == RESULT_DECOMPRESS_WRITE_FAILED) {
         return report_result(input.name, result);
     }
+    if (result != RESULT_OK) {
+        return report_failed_run(input, result, errno, "", "");
+    }
+    if (options.verbose) {
+        eon_header_info info = {};
+        read_eon_header_info(input.path.c_str(), &info);
+        print_summary(input, "(stdout)", static_cast<double>(input.info.st_size),
+                      static_cast<double>(info.uncompressed_size), seconds, false);
+    }
+    if (report.ignored_bytes > 0) {
+        return report_ignored_bytes(input.name, report.ignored_bytes, options.quiet);
+    }
+    return EXIT_STATUS_OK;
+}
 
+// Runs one compression or restoration (operation) into a staged output in folder
+// and puts it in place at final_path, or copies it to standard output when
+// final_path is empty.
+static int write_staged(const input_file& input, const cli_options& options, int operation,
+                        const std::string& final_path, const std::string& folder) {
+    bool compressing = operation == OP_HUFFMAN_COMPRESS;
+    // Compression reads its input twice: show the work as bytes of the input.
+    std::int64_t shown_total = compressing ? input.info.st_size : 0;
+    staged_output staged;
+    int error_number = begin_staged_output(folder, &staged);
+    if (error_number != 0 && final_path.empty()) {
+        return report_errno(input.name,
+                            "cannot make a temporary folder in " + printable_name(folder),
+                            error_number);
+    }
+    if (error_number != 0) {
+        return report_output_folder_failure(folder, error_number);
+    }
+
+    operation_report report = {};
+    double seconds = 0;
+    int result = run_with_progress(
+        input, options, operation,
+        {staged.temp_path.c_str(), nullptr, /* discard */ false, &report}, shown_total, &seconds);
+    error_number = errno;
+    if (result != RESULT_OK) {
+        discard_staged_output(&staged);
+        return report_failed_run(input, result, error_number, folder, final_path);
+    }
+
+    bool entry_flushed = true;
     struct stat written = {};
     stat(staged.temp_path.c_str(), &written);
     std::string output_name = final_path.empty() ? "(stdout)" : final_path;
     if (final_path.empty()) {
         error_number = copy_file_to_stdout(staged.temp_path);
         discard_staged_output(&staged);
+        exit_if_reader_gone(error_number);
         if (error_number != 0) {
             return report_errno(input.name, "cannot write to standard output", error_number);
         }
     } else {
         const struct stat* source = input.from_stdin ? nullptr : &input.info;
         error_number = commit_staged_output(&staged, final_path, source, options.force,
-                                            /* sync */ options.remove_input);
+                                            /* sync */ options.remove_input, &entry_flushed);
         if (error_number == EEXIST) {
-            return report_warning(final_path, "already exists; not overwritten");
+            return report_warning(final_path, "already exists; not overwritten (-f replaces it)");
         }
         if (error_number != 0) {
             return report_errno(final_path, "cannot put the output in place", error_number);
@@ -116,39 +245,72 @@ static int write_output(const input_file& input, const cli_options& options, int
     if (report.ignored_bytes > 0) {
         return report_ignored_bytes(input.name, report.ignored_bytes, options.quiet);
     }
-    if (options.remove_input && !input.from_stdin && unlink(input.path.c_str()) != 0) {
+    if (!options.remove_input || input.from_stdin) {
+        return EXIT_STATUS_OK;
+    }
+    if (!entry_flushed) {
+        // The output is in place, but a crash now might still lose its name.
+        return report_warning(final_path,
+                              "in place, but not known to be on disk; the input is kept");
+    }
+    if (!input_unchanged(input)) {
+        return report_warning(
+            input.name, "changed or replaced while eon worked; kept (the output is complete)");
+    }
+    if (unlink(input.path.c_str()) != 0) {
         return report_errno(input.name, "output complete, but the input cannot be removed", errno);
     }
     return EXIT_STATUS_OK;
 }
 
-static int compress_opened(const input_file& input, const cli_options& options) {
-    int kind = detect_kind(input, options);
-    if ((kind == KIND_EON || kind == KIND_0E2) && !options.force) {
-        const char* what = kind == KIND_EON ? "already an eon file" : "already a 0e2 file";
-        return report_warning(input.name,
-                              std::string(what) + "; not compressed again (-f does it)");
-    }
-    if (kind == RESULT_DETECT_OPEN_FAILED) {
-        return report_result(input.name, kind);
-    }
-    // An empty file (501) goes on: the compressor itself answers why it refuses it.
+// Chooses the output, makes the folders a walk into --output-dir needs, and writes.
+static int write_output(const input_file& input, const cli_options& options, int operation) {
+    bool compressing = operation == OP_HUFFMAN_COMPRESS;
     std::string final_path;
-    if (options.output_path != nullptr) {
-        final_path = options.output_path;
-    } else if (!output_is_stdout(input, options)) {
-        final_path = join_path(output_folder_for(input, options),
-                               compressed_name(file_name_of(input.path)));
+    int status = choose_output_path(input, options, compressing, &final_path);
+    if (status != 0) {
+        return status;
     }
-    if (!final_path.empty()) {
-        int status = check_existing_output(input, final_path, options.force,
-                                           RESULT_COMPRESS_SAME_FILE);
-        if (status != 0) {
-            return status;
+    if (final_path.empty() && !compressing) {
+        return restore_to_stdout(input, options);
+    }
+    std::string folder = final_path.empty() ? session_temp_folder() : folder_of(final_path);
+    if (folder.empty()) {
+        return report_errno(input.name, "cannot make a temporary folder", errno);
+    }
+    std::vector<std::string> made;
+    if (!final_path.empty() && options.output_dir != nullptr && !input.relative_folder.empty()) {
+        std::string failed_folder;
+        int error_number = make_output_folders(options.output_dir, input.relative_folder,
+                                               &failed_folder, &made);
+        if (error_number != 0) {
+            remove_made_folders(made);
+            return report_output_folder_failure(failed_folder, error_number);
         }
     }
-    // Compression reads its input twice: show the work as bytes of the input.
-    return write_output(input, options, OP_HUFFMAN_COMPRESS, final_path, input.info.st_size);
+    status = write_staged(input, options, operation, final_path, folder);
+    if (status != EXIT_STATUS_OK) {
+        // A folder made for an output that did not come would be an empty trace.
+        remove_made_folders(made);
+    }
+    return status;
+}
+
+static int compress_opened(const input_file& input, const cli_options& options) {
+    int kind = detect_kind(input, options);
+    // In a walk -f only replaces outputs: running "eon -rf" twice must not compress
+    // the first run's outputs.
+    if ((kind == KIND_EON || kind == KIND_0E2) && (input.walked || !options.force)) {
+        std::string what = kind == KIND_EON ? "already an eon file" : "already a 0e2 file";
+        return report_warning(
+            input.name,
+            what + (input.walked ? "; skipped" : "; not compressed again (-f does it)"));
+    }
+    if (kind == RESULT_DETECT_OPEN_FAILED) {
+        return report_input_failure(input, kind);
+    }
+    // An empty file (501) goes on: the compressor itself answers why it refuses it.
+    return write_output(input, options, OP_HUFFMAN_COMPRESS);
 }
 
 int restore_0e2(const input_file& input, const cli_options& options) {
@@ -160,53 +322,17 @@ int restore_0e2(const input_file& input, const cli_options& options) {
 }
 
 static int restore_opened(const input_file& input, const cli_options& options) {
-    int kind = detect_kind(input, options);
-    if (kind == KIND_PLAIN) {
-        return report_error(input.name, "not an eon file");
+    int status = refuse_unless_eon(input, options, detect_kind(input, options));
+    if (status != 0) {
+        return status;
     }
-    if (kind == KIND_0E2) {
-        return restore_0e2(input, options);
-    }
-    if (kind != KIND_EON) {
-        return report_result(input.name, kind);
-    }
-    std::string final_path;
-    if (options.output_path != nullptr) {
-        final_path = options.output_path;
-    } else if (!output_is_stdout(input, options)) {
-        std::string name;
-        if (!restored_name(file_name_of(input.path), &name)) {
-            return report_warning(input.name,
-                                  "has no extension to cut off for the output name; use -o");
-        }
-        final_path = join_path(output_folder_for(input, options), name);
-    }
-    if (!final_path.empty()) {
-        int status = check_existing_output(input, final_path, options.force,
-                                           RESULT_DECOMPRESS_SAME_FILE);
-        if (status != 0) {
-            return status;
-        }
-    }
-    return write_output(input, options, OP_HUFFMAN_DECOMPRESS, final_path, 0);
+    return write_output(input, options, OP_HUFFMAN_DECOMPRESS);
 }
 
-int compress_file(const char* argument, const cli_options& options) {
-    input_file input;
-    int status = open_input(argument, &input);
-    if (status == 0) {
-        status = compress_opened(input, options);
-    }
-    close_input(&input);
-    return status;
+int compress_file(const file_argument& argument, const cli_options& options) {
+    return with_input(argument, options, compress_opened);
 }
 
-int restore_file(const char* argument, const cli_options& options) {
-    input_file input;
-    int status = open_input(argument, &input);
-    if (status == 0) {
-        status = restore_opened(input, options);
-    }
-    close_input(&input);
-    return status;
+int restore_file(const file_argument& argument, const cli_options& options) {
+    return with_input(argument, options, restore_opened);
 }

@@ -1,7 +1,10 @@
 // bit_io.h -- the machine word that the bit writer and the bit reader work in, and
 // big-endian loads and stores of it. The word is the register width: 64 bits on
-// x86-64, 32 bits on i686, where a 64-bit accumulator costs two registers and a
-// carry on every shift (about 70% of the 32-bit encoder's speed).
+// x86-64, 32 bits on i686.
+// Why: on i686 a 64-bit word costs two registers and a carry on every shift.
+// Measured: eon_throughput, g++ -m32 build, 64-bit word -> 32-bit word, two runs each:
+//   compress text 112..114 -> 227..253 MB/s, binary 114..131 -> 236..247 MB/s;
+//   decode text 255..290 -> 415..434 MB/s.
 //
 // Format notes: stream bits are packed MSB first, so the earliest bit of a loaded
 // word is its top bit and a word stored big-endian lands in stream order.

@@ -10,11 +10,12 @@
 #include <cstdint>
 #include <cstring>
 
-// Eight count tables, one per byte of an 8-byte load: a run of one byte value then
-// updates eight counters in turn instead of waiting on one, and one load serves eight
-// counts (uniform input 1.9 GB/s with four tables and byte loads, 2.85 GB/s so; text
-// 1.9 GB/s either way). Which table counts which byte does not matter: only the sum
-// over the tables is used.
+// Eight count tables, one per byte of an 8-byte load. Which table counts which byte
+// does not matter: only the sum over the tables is used.
+// Why: a run of one byte value then updates eight counters in turn instead of
+//   waiting on one, and one load serves eight counts.
+// Measured: BM_CountAndTree, four tables and byte loads -> eight and word loads:
+//   uniform input 1.9 -> 2.85 GB/s, text 1.9 GB/s either way.
 constexpr int COUNT_LANES = 8;
 
 using byte_counts = std::uint32_t[COUNT_LANES][SYMBOL_COUNT];

@@ -3,6 +3,7 @@
 // check_trailer.h.
 #include "check_trailer.h"
 
+#include "allocation.h"
 #include "engine.h"
 #include "fs_helper.h"
 
@@ -174,8 +175,9 @@ bool begin_check_trailer(check_trailer* trailer, std::int64_t uncompressed_size,
     trailer->length = check_trailer_bytes(count);
     trailer->chunk_bytes = chunk_bytes;
     trailer->chunk_count = static_cast<std::uint32_t>(count);
-    trailer->bytes = static_cast<unsigned char*>(std::calloc(1, trailer->length));
+    trailer->bytes = static_cast<unsigned char*>(engine_alloc(trailer->length));
     if (trailer->bytes == nullptr) return false;
+    std::memset(trailer->bytes, 0, trailer->length);
     std::memcpy(trailer->bytes, CHECK_START_MAGIC, CHECK_MAGIC_BYTES);
     put_le32(trailer->bytes + AT_VERSION, CHECK_VERSION);
     put_le32(trailer->bytes + AT_CHUNK_BYTES, chunk_bytes);
@@ -200,7 +202,7 @@ void finish_check_trailer(check_trailer* trailer) {
 }
 
 void free_check_trailer(check_trailer* trailer) {
-    std::free(trailer->bytes);
+    engine_free(trailer->bytes);
     trailer->bytes = nullptr;
 }
 
@@ -236,8 +238,8 @@ int read_check_trailer(std::FILE* input, std::int64_t file_bytes, std::int64_t s
         return RESULT_DECOMPRESS_DAMAGED;
     }
     check_trailer t = {nullptr, check_trailer_bytes(chunk_count), chunk_bytes, chunk_count};
-    t.bytes = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(t.length)));
-    if (t.bytes == nullptr) return RESULT_DECOMPRESS_WRITE_FAILED;
+    t.bytes = static_cast<unsigned char*>(engine_alloc(static_cast<std::size_t>(t.length)));
+    if (t.bytes == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
     if (!read_at(input, stream_end, t.bytes, static_cast<std::size_t>(t.length)) ||
         !verifies(t, stream_bits, header, header_bytes)) {
         free_check_trailer(&t);

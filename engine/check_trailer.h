@@ -111,7 +111,7 @@ struct trailer_found {
 //                                    was claimed (its bytes are nullptr); ignored_bytes
 //                                    counts what lies after both
 //   RESULT_DECOMPRESS_DAMAGED        a claimed trailer does not verify
-//   RESULT_DECOMPRESS_WRITE_FAILED   no memory for the trailer's bytes
+//   RESULT_DECOMPRESS_OUT_OF_MEMORY  no memory for the trailer's bytes
 // The stream itself is not read; the input's position is left anywhere.
 int read_check_trailer(std::FILE* input, std::int64_t file_bytes, std::int64_t stream_end,
                        std::int64_t stream_bits, const unsigned char* header,

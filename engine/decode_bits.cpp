@@ -15,11 +15,12 @@
 // This file holds the driver, the byte translation and the plain walk; the tables
 // are built in decode_table.cpp, the inline cursor steps are in decode_cursor.h and
 // the regions in decode_regions.cpp.
+#include "allocation.h"
 #include "decode_regions.h"
 #include "decoder.h"
 #include "restore_check.h"
 
-#include <cstdlib>
+#include <cassert>
 #include <cstring>
 
 namespace {
@@ -153,9 +154,9 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
     if (root == nullptr) return -1;
 
     int status = 0;
-    decode_table* table = static_cast<decode_table*>(std::malloc(sizeof(decode_table)));
-    unsigned char* in_block = static_cast<unsigned char*>(std::malloc(IO_BLOCK_BYTES + IN_SLACK));
-    unsigned char* out_block = static_cast<unsigned char*>(std::malloc(IO_BLOCK_BYTES));
+    decode_table* table = static_cast<decode_table*>(engine_alloc(sizeof(decode_table)));
+    unsigned char* in_block = static_cast<unsigned char*>(engine_alloc(IO_BLOCK_BYTES + IN_SLACK));
+    unsigned char* out_block = static_cast<unsigned char*>(engine_alloc(IO_BLOCK_BYTES));
     bit_reader r = {input, in_block, in_block, false, {in_block, 0, 0}, 0};
     region_buffers* buffers = nullptr;
     bool fast = false;
@@ -163,7 +164,7 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
     int failed_windows = 0;  // windows in a row whose later regions were dropped
     std::int64_t produced = 0;
     if (table == nullptr || in_block == nullptr || out_block == nullptr) {
-        status = RESULT_DECOMPRESS_WRITE_FAILED;
+        status = RESULT_DECOMPRESS_OUT_OF_MEMORY;
         goto release;
     }
     fast = !plain_only && table_can_decode(root);
@@ -174,11 +175,12 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
     }
     if (fast) build_table(table, root);
     // Regions pay for their buffers only where a window can be decoded that way.
+    // Without that memory the stream is decoded as one, to the same bytes.
     if (fast && count > 8 * static_cast<std::int64_t>(BATCH_MIN_BYTES)) {
-        buffers = static_cast<region_buffers*>(std::malloc(sizeof(region_buffers)));
+        buffers = static_cast<region_buffers*>(engine_alloc(sizeof(region_buffers)));
         regions = buffers != nullptr;
         for (int k = 0; buffers != nullptr && k < REGIONS; ++k) {
-            buffers->out[k] = static_cast<unsigned char*>(std::malloc(REGION_OUT_BYTES));
+            buffers->out[k] = static_cast<unsigned char*>(engine_alloc(REGION_OUT_BYTES));
             if (buffers->out[k] == nullptr) regions = false;
         }
     }
@@ -213,6 +215,7 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
                 done += static_cast<std::int64_t>(length);
             }
             produced += done;
+            assert(produced <= count);  // 8 bytes per byte at most: never past the count
             report_progress(context, done);
             if (status != 0) break;
             continue;
@@ -255,11 +258,11 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
     }
 release:
     if (buffers != nullptr) {
-        for (int k = 0; k < REGIONS; ++k) std::free(buffers->out[k]);
-        std::free(buffers);
+        for (int k = 0; k < REGIONS; ++k) engine_free(buffers->out[k]);
+        engine_free(buffers);
     }
-    std::free(out_block);
-    std::free(in_block);
-    std::free(table);
+    engine_free(out_block);
+    engine_free(in_block);
+    engine_free(table);
     return status;
 }

@@ -8,6 +8,7 @@
 #include "bit_io.h"
 #include "decode_table.h"
 
+#include <cassert>
 #include <cstring>
 
 // Table steps after one refill, each taking at most TABLE_BITS bits: 5 with 64-bit
@@ -31,8 +32,36 @@ struct cursor {
 };
 
 // Tops the word up to at least REFILL_MIN_BITS bits with whole bytes, without a
-// branch; reads WORD_BYTES bytes at in_next.
+// branch. Needs bit_count < WORD_BITS (always so between steps); reads the WORD_BYTES
+// bytes in_next[0 .. WORD_BYTES - 1].
+//
+// How the three lines work (bit_count = 8q + r, r = bit_count % 8):
+//   - The load is the next WORD_BYTES stream bytes, the earliest in the top byte.
+//     Shifted right by bit_count, its first bit lands just below the bit_count valid
+//     bits, which is where the stream goes on: the byte at in_next is the first one
+//     not yet counted in `bits`.
+//   - ORing it in is right although the bits below the valid ones are not cleared:
+//     each of them is 0 (consume shifts zeros in from below) or a stale copy of the
+//     very stream bit that this load puts there, left by the previous refill, which
+//     loaded the same byte at the same place (consume moved word and copy alike).
+//     A bit ORed with 0 or with itself stays that bit.
+//   - in_next steps over (WORD_BITS - 1 - bit_count) >> 3 bytes: the most whole bytes
+//     that fit below the valid bits while the count stays below WORD_BITS (a shift by
+//     a full WORD_BITS, in the next refill, would be undefined). With 64-bit words
+//     that is 7 - q bytes.
+//   - The count then is bit_count + 8 * (7 - q) = 56 + r with 64-bit words (24 + r with
+//     32-bit ones): REFILL_MIN_BITS + r. REFILL_MIN_BITS = WORD_BITS - 8 has every bit
+//     from bit 3 up set, and bit_count < WORD_BITS has no bit above those, so
+//     `bit_count |= REFILL_MIN_BITS` keeps r and sets the rest: the same sum.
+//   - What the count does not take of the load, 8 - r bits, stays below the valid
+//     bits: the first bits of the byte now at in_next, the stale copy that the next
+//     refill ORs in again. Nothing else ever sits there.
+//   - The load reads WORD_BYTES bytes at in_next, up to WORD_BYTES - 1 of them past
+//     the new in_next. So the fast loops stop ROUND_IN_BYTES before the end of the
+//     data (decode_stream, decode_regions), and the read block carries IN_SLACK zero
+//     bytes after its data besides (decode_bits.cpp).
 inline void refill(cursor& c) {
+    assert(c.bit_count < static_cast<unsigned>(WORD_BITS));
     c.bits |= load_be_word(c.in_next) >> c.bit_count;
     c.in_next += (WORD_BITS - 1 - c.bit_count) >> 3;
     c.bit_count |= REFILL_MIN_BITS;
@@ -43,6 +72,7 @@ inline unsigned table_index(const cursor& c) {
 }
 
 inline void consume(cursor& c, unsigned n) {
+    assert(n <= c.bit_count);
     c.bits <<= n;
     c.bit_count -= n;
 }
@@ -51,6 +81,7 @@ inline void consume(cursor& c, unsigned n) {
 // than both levels, one bit per step. Needs TABLE_BITS bits in the word; leaves at
 // least REFILL_MIN_BITS.
 inline void decode_long_code(cursor& c, const decode_table& table, unsigned char*& out) {
+    assert(c.bit_count >= static_cast<unsigned>(TABLE_BITS));
     const sub_table& level = table.subtree[table_index(c)];
     consume(c, TABLE_BITS);
     refill(c);  // at least REFILL_MIN_BITS >= SUB_BITS
@@ -76,6 +107,7 @@ inline void decode_long_code(cursor& c, const decode_table& table, unsigned char
 // One lookup: the codes of a table entry, or one long code. Needs TABLE_BITS bits in
 // the word; writes at most SYMBOLS_PER_ENTRY bytes (and may store four) at out.
 inline void decode_step(cursor& c, const decode_table& table, unsigned char*& out) {
+    assert(c.bit_count >= static_cast<unsigned>(TABLE_BITS));
     const table_entry& e = table.entry[table_index(c)];
     if (e.count == 0) {
         decode_long_code(c, table, out);  // leaves REFILL_MIN_BITS for the steps after it
@@ -96,14 +128,23 @@ inline void decode_round(cursor& c, const decode_table& table, unsigned char*& o
 
 // Rounds from c while ROUND_IN_BYTES remain before in_end and ROUND_OUT_BYTES before
 // out_limit; moves c on and answers the new output position.
-// The cursor is copied into a local: the output stores go through unsigned char*,
-// which may alias any object in memory, so a cursor left there is stored and loaded
-// again around every store (see decode_interleaved, decode_regions.cpp, for the figure).
+// The cursor is copied into a local.
+// Why: the output stores go through unsigned char*, which may alias any object in
+//   memory, so a cursor left in memory is stored and loaded again around every store.
+// Measured: BM_Decode, one stream, cursor in memory -> local: text 580 -> 620 MB/s
+//   (the same in the regions, decode_interleaved: text 580 -> 830 MB/s).
 inline unsigned char* decode_stream(cursor& c, const decode_table& table, unsigned char* out,
                                     unsigned char* out_limit, const unsigned char* in_end) {
     cursor at = c;
     while (in_end - at.in_next >= ROUND_IN_BYTES && out_limit - out >= ROUND_OUT_BYTES) {
+#ifndef NDEBUG
+        const unsigned char* round_in = at.in_next;
+        const unsigned char* round_out = out;
+#endif
         decode_round(at, table, out);
+        // The round read and wrote no more than the loop's condition made sure of.
+        assert(at.in_next - round_in + WORD_BYTES <= ROUND_IN_BYTES);
+        assert(out - round_out <= ROUND_OUT_BYTES);
     }
     c = at;
     return out;

@@ -4,6 +4,8 @@
 // the next one recorded (the scheme and its figures: decode_regions.h).
 #include "decode_regions.h"
 
+#include <cassert>
+
 namespace {
 
 // Bit position of a cursor from base.
@@ -31,30 +33,20 @@ inline void decode_one(cursor& c, const decode_table& table, unsigned char*& out
 
 // Rounds of every region in turn while each has ROUND_IN_BYTES before its limit.
 // Every region has room for all it can decode (REGION_OUT_BYTES), so only the input
-// bounds the loop. The cursors are named locals, not array elements: only so does
-// gcc keep them in registers (uniform input 280 -> 590 MB/s, text 580 -> 830 MB/s).
-// The regions take turns by lookup, not by round, so that the out-of-order core sees
-// independent lookups side by side (four regions: text 830 -> 950..1400, binary 565 ->
-// 1030 MB/s).
+// bounds the loop. There is one body per region count, since the cursors are named.
+//
+// The cursors as named locals, not array elements.
+// Why: only so does gcc keep them in registers.
+// Measured: BM_Decode, array elements -> named locals: uniform input 280 -> 590 MB/s,
+//   text 580 -> 830 MB/s.
+//
+// The regions take turns by lookup, not by round.
+// Why: the out-of-order core then sees independent lookups side by side.
+// Measured: BM_Decode, four regions, turns by round -> by lookup: text 830 ->
+//   950..1400 MB/s, binary 565 -> 1030 MB/s.
 void decode_interleaved(cursor at[REGIONS], unsigned char* out[REGIONS],
                         const unsigned char* const limit[REGIONS], const decode_table& table) {
-    if constexpr (REGIONS == 4) {
-        cursor c0 = at[0], c1 = at[1], c2 = at[2], c3 = at[3];
-        unsigned char *o0 = out[0], *o1 = out[1], *o2 = out[2], *o3 = out[3];
-        while (limit[0] - c0.in_next >= ROUND_IN_BYTES && limit[1] - c1.in_next >= ROUND_IN_BYTES &&
-               limit[2] - c2.in_next >= ROUND_IN_BYTES && limit[3] - c3.in_next >= ROUND_IN_BYTES) {
-            refill(c0), refill(c1), refill(c2), refill(c3);
-#pragma GCC unroll 8
-            for (int step = 0; step < STEPS_PER_REFILL; ++step) {
-                decode_step(c0, table, o0);
-                decode_step(c1, table, o1);
-                decode_step(c2, table, o2);
-                decode_step(c3, table, o3);
-            }
-        }
-        at[0] = c0, at[1] = c1, at[2] = c2, at[3] = c3;
-        out[0] = o0, out[1] = o1, out[2] = o2, out[3] = o3;
-    } else if constexpr (REGIONS == 3) {
+    if constexpr (REGIONS == 3) {
         cursor c0 = at[0], c1 = at[1], c2 = at[2];
         unsigned char *o0 = out[0], *o1 = out[1], *o2 = out[2];
         while (limit[0] - c0.in_next >= ROUND_IN_BYTES && limit[1] - c1.in_next >= ROUND_IN_BYTES &&
@@ -90,6 +82,7 @@ void decode_interleaved(cursor at[REGIONS], unsigned char* out[REGIONS],
 bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* in_end,
                     const decode_table& table, region_buffers& buffers,
                     region_slice slices[REGIONS]) {
+    assert(in_end - c.in_next >= BATCH_MIN_BYTES - ROUND_IN_BYTES);
     std::size_t share = static_cast<std::size_t>(in_end - c.in_next) / REGIONS;
     cursor at[REGIONS];
     const unsigned char* limit[REGIONS];
@@ -105,12 +98,14 @@ bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* 
             buffers.starts[k][i] = static_cast<std::uint32_t>(bit_position(at[k], block));
             decode_one(at[k], table, out[k]);
         }
+        assert(at[k].in_next <= limit[k]);  // the recorded codes start within the share
     }
     // Every region has room for all it can decode (REGION_OUT_BYTES), so only the
     // input bounds the loop; a round ends at or before its region's limit.
     decode_interleaved(at, out, limit, table);
     for (int k = 0; k < REGIONS; ++k) {
         out[k] = decode_stream(at[k], table, out[k], buffers.out[k] + REGION_OUT_BYTES, limit[k]);
+        assert(at[k].in_next <= limit[k]);
     }
 
     // Synchronise: region k decodes code by code until it starts a code where
@@ -127,6 +122,10 @@ bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* 
             decode_one(at[k], table, out[k]);
         }
         slices[k].to = static_cast<std::size_t>(out[k] - buffers.out[k]);
+        // Decoding on into the next share stopped at its recorded starts, well before
+        // in_end, and within the region's buffer.
+        assert(at[k].in_next + WORD_BYTES <= in_end + ROUND_IN_BYTES);
+        assert(slices[k].to <= REGION_OUT_BYTES);
         slices[k].to_bit = signed_bit_position(at[k], block);
         if (j == SYNC_CODES) {
             for (int rest = k + 1; rest < REGIONS; ++rest) slices[rest] = {0, 0, 0, 0};

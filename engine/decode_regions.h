@@ -10,29 +10,38 @@
 #include <cstddef>
 #include <cstdint>
 
-// Regions. One stream has one chain of dependent lookups; several regions of it,
-// decoded in one loop, keep several chains in flight. Region 0 starts at the exact
-// position; every other region starts at a byte of its own choosing and records
-// where its first SYNC_CODES codes start. The region before it then decodes on,
-// one code at a time, until one of its code starts is one of those: from that bit
-// on both decode the same codes, because a code start fixes all that follows.
-// Where no recorded start is met the later regions are dropped (their bytes are
-// decoded again from where the last kept region ended), so the output never differs
-// from one stream. That happens now and then (a long run of one 2-bit code keeps a
-// region on the wrong bit parity for thousands of codes, as the zeros of ELF files
-// do), and always for some codes (3-bit codes only, from a byte whose bit position
-// is not a multiple of 3): after MAX_FAILED_WINDOWS failures in a row the file goes
-// on as one stream (ELF corpus, decode only: 530..590 MB/s with regions given up at
-// the first failure, 725..735 so).
-constexpr int MAX_FAILED_WINDOWS = 8;
-// BM_Decode: uniform input (one 8-bit code per lookup, the chain is the limit) 300 ->
-// 590 MB/s, text 620 -> 830 MB/s, four regions against one stream. Three regions on
-// x86-64: four keep a region's bit count and output pointer on the stack (corpora,
-// decode only, six runs in turn: text 640..700 -> 760..810, binary 550..770 ->
-// 680..740, long codes 1180..1350 -> 1420..1830 MB/s); two on i686, whose registers
-// hold no more.
+// Regions. Region 0 starts at the exact position; every other region starts at a
+// byte of its own choosing and records where its first SYNC_CODES codes start. The
+// region before it then decodes on, one code at a time, until one of its code starts
+// is one of those: from that bit on both decode the same codes, because a code start
+// fixes all that follows. Where no recorded start is met the later regions are
+// dropped (their bytes are decoded again from where the last kept region ended), so
+// the output never differs from one stream.
+//
+// Regions at all.
+// Why: one stream is one chain of dependent lookups; several regions of it, decoded
+//   in one loop, keep several chains in flight.
+// Measured: BM_Decode, one stream -> four regions: uniform input (one 8-bit code per
+//   lookup, where the chain is the limit) 300 -> 590 MB/s, text 620 -> 830 MB/s.
+//
+// REGIONS: three on x86-64, two on i686.
+// Why: with four, x86-64 keeps a region's bit count and output pointer on the stack;
+//   the registers of i686 hold no more than two regions.
+// Measured: eon_throughput's decode column on bench/compare's corpora, four -> three
+//   regions, six runs in turn: text 640..700 -> 760..810, binary 550..770 -> 680..740,
+//   long codes 1180..1350 -> 1420..1830 MB/s.
 constexpr int REGIONS = WORD_BITS == 64 ? 3 : 2;
-static_assert(REGIONS >= 2 && REGIONS <= 4, "decode_interleaved names each region");
+static_assert(REGIONS == 2 || REGIONS == 3, "decode_interleaved has a body for 2 and for 3");
+
+// MAX_FAILED_WINDOWS: after this many windows in a row whose later regions were
+// dropped, the file goes on as one stream.
+// Why: synchronisation fails now and then (a long run of one 2-bit code keeps a
+//   region on the wrong bit parity for thousands of codes, as the zeros of ELF files
+//   do) and always for some codes (3-bit codes only, from a byte whose bit position
+//   is not a multiple of 3); a failed window decodes its later regions twice.
+// Measured: eon_throughput's decode column on bench/compare's binary (ELF) corpus:
+//   530..590 MB/s with regions given up at the first failure, 725..735 after 8.
+constexpr int MAX_FAILED_WINDOWS = 8;
 constexpr int SYNC_CODES = 256;
 constexpr int BATCH_MIN_BYTES = 64 * 1024;  // smaller windows go as one stream
 // A region's longest output: one byte per bit of its share, of the codes it decodes
@@ -54,9 +63,17 @@ struct region_slice {
     std::int64_t from_bit, to_bit;
 };
 
+// Each region's share holds the codes whose starts it records, so that they start
+// within the share: the window is at least BATCH_MIN_BYTES - ROUND_IN_BYTES bytes.
+static_assert((BATCH_MIN_BYTES - ROUND_IN_BYTES) / REGIONS >=
+                  SYNC_CODES * MAX_CODE_BITS / 8 + ROUND_IN_BYTES,
+              "a region's share holds its recorded codes");
+
 // Decodes the block's bytes from c onwards as REGIONS regions. Fills slices (a
 // region dropped after a failed synchronisation gets an empty slice), moves c to the
 // exact end of what the slices hold, and answers false when a region was dropped.
+// Needs in_end - c.in_next >= BATCH_MIN_BYTES - ROUND_IN_BYTES, and ROUND_IN_BYTES
+// readable bytes after in_end: a region's last codes may run past its share.
 bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* in_end,
                     const decode_table& table, region_buffers& buffers,
                     region_slice slices[REGIONS]);

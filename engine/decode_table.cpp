@@ -4,6 +4,8 @@
 // whose codes are all 8 bits.
 #include "decode_table.h"
 
+#include <cassert>
+
 namespace {
 
 // Depth of the deepest leaf below node, counted from node, at most limit.
@@ -17,6 +19,10 @@ int depth_below(const decode_node* node, int limit) {
 // The second-level table of node, at sub[first...]; answers its width.
 int build_sub_table(decode_table* table, const decode_node* node, std::uint32_t first) {
     int width = depth_below(node, SUB_BITS);
+    // node is merged, so at least one bit deep; each index whose first code is longer
+    // reaches a node of its own, at most 255 of them, so the tables fit SUB_ENTRIES.
+    assert(width >= 1);
+    assert(first + (1u << width) <= static_cast<std::uint32_t>(SUB_ENTRIES));
     for (int index = 0; index < (1 << width); ++index) {
         const decode_node* at = node;
         int used = 0;
@@ -72,7 +78,6 @@ void build_table(decode_table* table, const decode_node* root) {
         table->entry[index] = e;
         table->subtree[index] = {0, 0};
         if (e.count == 0) {
-            // node is merged, so at least one bit deep: width >= 1.
             int width = build_sub_table(table, node, sub_used);
             table->subtree[index] = {sub_used, static_cast<std::uint32_t>(width)};
             sub_used += 1u << width;
@@ -81,8 +86,9 @@ void build_table(decode_table* table, const decode_node* root) {
 }
 
 // When all 256 byte values have 8-bit codes (a stream of evenly spread input) each
-// stream byte is one code: decoding is a translation, byte for byte (BM_Decode,
-// uniform input: 590 MB/s as regions, 1050 MB/s so). Answers false for any other tree.
+// stream byte is one code. Answers false for any other tree.
+// Why: decoding such a stream is then a translation, byte for byte.
+// Measured: BM_Decode, uniform input, regions -> translation: 590 -> 1050 MB/s.
 bool build_byte_map(unsigned char byte_map[SYMBOL_COUNT], const decode_node* root) {
     for (int code = 0; code < SYMBOL_COUNT; ++code) {
         const decode_node* node = root;

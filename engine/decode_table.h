@@ -9,12 +9,16 @@
 
 #include <cstdint>
 
-// 11 bits: the entries (16 KiB) stay in the L1 cache beside the other state. 12 bits
-// (32 KiB) measured text 780 -> 880 MB/s but binary 565 -> 520 MB/s (BM_Decode).
+// TABLE_BITS: the first level looks up 11 stream bits.
+// Why: its entries (16 KiB) stay in the L1 cache beside the other state.
+// Measured: BM_Decode, 11 -> 12 bits (32 KiB): text 780 -> 880 MB/s, but binary
+//   565 -> 520 MB/s.
 constexpr int TABLE_BITS = 11;
 constexpr int TABLE_SIZE = 1 << TABLE_BITS;
-// Up to four codes per lookup: text averages about two per 11 bits, skewed input more
-// (one stream, BM_Decode: text 300 -> 620 MB/s against one code per lookup).
+// SYMBOLS_PER_ENTRY: up to four codes per lookup.
+// Why: text averages about two codes per 11 bits, skewed input more.
+// Measured: BM_Decode, one stream, one code -> up to four per lookup: text 300 ->
+//   620 MB/s.
 constexpr int SYMBOLS_PER_ENTRY = 4;
 
 // One table entry: the codes that end within the TABLE_BITS bits of its index.
@@ -30,9 +34,10 @@ struct table_entry {
 // reaches after TABLE_BITS bits gets a table over the next `width` bits (up to
 // SUB_BITS, as deep as its deepest leaf). An entry gives the leaf and its bits beyond
 // the first level, or, for a code longer still, the node to walk on from bit by bit.
-// Real binaries give many of their bytes such codes. (ELF corpus, decode only:
-// 540 MB/s walking bit by bit, 530..590 with this level, both while regions were
-// still given up at their first failure: within this machine's noise.)
+// Why: real binaries give many of their bytes such codes.
+// Measured: eon_throughput's decode column on bench/compare's binary (ELF) corpus,
+//   bit by bit -> this level: 540 -> 530..590 MB/s, within this machine's noise (both
+//   while regions were still given up at their first failure).
 constexpr int SUB_BITS = 8;
 // At most 255 merged nodes, so no more than 255 second-level tables.
 constexpr int SUB_ENTRIES = (SYMBOL_COUNT - 1) << SUB_BITS;

@@ -72,7 +72,9 @@ struct restore_check;  // restore_check.h
 // the stream bits where its codes start and end. Answers 0, -1 when root is nullptr
 // (nothing read or written), RESULT_DECOMPRESS_TRUNCATED when the input ends (or
 // fails) before count bytes, RESULT_DECOMPRESS_CHECK_FAILED when check refused a
-// piece (it is not written), or RESULT_DECOMPRESS_WRITE_FAILED.
+// piece (it is not written), RESULT_DECOMPRESS_WRITE_FAILED, or
+// RESULT_DECOMPRESS_OUT_OF_MEMORY when the table or the blocks cannot be had (nothing
+// read or written then).
 int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, std::int32_t count,
                 operation_context* context = nullptr, bool plain_only = false,
                 restore_check* check = nullptr);

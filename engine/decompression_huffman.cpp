@@ -3,12 +3,11 @@
 // trailer after the stream, and decodes the bit stream, checked as it comes, into a
 // temporary file beside the output, which takes the output's place only once the
 // whole file has been restored and has passed every check.
+#include "allocation.h"
 #include "check_trailer.h"
 #include "decoder.h"
 #include "fs_helper.h"
 #include "restore_check.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -27,7 +26,7 @@ void write_list_table(std::FILE* diagnostics, const freq_entry code_table[SYMBOL
 // answers 0 or a result code.
 int read_header(std::FILE* input, unsigned char* head, freq_entry code_table[SYMBOL_COUNT],
                 eon_header* header) {
-    if (head == nullptr) return RESULT_DECOMPRESS_DAMAGED;
+    if (head == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
     std::size_t got = std::fread(head, 1, HEADER_READ_BYTES, input);
     return parse_eon_header(head, got, code_table, header);
 }
@@ -41,8 +40,9 @@ int decompression_huffman(const char* input_path, const char* output_path,
     operation_report own;
     operation_report* report = begin_report(context, &own);
     bool writing = !context->discard_output;
+    std::FILE* stream = writing ? context->output_stream : nullptr;
     // Replacing the output would destroy the input when both are one file.
-    if (writing && paths_name_same_file(input_path, output_path)) {
+    if (writing && stream == nullptr && paths_name_same_file(input_path, output_path)) {
         return RESULT_DECOMPRESS_SAME_FILE;
     }
     std::FILE* input = std::fopen(input_path, "rb");
@@ -64,7 +64,7 @@ int decompression_huffman(const char* input_path, const char* output_path,
     std::int64_t stream_end = 0;
     trailer_found found = {{nullptr, 0, 0, 0}, 0};
     restore_check* check = nullptr;
-    unsigned char* head = static_cast<unsigned char*>(std::malloc(HEADER_READ_BYTES));
+    unsigned char* head = static_cast<unsigned char*>(engine_alloc(HEADER_READ_BYTES));
     int status = read_header(input, head, code_table, &header);
     if (status != 0) goto close_input;
     if (context->diagnostics != nullptr) write_list_table(context->diagnostics, code_table);
@@ -89,9 +89,9 @@ int decompression_huffman(const char* input_path, const char* output_path,
     report->check_present = found.trailer.bytes != nullptr;
     report->ignored_bytes = found.ignored_bytes;
     report->fill_bits_nonzero = fill_bits_set(input, header.stream_offset, stream_bits);
-    check = static_cast<restore_check*>(std::malloc(sizeof(restore_check)));
+    check = static_cast<restore_check*>(engine_alloc(sizeof(restore_check)));
     if (check == nullptr) {
-        status = RESULT_DECOMPRESS_WRITE_FAILED;
+        status = RESULT_DECOMPRESS_OUT_OF_MEMORY;
         goto close_input;
     }
     begin_restore_check(check, found.trailer.bytes != nullptr ? &found.trailer : nullptr,
@@ -100,9 +100,12 @@ int decompression_huffman(const char* input_path, const char* output_path,
         status = RESULT_DECOMPRESS_TRUNCATED;
         goto close_input;
     }
-    // A device or pipe is written in place; a file gets a temporary beside it.
-    in_place = writing && path_is_special_file(output_path);
-    if (in_place) {
+    // The caller's stream, a device or a pipe is written in place; a file gets a
+    // temporary beside it.
+    in_place = writing && (stream != nullptr || path_is_special_file(output_path));
+    if (stream != nullptr) {
+        output = stream;
+    } else if (in_place) {
         output = std::fopen(output_path, "wb");
     } else if (writing) {
         output = create_temp_beside(output_path, temp_path, TEMP_PATH_BYTES);
@@ -120,7 +123,9 @@ int decompression_huffman(const char* input_path, const char* output_path,
     if (status == -1) status = RESULT_DECOMPRESS_NO_ROOT;
     if (status == 0) status = finish_restore_check(check);
     if (output != nullptr) {
-        if (std::fclose(output) != 0 && status == 0) status = RESULT_DECOMPRESS_WRITE_FAILED;
+        // The caller's stream stays open: only what stdio still holds must reach it.
+        int finished = output == stream ? std::fflush(output) : std::fclose(output);
+        if (finished != 0 && status == 0) status = RESULT_DECOMPRESS_WRITE_FAILED;
         if (!in_place && status == 0 && replace_file(temp_path, output_path) != 0) {
             status = RESULT_DECOMPRESS_CREATE_FAILED;
         }
@@ -128,9 +133,9 @@ int decompression_huffman(const char* input_path, const char* output_path,
     }
     report->check_verified = status == 0 && report->check_present;
 close_input:
-    std::free(check);
+    engine_free(check);
     free_check_trailer(&found.trailer);
-    std::free(head);
+    engine_free(head);
     std::fclose(input);
     return status;
 }

@@ -35,7 +35,8 @@ struct code_entry {
 //   0                               tree built; input is left at its end
 //   RESULT_COMPRESS_TOO_FEW_VALUES  fewer than two distinct byte values (no merge made)
 //   RESULT_COMPRESS_TOO_LARGE       the input holds more than MAX_UNCOMPRESSED_SIZE bytes
-//   RESULT_COMPRESS_READ_FAILED     a read error, or no read buffer could be had
+//   RESULT_COMPRESS_READ_FAILED     a read error
+//   RESULT_COMPRESS_OUT_OF_MEMORY   no read buffer could be had
 int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input,
               operation_context* context = nullptr);
 
@@ -52,6 +53,7 @@ int make_code_table(code_entry code_table[SYMBOL_COUNT],
 //   RESULT_COMPRESS_WRITE_FAILED  a write or the flush failed (a full disk)
 //   RESULT_COMPRESS_READ_FAILED   a read error, or the input now holds other bytes
 //                                 than code_table counts (it changed since counting)
+//   RESULT_COMPRESS_OUT_OF_MEMORY no room for the read and write blocks
 int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* input,
                        std::FILE* output, operation_context* context = nullptr);
 

@@ -47,6 +47,7 @@ constexpr int RESULT_COMPRESS_TOO_LARGE      = 104;  // input has 2^31 bytes or 
 constexpr int RESULT_COMPRESS_CREATE_FAILED  = 105;  // output file cannot be created
 constexpr int RESULT_COMPRESS_READ_FAILED    = 106;  // read error, or the input changed
 constexpr int RESULT_COMPRESS_SAME_FILE      = 107;  // output path names the input file
+constexpr int RESULT_COMPRESS_OUT_OF_MEMORY  = 108;  // not enough memory for the buffers
 
 constexpr int RESULT_DECOMPRESS_OPEN_FAILED   = 200;  // input cannot be opened for reading
 constexpr int RESULT_DECOMPRESS_NO_LIST       = 201;  // rebuild_tree was given no list
@@ -61,6 +62,7 @@ constexpr int RESULT_DECOMPRESS_CHECK_FAILED  = 208;  // the restored data does 
                                                       // file's check (its trailer's checksums
                                                       // or chunk starts, or without a trailer
                                                       // the header's byte counts)
+constexpr int RESULT_DECOMPRESS_OUT_OF_MEMORY = 209;  // not enough memory for the buffers
 
 constexpr int RESULT_DETECT_OPEN_FAILED = 500;  // input cannot be opened for reading
 constexpr int RESULT_DETECT_EMPTY       = 501;  // the file delivered no bytes
@@ -95,18 +97,24 @@ struct operation_report {
 };
 
 struct operation_options {
-    std::FILE* diagnostics;    // where diagnostic texts go; nullptr: nowhere
-    progress_fn progress;      // nullptr: no reports
-    void* progress_context;    // passed back to progress unchanged
-    bool discard_output;       // decompression only: decode and check fully, write nothing
-                               // (output_path is then ignored)
+    std::FILE* diagnostics;  // where diagnostic texts go; nullptr: nowhere
+    progress_fn progress;    // nullptr: no reports
+    void* progress_context;  // passed back to progress unchanged
+    bool discard_output;     // decompression only: decode and check fully, write nothing
+                             // (output_path is then ignored)
+    // Decompression only: the restored bytes go to this open stream as they are
+    // decoded, after the header has been checked (output_path is then ignored). It is
+    // flushed, not closed; what a failure cut short stays written (the chunks checked
+    // before a failed check are all that reach it). nullptr: the output is written to
+    // output_path.
+    std::FILE* output_stream;
     bool write_check;          // compression only: append the check trailer after the bit
                                // stream (README, "The eon format"); off: the plain bytes
     operation_report* report;  // nullptr: none
 };
 
-// The options run_operation uses: diagnostics to stdout, no progress, output written,
-// no check trailer written, no report.
+// The options run_operation uses: diagnostics to stdout, no progress, output written
+// to output_path, no check trailer written, no report.
 operation_options default_operation_options();
 
 // run_operation with explicit options; options == nullptr means the defaults.
@@ -130,8 +138,9 @@ struct eon_header_info {
 // the file's end and its check trailer if one is claimed, not the bit stream, and
 // fills info. Answers RESULT_OK, RESULT_DECOMPRESS_OPEN_FAILED,
 // RESULT_DECOMPRESS_DAMAGED (the header, or a claimed check trailer, is not valid),
-// or RESULT_DECOMPRESS_TRUNCATED when the file is shorter than header_bytes +
-// stream_bytes (info is filled but for the check fields in that case too).
+// RESULT_DECOMPRESS_OUT_OF_MEMORY, or RESULT_DECOMPRESS_TRUNCATED when the file is
+// shorter than header_bytes + stream_bytes (info is filled but for the check fields in
+// that case too).
 int read_eon_header_info(const char* input_path, eon_header_info* info);
 
 #endif  // EON_ENGINE_H

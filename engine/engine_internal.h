@@ -18,7 +18,8 @@ struct operation_context {
     progress_fn progress;
     void* progress_context;
     bool discard_output;
-    std::int64_t work_total;  // units of work announced to progress
+    std::FILE* output_stream;  // nullptr: decompression writes its output path
+    std::int64_t work_total;   // units of work announced to progress
     std::int64_t work_done;
     bool write_check;                 // compression: append the check trailer
     std::uint32_t check_chunk_bytes;  // its chunk size (CHECK_CHUNK_BYTES but in tests)

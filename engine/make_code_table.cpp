@@ -2,6 +2,7 @@
 // path from the root to the value's leaf, root side first, packed MSB first.
 #include "encoder.h"
 
+#include <cassert>
 #include <cstring>
 
 int make_code_table(code_entry code_table[SYMBOL_COUNT],
@@ -29,6 +30,8 @@ int make_code_table(code_entry code_table[SYMBOL_COUNT],
             int bit = (tempbitarray[upward / 8] >> (upward % 8)) & 1;
             code_table[i].code[n / 8] |= static_cast<std::uint8_t>(bit << (7 - n % 8));
         }
+        // No code of an input below 2^31 bytes is longer (eon_format.h).
+        assert(length <= MAX_CODE_BITS);
         code_table[i].code_length = length;
     }
     // Every value that occurs lies below the root after a successful make_tree.

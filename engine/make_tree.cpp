@@ -3,18 +3,19 @@
 // Tree rule: repeatedly merge the two lightest roots, ties going to the lower node
 // index; the lighter of the pair is reached by bit 1. The decoder repeats this rule
 // on the frequencies alone, so every detail of the order here is part of the format.
+#include "allocation.h"
 #include "byte_count.h"
 #include "encoder.h"
 
-#include <cstdlib>
+#include <cassert>
 #include <cstring>
 
 int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input, operation_context* context) {
     // Counting. Each lane's counts stay below 2^31 because the total is checked first.
     byte_counts counts;
     std::memset(counts, 0, sizeof counts);
-    unsigned char* block = static_cast<unsigned char*>(std::malloc(IO_BLOCK_BYTES));
-    if (block == nullptr) return RESULT_COMPRESS_READ_FAILED;
+    unsigned char* block = static_cast<unsigned char*>(engine_alloc(IO_BLOCK_BYTES));
+    if (block == nullptr) return RESULT_COMPRESS_OUT_OF_MEMORY;
     std::int64_t total = 0;
     std::size_t got;
     while ((got = std::fread(block, 1, IO_BLOCK_BYTES, input)) > 0) {
@@ -24,7 +25,7 @@ int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input, operation_
         report_progress(context, static_cast<std::int64_t>(got));
     }
     bool read_failed = std::ferror(input) != 0;
-    std::free(block);
+    engine_free(block);
     if (total > MAX_UNCOMPRESSED_SIZE) return RESULT_COMPRESS_TOO_LARGE;
     if (read_failed) return RESULT_COMPRESS_READ_FAILED;
 
@@ -62,6 +63,8 @@ int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input, operation_
                 second = k;
             }
         }
+        // Two distinct values at least, so every merge finds two roots of weight.
+        assert(smallest != NO_NODE && second != NO_NODE);
         encode_node& merged = huffman_tree[next];
         merged.parent = NO_NODE;
         merged.symbol = 0;
@@ -74,5 +77,16 @@ int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input, operation_
         huffman_tree[second].parent = next;
         if (merged.weight == whole) break;  // every byte is now under one root
     }
+#ifndef NDEBUG
+    // The merging ended with one root over every byte: the loop's bound (255 merges
+    // for 256 leaves) never cut it short.
+    int weighed_roots = 0;
+    for (int k = 0; k < TREE_NODES; ++k) {
+        if (huffman_tree[k].parent != NO_NODE || huffman_tree[k].weight == 0) continue;
+        ++weighed_roots;
+        assert(huffman_tree[k].weight == whole);
+    }
+    assert(weighed_roots == 1);
+#endif
     return 0;
 }

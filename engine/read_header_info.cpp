@@ -1,16 +1,19 @@
 // read_header_info.cpp -- what an eon file's header says, and whether a check
 // trailer follows its stream, for listing and checking without decoding the stream.
+#include "allocation.h"
 #include "check_trailer.h"
 #include "decoder.h"
 #include "fs_helper.h"
 
-#include <cstdlib>
-
 int read_eon_header_info(const char* input_path, eon_header_info* info) {
     std::FILE* input = std::fopen(input_path, "rb");
     if (input == nullptr) return RESULT_DECOMPRESS_OPEN_FAILED;
-    unsigned char* head = static_cast<unsigned char*>(std::malloc(HEADER_READ_BYTES));
-    std::size_t got = head != nullptr ? std::fread(head, 1, HEADER_READ_BYTES, input) : 0;
+    unsigned char* head = static_cast<unsigned char*>(engine_alloc(HEADER_READ_BYTES));
+    if (head == nullptr) {
+        std::fclose(input);
+        return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+    }
+    std::size_t got = std::fread(head, 1, HEADER_READ_BYTES, input);
     std::int64_t file_bytes = stream_file_size(input);
 
     freq_entry code_table[SYMBOL_COUNT];
@@ -19,7 +22,7 @@ int read_eon_header_info(const char* input_path, eon_header_info* info) {
     int root = -1;
     std::int64_t stream_bits = 0;
     trailer_found found = {{nullptr, 0, 0, 0}, 0};
-    int status = parse_eon_header(head, head != nullptr ? got : 0, code_table, &header);
+    int status = parse_eon_header(head, got, code_table, &header);
     if (status != 0) goto close_input;
     root = rebuild_tree(code_table, huffman_tree, nullptr);
     if (root < 0) {
@@ -48,7 +51,7 @@ int read_eon_header_info(const char* input_path, eon_header_info* info) {
     info->ignored_bytes = found.ignored_bytes;
 close_input:
     free_check_trailer(&found.trailer);
-    std::free(head);
+    engine_free(head);
     std::fclose(input);
     return status;
 }

@@ -10,6 +10,7 @@ operation_options default_operation_options() {
     options.discard_output = false;
     options.write_check = false;
     options.report = nullptr;
+    options.output_stream = nullptr;
     return options;
 }
 
@@ -20,6 +21,7 @@ operation_context make_operation_context(const operation_options* options) {
     context.progress = chosen.progress;
     context.progress_context = chosen.progress_context;
     context.discard_output = chosen.discard_output;
+    context.output_stream = chosen.output_stream;
     context.work_total = 0;
     context.work_done = 0;
     context.write_check = chosen.write_check;

@@ -1,12 +1,13 @@
 // write_huffman_file.cpp -- writes a complete eon file: the text header from the
 // code table's frequencies, then the input's codes as one MSB-first bit stream.
+#include "allocation.h"
 #include "bit_io.h"
 #include "byte_count.h"
 #include "check_trailer.h"
 #include "encoder.h"
 #include "fs_helper.h"
 
-#include <cstdlib>
+#include <cassert>
 #include <cstring>
 
 namespace {
@@ -28,12 +29,13 @@ constexpr unsigned FLUSH_ROOM = WORD_BITS - 7;            // 57 or 25
 constexpr int PACKED_MAX_BITS = WORD_BITS - LENGTH_BITS;  // longest packed code: 56 or 24
 // The packed length of a code that goes alone: it fails every room test.
 constexpr bit_word TOO_LONG = 0xFF;
-// Four codes per flush on 64-bit words, two on 32-bit: text, binary and uniform input
-// average 4 to 8 bits a code, so a group nearly always fits and the test below is
-// nearly always taken one way (BM_Encode, uniform input: 550 MB/s with groups of up
-// to seven codes sized by the longest code, 670 MB/s so).
+// GROUP: four codes per flush on 64-bit words, two on 32-bit.
+// Why: text, binary and uniform input average 4 to 8 bits a code, so a group nearly
+//   always fits and the room test in encode_chunk nearly always goes one way.
+// Measured: BM_Encode, uniform input, groups of up to seven codes sized by the longest
+//   code -> fixed groups: 550 -> 670 MB/s.
 constexpr int GROUP = WORD_BITS == 64 ? 4 : 2;
-static_assert(GROUP == 4 || GROUP == 2, "encode_groups joins the codes of a group in pairs");
+static_assert(GROUP == 4 || GROUP == 2, "encode_chunk joins the codes of a group in pairs");
 
 struct wide_code {
     std::uint64_t value;  // right-aligned code bits
@@ -41,9 +43,10 @@ struct wide_code {
 };
 
 // Code tables: packed[v] is the code's value << 8 | its length, or TOO_LONG.
-// When all 256 byte values have 8-bit codes (input spread evenly over every value)
-// each code is one whole stream byte: coding is then a translation, byte for byte
-// (BM_Encode, uniform input: 670 MB/s with groups, 830 MB/s so).
+// bytewise: all 256 byte values have 8-bit codes (input spread evenly over every
+// value), so each code is one whole stream byte, byte_code[v].
+// Why: coding is then a translation, byte for byte.
+// Measured: BM_Encode, uniform input, groups -> translation: 670 -> 830 MB/s.
 struct code_tables {
     bit_word packed[SYMBOL_COUNT];
     wide_code wide[SYMBOL_COUNT];
@@ -55,9 +58,10 @@ inline unsigned packed_length(bit_word code) {
     return static_cast<unsigned>(code & 0xFF);
 }
 
-// Two codes joined before they enter the accumulator: two shifts in a row depend on
-// each other instead of four. BM_Encode showed no difference beyond this machine's
-// noise (about 20% between runs); kept for the shorter chain. Needs la + lb <= WORD_BITS.
+// Two codes joined before they enter the accumulator. Needs la + lb <= WORD_BITS.
+// Why: two shifts in a row depend on each other instead of four.
+// Measured: BM_Encode, no difference beyond this machine's noise (about 20% between
+//   runs); kept for the shorter chain.
 inline void put_pair(bit_word& pending, bit_word a, bit_word b) {
     unsigned length_b = packed_length(b);
     bit_word pair = ((a >> LENGTH_BITS) << length_b) | (b >> LENGTH_BITS);
@@ -66,6 +70,7 @@ inline void put_pair(bit_word& pending, bit_word a, bit_word b) {
 
 // Stores the word and keeps the partial byte; needs 1 <= pending_bits <= WORD_BITS.
 inline void flush(bit_word pending, unsigned& pending_bits, unsigned char*& out_next) {
+    assert(pending_bits >= 1 && pending_bits <= static_cast<unsigned>(WORD_BITS));
     store_be_word(out_next, pending << (WORD_BITS - pending_bits));
     out_next += pending_bits >> 3;
     pending_bits &= 7;
@@ -87,10 +92,12 @@ inline void put_alone(bit_word& pending, unsigned& pending_bits, unsigned char*&
 }
 
 // Codes bytes[0..length) and counts them into seen: GROUP codes and one flush at a
-// time while they fit, each code alone otherwise. Counting here, not in a pass of its
-// own, reads each byte once (100 MB text corpus, whole compression: 300..425 ->
-// 460..505 MB/s). The state lives in locals: the output stores go through
-// unsigned char*, which may alias anything in memory.
+// time while they fit, each code alone otherwise. The state lives in locals: the
+// output stores go through unsigned char*, which may alias anything in memory.
+// The count is made here, not in a pass of its own.
+// Why: each byte is then read once.
+// Measured: bench/compare's text corpus (100 MB), whole compression, a pass of its
+//   own -> counted here: 300..425 -> 460..505 MB/s.
 void encode_chunk(bit_word& pending_io, unsigned& bits_io, unsigned char*& out_io,
                   const code_tables& tables, const unsigned char* bytes, std::size_t length,
                   byte_counts seen) {
@@ -114,25 +121,21 @@ void encode_chunk(bit_word& pending_io, unsigned& bits_io, unsigned char*& out_i
         }
         bit_word a = packed[bytes[i]];
         bit_word b = packed[bytes[i + 1]];
+        bit_word c = 0;
+        bit_word d = 0;
         unsigned group_bits = packed_length(a) + packed_length(b);
         if constexpr (GROUP == 4) {
-            bit_word c = packed[bytes[i + 2]];
-            bit_word d = packed[bytes[i + 3]];
+            c = packed[bytes[i + 2]];
+            d = packed[bytes[i + 3]];
             group_bits += packed_length(c) + packed_length(d);
-            if (group_bits <= FLUSH_ROOM) {
-                put_pair(pending, a, b);
-                put_pair(pending, c, d);
-                pending_bits += group_bits;
-                flush(pending, pending_bits, out_next);
-                continue;
-            }
-        } else {
-            if (group_bits <= FLUSH_ROOM) {
-                put_pair(pending, a, b);
-                pending_bits += group_bits;
-                flush(pending, pending_bits, out_next);
-                continue;
-            }
+        }
+        if (group_bits <= FLUSH_ROOM) {
+            assert(pending_bits <= 7);  // so the group and the partial byte fit one word
+            put_pair(pending, a, b);
+            if constexpr (GROUP == 4) put_pair(pending, c, d);
+            pending_bits += group_bits;
+            flush(pending, pending_bits, out_next);
+            continue;
         }
         for (int j = 0; j < GROUP; ++j) {
             put_alone(pending, pending_bits, out_next, tables.wide[bytes[i + j]]);
@@ -258,21 +261,21 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
     bit_word pending = 0;
     unsigned pending_bits = 0;
     unsigned char* out_next = nullptr;
-    unsigned char* in_block = static_cast<unsigned char*>(std::malloc(IO_BLOCK_BYTES));
-    unsigned char* out_block = static_cast<unsigned char*>(std::malloc(OUT_BLOCK_BYTES));
+    unsigned char* in_block = static_cast<unsigned char*>(engine_alloc(IO_BLOCK_BYTES));
+    unsigned char* out_block = static_cast<unsigned char*>(engine_alloc(OUT_BLOCK_BYTES));
     trailer_writer* checking = nullptr;
     if (in_block == nullptr || out_block == nullptr) {
-        status = RESULT_COMPRESS_READ_FAILED;
+        status = RESULT_COMPRESS_OUT_OF_MEMORY;
         goto release;
     }
     out_next = out_block;
     if (context != nullptr && context->write_check) {
-        checking = static_cast<trailer_writer*>(std::malloc(sizeof(trailer_writer)));
+        checking = static_cast<trailer_writer*>(engine_alloc(sizeof(trailer_writer)));
         if (checking == nullptr ||
             !begin_check_trailer(&checking->trailer, seeksize, context->check_chunk_bytes,
                                  reinterpret_cast<const unsigned char*>(header),
                                  static_cast<std::size_t>(header_length))) {
-            status = RESULT_COMPRESS_READ_FAILED;
+            status = RESULT_COMPRESS_OUT_OF_MEMORY;
             goto release;
         }
         checking->chunk = 0;
@@ -302,7 +305,12 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
                 bytes_flushed += static_cast<std::int64_t>(full);
                 out_next = out_block;
             }
+#ifndef NDEBUG
+            const unsigned char* chunk_out = out_next;
+#endif
             encode_chunk(pending, pending_bits, out_next, tables, in_block + done, chunk, seen);
+            // The chunk, its last word store included, kept to the room it was given.
+            assert(out_next - chunk_out + WORD_BYTES <= OUT_CHUNK_ROOM);
             if (checking != nullptr) {
                 std::int64_t stream_bytes = bytes_flushed + (out_next - out_block);
                 hash_coded(checking, in_block + done, chunk, at + static_cast<std::int64_t>(chunk),
@@ -326,6 +334,7 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
     }
 
     // The last 1..7 bits of the stream stand at the top of the final byte, zero below.
+    assert(pending_bits <= 7);
     if (pending_bits > 0) {
         *out_next++ = static_cast<unsigned char>(pending << (8 - pending_bits));
     }
@@ -344,8 +353,8 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
     if (status == 0 && std::fflush(output) != 0) status = RESULT_COMPRESS_WRITE_FAILED;
 release:
     if (checking != nullptr) free_check_trailer(&checking->trailer);
-    std::free(checking);
-    std::free(out_block);
-    std::free(in_block);
+    engine_free(checking);
+    engine_free(out_block);
+    engine_free(in_block);
     return status;
 }

@@ -2,13 +2,13 @@
 # docs-screenshots.sh [BUILD_DIR] -- refreshes the wizard pictures of the README
 # (docs/screen1.png, docs/screen2.png, docs/screen3.png) from the end-to-end text
 # walk (tests/e2e/wizard_e2e.sh), which leaves a picture of each of its steps in
-# build/screens/. BUILD_DIR defaults to build/win32 and must hold eonwiz.exe and
-# e2e_probe.exe (make win32).
+# BUILD_DIR/screens/. BUILD_DIR defaults to build/win32 and must hold eonwiz.exe
+# and e2e_probe.exe (make win32).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
 build=$(cd "${1:-$top/build/win32}" && pwd)
-shots="$top/build/screens"
+shots="$build/screens"
 
 for exe in eonwiz.exe e2e_probe.exe; do
     if [ ! -f "$build/bin/$exe" ]; then
@@ -35,3 +35,4 @@ pick() {
 pick screen1-filled screen1.png
 pick screen2-huffman screen2.png
 pick screen3-done screen3.png
+echo "docs-screenshots: a picture of every step of the walk is in $shots/e2e-text-*.png"

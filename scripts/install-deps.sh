@@ -2,13 +2,23 @@
 # Installs the Debian packages that building and testing eon needs, and the
 # Japanese locale that Wine takes code page 932 from. Idempotent: when every
 # package and the locale are present it changes nothing and returns at once.
+#
+#   scripts/install-deps.sh         everything: every preset, every test
+#   scripts/install-deps.sh --cli   only what building the command-line tool needs
+#                                   (make cli, make install): no Wine, MinGW, clang
+#                                   or GoogleTest, no i386 packages, no locale
 set -euo pipefail
+
+# The command-line tool alone: the compiler, the build tools, and xxHash's header
+# for the engine's checksums.
+cli_packages=(g++ cmake make libxxhash-dev)
 
 packages=(
     # native engine, command-line tool, tests, benchmarks; the format check
-    clang-format g++ cmake make libgtest-dev libbenchmark-dev googletest g++-multilib
-    # xxHash (XXH3-64) for the check trailer, used header-only on every target
-    libxxhash-dev
+    "${cli_packages[@]}" clang-format libgtest-dev libbenchmark-dev googletest g++-multilib
+    # the manual page's check (groff -man); the tool's tests: interrupts at a chosen
+    # system call
+    groff-base strace
     # the 32-bit Linux build of the tests (g++ -m32)
     libgtest-dev:i386
     # the 32-bit Windows program and its tests under Wine
@@ -20,6 +30,18 @@ packages=(
     pigz zstd gzip hyperfine time python3
 )
 
+case "${1:-}" in
+"") full=1 ;;
+--cli)
+    full=0
+    packages=("${cli_packages[@]}")
+    ;;
+*)
+    echo "usage: install-deps.sh [--cli]" >&2
+    exit 64
+    ;;
+esac
+
 if [ "$(id -u)" -eq 0 ]; then
     as_root=()
 elif command -v sudo >/dev/null 2>&1; then
@@ -29,7 +51,7 @@ else
 fi
 
 missing=()
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [ "$full" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
     "${as_root[@]}" dpkg --add-architecture i386
     need_update=1
 fi
@@ -49,7 +71,7 @@ elif [ "${need_update:-0}" = 1 ]; then
     "${as_root[@]}" apt-get update -qq
 fi
 
-if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+if [ "$full" = 1 ] && ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
     echo "install-deps: generating the ja_JP.UTF-8 locale"
     "${as_root[@]}" sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
     grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen ||

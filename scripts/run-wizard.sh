@@ -3,7 +3,7 @@
 # build tree's private prefix with the Japanese locale, on the user's display.
 # With no display it says so and walks through the wizard on a private Xvfb
 # instead, under Wine's virtual desktop (compress a small sample, decompress it),
-# with a picture of each step in build/screens/e2e-text-*.png.
+# with a picture of each step in build/win32/screens/e2e-text-*.png.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
@@ -34,5 +34,6 @@ if [ ! -f "$probe" ]; then
     exit 1
 fi
 echo "run-wizard: no display${DISPLAY:+ at $DISPLAY}; walking through the wizard on a virtual display (Xvfb): compress a small sample, then decompress it"
-EON_SCREENS_DIR="$top/build/screens" bash "$top/tests/e2e/wizard_e2e.sh" "$exe" "$probe" text
-echo "run-wizard: the walk passed; a screenshot of each step is in $top/build/screens/e2e-text-*.png"
+shots="$top/build/win32/screens"
+EON_SCREENS_DIR="$shots" bash "$top/tests/e2e/wizard_e2e.sh" "$exe" "$probe" text
+echo "run-wizard: the walk passed; a screenshot of each step is in $shots/e2e-text-*.png"

@@ -1,7 +1,8 @@
 # Exit statuses: 0 success, 1 an error, 2 a warning (skipped or refused), the
 # worst one over several files with an error outranking a warning, 64 a usage
-# error with the usage text. Also --help and --version, and that --help names
-# every option the parser takes.
+# error with the usage text. Also --help and --version, that --help names every
+# option the parser takes, and that the manual page and the README name the same
+# options as --help.
 . "$(dirname "$0")/lib.sh"
 
 # name @ eon arguments (run in a folder holding good.txt, good.eon, dir/, cut.eon,
@@ -9,7 +10,7 @@
 # @ stderr line (regex, - : none) [@ a file that must exist afterwards]
 cases=(
     "all good@good.txt@0@-"
-    "warning only@kept.txt@2@eon: kept.txt.eon: already exists; not overwritten"
+    "warning only@kept.txt@2@eon: kept.txt.eon: already exists; not overwritten \\(-f replaces it\\)"
     "skip only@dir@2@eon: dir: is a directory; skipped"
     "error then warning@-d cut.eon dir@1@eon: dir: is a directory; skipped"
     "warning then error@-d dir cut.eon@1@eon: cut.eon: .* \\(result 205\\)"
@@ -25,6 +26,9 @@ cases=(
     "--detect with -o@--detect -o x good.eon@64@.*do not go with -t, -l or --detect"
     "--rm with -c@--rm -c good.txt@64@eon: --rm does not go with -c.*"
     "--diagnostics with -c@--diagnostics -c good.txt@64@eon: --diagnostics needs standard output.*"
+    "empty -o with --rm@--rm --output= good.txt@64@eon: empty argument: -o"
+    "empty -o restoring with --rm@-d --rm --output= good.eon@64@eon: empty argument: -o"
+    "empty --output-dir@--output-dir= good.txt@64@eon: empty argument: --output-dir"
 )
 
 for row in "${cases[@]}"; do
@@ -66,7 +70,7 @@ expect_out_line "eon [0-9]+\\.[0-9]+\\.[0-9]+"
 # option @ takes an argument
 options=(
     "-d@" "--decompress@" "-o@x" "--output@x" "--output-dir@x" "-c@" "--stdout@"
-    "-f@" "--force@" "--rm@" "--no-check@" "-t@" "--test@" "-l@" "--list@" "--detect@"
+    "-f@" "--force@" "--rm@" "-k@" "--keep@" "-r@" "--recursive@" "--no-check@" "-t@" "--test@" "-l@" "--list@" "--detect@"
     "--diagnostics@" "-q@" "--quiet@" "-v@" "--verbose@" "--progress@"
     "--no-progress@" "-h@" "--help@" "-V@" "--version@"
 )
@@ -82,6 +86,54 @@ new_case "no option in the help text is left out of the table above"
 grep -Eo -- '(^|[ ,])--?[a-zA-Z][a-z-]*' "$WORK/help" | tr -d ' ,' | sort -u >"$WORK/named"
 for option in $(cat "$WORK/named"); do
     printf '%s\n' "${options[@]}" | grep -q -- "^$option@" || fail "untested option $option in --help"
+done
+
+# options_named: the options a text (stdin) names, one a line, sorted: words that
+# begin with one or two dashes after a space, a comma, a parenthesis, a backtick or
+# a table bar; a cluster such as -dc stands for -d and -c.
+options_named() {
+    grep -Eo -- '(^|[][ ,(`|])--?[a-zA-Z][a-zA-Z0-9-]*' | sed -E 's/^[^-]*//' |
+        while read -r word; do
+            if [ "${word#--}" != "$word" ]; then
+                echo "$word"
+            else
+                letters=${word#-}
+                for ((i = 0; i < ${#letters}; i++)); do echo "-${letters:i:1}"; done
+            fi
+        done | sort -u
+}
+
+options_named <"$WORK/help" >"$WORK/help-options"
+render_manual >"$WORK/manual" 2>"$WORK/manual-errors" || echo "groff failed" >>"$WORK/manual-errors"
+# The page's entries are the tags of its OPTIONS (the line after each .TP, roff
+# escapes taken off); the README's are the first column of its option table.
+awk '/^\.SH/ { inside = ($0 == ".SH OPTIONS") }
+     inside && previous == ".TP" { print }
+     { previous = $0 }' "$MANUAL" |
+    sed -e 's/\\%//g' -e 's/\\-/-/g' -e 's/\\f[A-Z]//g' -e 's/^\.[A-Z]* //' |
+    options_named >"$WORK/page-options"
+options_named <"$WORK/manual" >"$WORK/page-all"
+readme_section "Command-line tool" >"$WORK/readme"
+grep '^|' "$WORK/readme" | cut -d'|' -f2 | options_named >"$WORK/readme-table"
+options_named <"$WORK/readme" >"$WORK/readme-all"
+
+# Every option of --help has an entry of its own in both lists, and whatever option
+# the page or the README's section on the tool names anywhere (examples too) is one
+# of --help.
+# options named @ must all be in @ what is wrong otherwise
+agreements=(
+    "help-options@page-options@without an entry in the manual page's OPTIONS"
+    "help-options@readme-table@without a row in the README's option table"
+    "page-all@help-options@named by the manual page, unknown to --help"
+    "readme-all@help-options@named by the README, unknown to --help"
+)
+for row in "${agreements[@]}"; do
+    IFS='@' read -r named place what <<<"$row"
+    new_case "options $what"
+    [ ! -s "$WORK/manual-errors" ] || fail "the manual page did not render: $(head -3 "$WORK/manual-errors")"
+    [ -s "$WORK/$place" ] || fail "no option found in $place"
+    missing=$(comm -23 "$WORK/$named" "$WORK/$place" | tr '\n' ' ')
+    [ -z "$missing" ] || fail "$missing"
 done
 
 finish

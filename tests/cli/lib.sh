@@ -18,6 +18,10 @@ ERR="$WORK/stderr"   # the last run's standard error
 FAILED=0
 CASES=0
 CASE=none
+# The source tree, for the groups that hold the manual page and the README to what
+# the tool does.
+SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+MANUAL="$SOURCE/cli/eon.1"
 
 # new_case NAME: a fresh, empty folder for one case, made the current folder.
 new_case() {
@@ -45,6 +49,17 @@ run_with_input() {
     shift
     "$EON" "$@" <"$input" >"$OUT" 2>"$ERR"
     STATUS=$?
+}
+
+# as_user COMMAND...: runs COMMAND where file permissions count: as nobody when
+# root (who may read and write anything), as it is otherwise.
+as_user() {
+    if [ "$(id -u)" != 0 ]; then
+        "$@"
+        return
+    fi
+    chmod 755 "$WORK" "$WORK/case" .  # the case folder must be reachable
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"
 }
 
 expect_status() {
@@ -94,6 +109,64 @@ expect_no_leftovers() {
     [ -z "$(ls -A "$TMPDIR")" ] || fail "left in TMPDIR: $(ls -A "$TMPDIR")"
 }
 
+# first_written_file FOLDER: echoes a non-empty file inside one of the tool's
+# staged folders in FOLDER or in TMPDIR (ours or the engine's temporary file),
+# using builtins only.
+first_written_file() {
+    local f
+    for f in "$1"/.eon-*/* "$1"/.eon-*/.[!.]* "$TMPDIR"/eon-*/.eon-*/*; do
+        if [ -s "$f" ]; then
+            echo "$f"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# stop_midway ACTION ARGS...: runs eon with ARGS in the background (stdin from
+# /dev/null, stdout to $OUT, stderr to $ERR) and, once one of its staged outputs
+# holds data, stops it, evaluates the shell command ACTION (TOOL_PID is the tool's
+# process id), lets it go on and waits for it. Sets STATUS, and SEEN to the staged
+# file it saw (empty when the tool had ended first). The tool starts with SIGINT and
+# SIGQUIT at their defaults (a script's background job would ignore them) and with
+# the signals named in IGNORED_SIGNALS ignored, as nohup or a script would leave them.
+stop_midway() {
+    local action=$1
+    shift
+    # shellcheck disable=SC2086 # the list of signals is split on purpose
+    (
+        trap - INT QUIT
+        [ -z "${IGNORED_SIGNALS:-}" ] || trap '' ${IGNORED_SIGNALS}
+        exec "$EON" "$@" </dev/null >"$OUT" 2>"$ERR"
+    ) &
+    TOOL_PID=$!
+    while kill -0 "$TOOL_PID" 2>/dev/null && ! first_written_file . >/dev/null; do :; done
+    kill -STOP "$TOOL_PID" 2>/dev/null
+    SEEN=$(first_written_file .)
+    eval "$action"
+    kill -CONT "$TOOL_PID" 2>/dev/null
+    { wait "$TOOL_PID"; } 2>/dev/null  # no job-control notice from the shell
+    STATUS=$?
+}
+
+# catch_midway NAME SIZE SETUP ACTION ARGS...: stop_midway in a new case NAME whose
+# folder SETUP fills (with inputs of $size bytes, SIZE at first). When the tool was
+# done before it was caught, the input was too small for this machine: the case is
+# repeated with one twice as large, up to three times.
+catch_midway() {
+    local name=$1 setup=$3 action=$4 attempt
+    size=$2
+    shift 4
+    for attempt in 1 2 3; do
+        new_case "$name (attempt $attempt)"
+        eval "$setup"
+        stop_midway "$action" "$@"
+        [ -z "$SEEN" ] || return 0
+        size=$((size * 2))
+    done
+    fail "never caught the output being written"
+}
+
 # Samples. Text compresses well; random bytes and all 256 values exercise the
 # whole byte range.
 make_text() {  # FILE BYTES
@@ -113,6 +186,22 @@ make_eon() {
     make_text "$sample" "$2"
     "$EON" -c "$sample" >"$1" || fail "could not make the eon file $1"
     rm -f "$sample"
+}
+
+# render_manual: the manual page as plain text, without bold or underline, each
+# paragraph on one line and nothing hyphenated, so that words can be compared.
+render_manual() {
+    groff -man -Tutf8 -P-cbou -rLL=400n -rHY=0 "$MANUAL"
+}
+
+# manual_section HEADING: the lines of one section of render_manual's text (stdin).
+manual_section() {
+    awk -v heading="$1" '/^[^ ]/ { inside = ($0 == heading); next } inside'
+}
+
+# readme_section HEADING: the lines of one "## HEADING" section of the README.
+readme_section() {
+    awk -v heading="## $1" '/^## / { inside = ($0 == heading); next } inside' "$SOURCE/README.md"
 }
 
 finish() {

@@ -1,6 +1,6 @@
 # --rm removes an input only once its output is complete and in place; a failure
 # or a refusal keeps it, and so do bytes after the compressed data, which the
-# restored file does not hold.
+# restored file does not hold. -k keeps the inputs; of -k and --rm the later one counts.
 . "$(dirname "$0")/lib.sh"
 
 make_text "$WORK/a.txt" 30000
@@ -18,6 +18,10 @@ cases=(
     "ignored bytes keep the input@cp \$WORK/more.txt.eon .@-d --rm more.txt.eon@2@more.txt more.txt.eon@cmp -s more.txt \$WORK/a.txt"
     "only the good one of two goes@cp \$WORK/a.txt.eon \$WORK/cut.eon .@-d --rm cut.eon a.txt.eon@1@a.txt cut.eon@cmp -s a.txt \$WORK/a.txt"
     "not with -c@cp \$WORK/a.txt .@--rm -c a.txt@64@a.txt@true"
+    "-k keeps, as by default@cp \$WORK/a.txt .@-k a.txt@0@a.txt a.txt.eon@cmp -s a.txt \$WORK/a.txt"
+    "--keep after --rm wins@cp \$WORK/a.txt .@--rm --keep a.txt@0@a.txt a.txt.eon@cmp -s a.txt \$WORK/a.txt"
+    "--rm after -k wins@cp \$WORK/a.txt.eon .@-d -k --rm a.txt.eon@0@a.txt@cmp -s a.txt \$WORK/a.txt"
+    "-k after --rm lets -c go@cp \$WORK/a.txt .@--rm -k -c a.txt@0@a.txt@cmp -s \$OUT \$WORK/a.txt.eon"
 )
 
 for row in "${cases[@]}"; do
@@ -27,6 +31,27 @@ for row in "${cases[@]}"; do
     # shellcheck disable=SC2086 # the arguments column is split on purpose
     run $arguments
     expect_status "$status"
+    expect_listing "$listing"
+    eval "$check" || fail "afterwards: $check"
+done
+
+# The input changes under the tool while it works (an editor or a download renames
+# a new file over it, or touches it): the tool is stopped once its output holds
+# data, the change is made, and it goes on. The output is complete, but the file now
+# at the input's path was never read, so it stays, with a warning.
+# name @ setup of "input" (of $size bytes of text) @ eon arguments @ the change
+# @ entries afterwards @ check
+changes=(
+    "compress, a new file renamed over the input@make_text input \$size@--rm input@echo new >n; mv n input@input input.eon@grep -qx new input && \"\$EON\" -tq input.eon"
+    "compress, the input touched@make_text input \$size@--rm input@touch -d 2001-02-03 input@input input.eon@\"\$EON\" -dc input.eon | cmp -s - input"
+    "restore, a new file renamed over the input@make_text p \$size; \"\$EON\" --rm p; mv p.eon input.eon@-d --rm input.eon@echo new >n; mv n input.eon@input input.eon@grep -qx new input.eon && test \"\$(wc -c <input)\" = \$size"
+)
+for row in "${changes[@]}"; do
+    IFS='@' read -r name setup arguments change listing check <<<"$row"
+    # shellcheck disable=SC2086 # the arguments column is split on purpose
+    catch_midway "$name" 20000000 "$setup" "$change" $arguments
+    expect_status 2
+    expect_err_line "eon: input(\\.eon)?: changed or replaced while eon worked; kept \\(the output is complete\\)"
     expect_listing "$listing"
     eval "$check" || fail "afterwards: $check"
 done

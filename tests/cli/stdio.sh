@@ -6,18 +6,26 @@
 new_case "reference outputs"
 make_text "$WORK/a.txt" 40000
 make_random "$WORK/b.bin" 20000
-(cd "$WORK" && "$EON" a.txt && "$EON" b.bin) || fail "could not make the reference outputs"
+make_text "$WORK/c.txt" 1000000  # restored in several blocks, with progress reports between
+(cd "$WORK" && "$EON" a.txt && "$EON" b.bin && "$EON" c.txt) || fail "could not make the reference outputs"
 cat "$WORK/a.txt" "$WORK/b.bin" >"$WORK/a_then_b"
 
 # name @ shell command @ status @ file its stdout must equal (- : empty) @ entries
-# the folder must hold afterwards. The folder starts with copies of those of the
-# last column's entries that are reference files (a.txt, b.bin and their .eon).
+# the folder must hold afterwards [@ a stderr line (regex)]. The folder starts with
+# copies of those of the listed entries that are reference files (a.txt, b.bin and
+# their .eon). A restore to standard output writes no restored file anywhere (a
+# file-size limit below its size shows it). A standard stream closed at the start
+# must not become the output file, nor the spool: the progress line would be
+# written into it.
 cases=(
     "compress -c@\"\$EON\" -c a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"
     "compress stdin, no FILE@\"\$EON\" <a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"
     "compress stdin as -@\"\$EON\" - <a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"
     "compress a pipe@cat a.txt | \"\$EON\"@0@a.txt.eon@a.txt b.bin b.bin.eon"
     "restore -c@\"\$EON\" -dc a.txt.eon@0@a.txt@a.txt.eon b.bin b.bin.eon"
+    "compress -o -, standard output as with the other tools@\"\$EON\" -o - a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"
+    "restore -o -@\"\$EON\" -d -o - a.txt.eon@0@a.txt@a.txt.eon b.bin b.bin.eon"
+    "restore stdin -o -@\"\$EON\" -d -o - <a.txt.eon@0@a.txt@a.txt.eon b.bin b.bin.eon"
     "restore stdin@\"\$EON\" -d <a.txt.eon@0@a.txt@a.txt.eon b.bin b.bin.eon"
     "restore a pipe@cat a.txt.eon | \"\$EON\" -d -@0@a.txt@a.txt.eon b.bin b.bin.eon"
     "restore two files one after another@\"\$EON\" -dc a.txt.eon b.bin.eon@0@a_then_b@a.txt.eon b.bin.eon"
@@ -25,11 +33,19 @@ cases=(
     "restore stdin to -o@\"\$EON\" -d -o named <a.txt.eon; cmp -s named a.txt@0@-@a.txt a.txt.eon b.bin b.bin.eon named"
     "plain stdin is not restored@\"\$EON\" -d <a.txt@1@-@a.txt b.bin b.bin.eon"
     "two files compressed to stdout@\"\$EON\" -c a.txt b.bin@64@-@a.txt b.bin"
+    "two files compressed to -o -@\"\$EON\" -o - a.txt b.bin@64@-@a.txt b.bin"
+    "-o - keeps the input with --rm refused@\"\$EON\" --rm -o - a.txt@64@-@a.txt"
     "--diagnostics with data on stdout@\"\$EON\" --diagnostics -dc a.txt.eon@64@-@a.txt.eon"
+    "restore -dc streams, no restored file in between@prlimit --fsize=30000 \"\$EON\" -dc a.txt.eon | cat@0@a.txt@a.txt.eon"
+    "restore stdin streams, only the eon file is copied@prlimit --fsize=30000 \"\$EON\" -d <a.txt.eon | cat@0@a.txt@a.txt.eon"
+    "compress with stderr closed@EON_PROGRESS_DELAY_MS=0 \"\$EON\" --progress -o x.eon c.txt 2>&- && cmp -s x.eon \$WORK/c.txt.eon@0@-@c.txt x.eon"
+    "restore with stdin and stderr closed@EON_PROGRESS_DELAY_MS=0 \"\$EON\" -d --progress -o x c.txt.eon <&- 2>&- && cmp -s x \$WORK/c.txt@0@-@c.txt.eon x"
+    "compress -c with stdout closed@\"\$EON\" -c a.txt >&-@1@-@a.txt@eon: a.txt: cannot write to standard output: Bad file descriptor"
+    "compress with stdin closed@\"\$EON\" -o x.eon <&-@1@-@b.bin@eon: \\(stdin\\): cannot keep a copy of standard input: Bad file descriptor"
 )
 
 for row in "${cases[@]}"; do
-    IFS='@' read -r name command status expected_out listing <<<"$row"
+    IFS='@' read -r name command status expected_out listing line <<<"$row"
     new_case "$name"
     for entry in $listing; do
         [ -e "$WORK/$entry" ] && cp "$WORK/$entry" .
@@ -43,25 +59,46 @@ for row in "${cases[@]}"; do
         expect_same "$OUT" "$WORK/$expected_out"
     fi
     expect_listing "$listing"
+    [ -z "$line" ] || expect_err_line "$line"
     expect_no_leftovers
 done
 
-# Data is refused on a terminal unless -f; `script` gives the tool a pseudo-terminal.
-new_case "terminal refused"
-cp "$WORK/a.txt" .
-script -qec "\"$EON\" -c a.txt" /dev/null </dev/null >"$OUT" 2>"$ERR"
-STATUS=$?
-expect_status 2
-grep -q 'standard output is a terminal' "$OUT" || fail "no refusal message on the terminal"
-grep -q 'eon;' "$OUT" && fail "compressed data reached the terminal"
-expect_listing "a.txt"
-
-new_case "terminal with -f"
-cp "$WORK/a.txt" .
-script -qec "\"$EON\" -f -c a.txt" /dev/null </dev/null >"$OUT" 2>"$ERR"
-STATUS=$?
-expect_status 0
-grep -q '^eon;40000;' "$OUT" || fail "no compressed data on the terminal with -f"
-expect_listing "a.txt"
+# Terminals: `script` gives the tool a pseudo-terminal as standard input and
+# output, and passes what it reads itself on as typed keys, then an end of file.
+# Data is not written to a terminal unless -f; compressed data is never read from
+# one, other data only with -f.
+# name @ typed text (- : none) @ eon arguments @ status @ terminal text (regex) @
+# entries afterwards @ check afterwards
+typed_back='"$EON" -dc typed.eon | cmp -s - <(printf "abcabc\n")'
+terminal_cases=(
+    "data to a terminal refused@-@-c a.txt@2@eon: standard output is a terminal; data not written to it \(-f writes it anyway\)@a.txt@true"
+    "data to a terminal with -f@-@-f -c a.txt@0@^eon;40000;@a.txt@true"
+    "-o - to a terminal refused as -c is@-@-o - a.txt@2@standard output is a terminal@a.txt@true"
+    "restore from a terminal@-@-d@2@eon: standard input is a terminal; compressed data not read from it@a.txt@true"
+    "restore from a terminal, -f does not help@-@-d -f -o out@2@compressed data not read from it@a.txt@true"
+    "test from a terminal@-@-t@2@compressed data not read from it@a.txt@true"
+    "list from a terminal@-@-l -@2@compressed data not read from it@a.txt@true"
+    "compress from a terminal@abcabc@-o typed.eon@2@eon: standard input is a terminal; data not read from it \(-f reads it anyway\)@a.txt@true"
+    "compress from a terminal and to it@-@@2@data not read from it \(-f reads it anyway\)@a.txt@true"
+    "compress from a terminal with -f@abcabc@-f -o typed.eon@0@-@a.txt typed.eon@$typed_back"
+    "a file with the terminal on standard input@-@-o typed.eon a.txt@0@-@a.txt typed.eon@\"\$EON\" -dc typed.eon | cmp -s - a.txt"
+)
+for row in "${terminal_cases[@]}"; do
+    IFS='@' read -r name typed arguments status pattern listing check <<<"$row"
+    new_case "$name"
+    cp "$WORK/a.txt" .
+    if [ "$typed" = - ]; then typed=""; else typed="$typed"$'\n'; fi
+    # A tool that waits for keys instead of refusing would still end at the end of
+    # file, but timeout keeps a hang from stalling the group.
+    printf '%s' "$typed" | timeout 20 script -qec "\"$EON\" $arguments" /dev/null >"$OUT" 2>"$ERR"
+    STATUS=$?
+    expect_status "$status"
+    if [ "$pattern" != - ]; then
+        grep -Eq -- "$pattern" "$OUT" || fail "no text like '$pattern' on the terminal: $(head -c 200 "$OUT")"
+    fi
+    [ "$status" -eq 0 ] || ! grep -q 'eon;' "$OUT" || fail "compressed data reached the terminal"
+    expect_listing "$listing"
+    eval "$check" || fail "afterwards: $check"
+done
 
 finish

@@ -24,16 +24,16 @@ printf "eon;3;'a'2'b'1\r\n\x21" >"$WORK/fill.eon"            # a, a, b and a fil
 printf "eon;3;'a'2'b'1\r\n\xE0" >"$WORK/counts.eon"          # b, b, b: not the counts
 printf "0e2;7;abcdefg" >"$WORK/z.0e2"
 cp "$WORK/text" "$WORK/plain.txt"
-good_ratio=$(awk "BEGIN { printf \"%.1f%%\", 100 * $good_size / 30000 }")
+good_saved=$(awk "BEGIN { printf \"%.1f%%\", 100 - 100 * $good_size / 30000 }")
 good_values=$(od -An -v -tx1 "$WORK/text" | tr -s ' ' '\n' | grep -v '^$' | sort -u | wc -l)
 
 # file @ -t status @ -t stdout line (- : none) @ -t stderr line (- : none) @
-# -l row: compressed uncompressed ratio values check status (- : no row) @ -l status
+# -l row: compressed uncompressed saved values check status (- : no row) @ -l status
 # (-l reads no stream: a changed stream byte is found by -t alone)
 cases=(
-    "good.eon@0@good.eon: ok@-@$good_size 30000 $good_ratio $good_values yes ok@0"
+    "good.eon@0@good.eon: ok@-@$good_size 30000 $good_saved $good_values yes ok@0"
     "nocheck.eon@0@nocheck.eon: ok@-@$nocheck_size 30000 .* $good_values no ok@0"
-    "aab.eon@0@aab.eon: ok@-@17 3 566.7% 2 no ok@0"
+    "aab.eon@0@aab.eon: ok@-@17 3 -466.7% 2 no ok@0"
     "truncated.eon@1@-@eon: truncated.eon: truncated: .* \\(result 205\\)@$((good_size - 100)) 30000 .* - truncated\\(205\\)@1"
     "bad_sums.eon@1@-@eon: bad_sums.eon: damaged: .* \\(result 204\\)@17 - - - - damaged\\(204\\)@1"
     "cut_header.eon@1@-@eon: cut_header.eon: damaged: .* \\(result 204\\)@16 - - - - damaged\\(204\\)@1"
@@ -41,8 +41,8 @@ cases=(
     "flipped.eon@1@-@eon: flipped.eon: check failed: .* \\(result 208\\)@$good_size 30000 .* yes ok@0"
     "flipped_nocheck.eon@1@-@eon: flipped_nocheck.eon: check failed: .* \\(result 208\\)@$nocheck_size 30000 .* no ok@0"
     "bad_trailer.eon@1@-@eon: bad_trailer.eon: damaged: the header or its check trailer .* \\(result 204\\)@$good_size - - - - damaged\\(204\\)@1"
-    "fill.eon@2@fill.eon: ok@eon: fill.eon: the fill bits after the last code are not 0@17 3 566.7% 2 no ok@0"
-    "counts.eon@1@-@eon: counts.eon: check failed: .* \\(result 208\\)@17 3 566.7% 2 no ok@0"
+    "fill.eon@2@fill.eon: ok@eon: fill.eon: the fill bits after the last code are not 0@17 3 -466.7% 2 no ok@0"
+    "counts.eon@1@-@eon: counts.eon: check failed: .* \\(result 208\\)@17 3 -466.7% 2 no ok@0"
     "plain.txt@1@-@eon: plain.txt: not an eon file@-@1"
     "z.0e2@1@-@eon: z.0e2: .* \\(result 600\\)@-@1"
 )
@@ -64,11 +64,12 @@ for row in "${cases[@]}"; do
     if [ "$l_row" = - ]; then
         ! grep -q -- " $file\$" "$OUT" || fail "a row for a file that is not an eon file"
     else
-        expect_out_line " *compressed +uncompressed +ratio +values +check +status +name"
+        expect_out_line " *compressed +uncompressed +saved +values +check +status +name"
         # Squeeze the columns so the row compares field by field.
         tr -s ' ' <"$OUT" | sed 's/^ //' | grep -Eqx -- "$l_row $file" ||
             fail "no row '$l_row $file' in: $(tail -1 "$OUT")"
     fi
+    ! grep -q '(totals)' "$OUT" || fail "a totals line for one file"
     expect_listing "$file"
 done
 
@@ -99,6 +100,17 @@ expect_status 0
 ! grep -q 'uncompressed' "$OUT" || fail "a heading despite -q"
 [ "$(tr -s ' ' <"$OUT" | awk '{ print $NF }' | tr '\n' ' ')" = "good.eon aab.eon " ] ||
     fail "expected the rows of good.eon and aab.eon, in that order: $(cat "$OUT")"
+
+new_case "-l over several files ends with totals of the rows whose header was read"
+cp "$WORK/good.eon" "$WORK/aab.eon" "$WORK/truncated.eon" "$WORK/bad_sums.eon" .
+run -l good.eon aab.eon truncated.eon bad_sums.eon
+expect_status 1
+compressed=$((good_size + 17 + good_size - 100))
+uncompressed=$((30000 + 3 + 30000))
+saved=$(awk "BEGIN { printf \"%.1f%%\", 100 - 100 * $compressed / $uncompressed }")
+[ "$(tail -1 "$OUT" | tr -s ' ' | sed 's/^ //')" = "$compressed $uncompressed $saved - - - (totals)" ] ||
+    fail "last line '$(tail -1 "$OUT")', expected totals $compressed $uncompressed $saved"
+[ "$(grep -c . "$OUT")" = 6 ] || fail "expected a heading, four rows and totals: $(cat "$OUT")"
 
 new_case "-t over several files reports each and fails for the bad one"
 cp "$WORK/good.eon" "$WORK/truncated.eon" "$WORK/aab.eon" .

@@ -2,7 +2,8 @@
 # wizard_e2e.sh EONWIZ.exe E2E_PROBE.exe FLOW -- walks the wizard as a person does:
 # eonwiz.exe under Wine's virtual desktop on a private Xvfb, the real buttons
 # clicked and the real boxes typed into with xdotool, the result checked on disk,
-# a screenshot at each step into $EON_SCREENS_DIR (default build/screens/).
+# a screenshot at each step into $EON_SCREENS_DIR (default: screens/ in the build
+# tree that holds EONWIZ.exe, such as build/win32/screens/).
 #
 # FLOW is one of
 #   text    a text file: input by the open-file dialog, folder by the folder
@@ -29,7 +30,7 @@ probe=$2
 flow=$3
 root=${EON_WINE_ROOT:-$(eon_wine_root_for "$exe")}
 eon_wine_env "$root"
-shots=${EON_SCREENS_DIR:-$top/build/screens}
+shots=${EON_SCREENS_DIR:-$(dirname "$root")/screens}
 work="$(dirname "$root")/e2e-work/$flow"
 documents="$HOME"  # C:\users\<user>\Documents is a link to $HOME
 rm -rf "$work"

@@ -233,15 +233,6 @@ reference_result reference_decompress(const bytes& file, bool format_only = fals
 
 // ---- Running the engine on one damaged file --------------------------------------
 
-std::vector<std::string> folder_listing(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 const bytes kOlder = to_bytes("an older file at the output path");
 
 // Restores file twice, into a folder without and with an older file at the output
@@ -264,17 +255,17 @@ void expect_decompression(const bytes& file, int expected, const bytes& expected
         reference_result r = reference_decompress(file);
         if (expected == RESULT_OK) {
             ASSERT_TRUE(file_exists(out));
-            EXPECT_TRUE(read_file(out) == expected_output);
+            EXPECT_TRUE(same_bytes(read_file(out), expected_output));
             EXPECT_EQ(report.check_present, r.has_check);
             EXPECT_EQ(report.check_verified, r.has_check);
             EXPECT_EQ(report.ignored_bytes, r.ignored);
             EXPECT_EQ(report.fill_bits_nonzero, r.fill_nonzero);
         } else if (existed) {
-            EXPECT_TRUE(read_file(out) == kOlder);  // untouched
+            EXPECT_TRUE(same_bytes(read_file(out), kOlder));  // untouched
         } else {
             EXPECT_FALSE(file_exists(out));  // absent
         }
-        EXPECT_TRUE(read_file(in) == file);
+        EXPECT_TRUE(same_bytes(read_file(in), file));
         // Nothing else in the folder: no temporary left behind.
         std::vector<std::string> names = {"in", "in.eon"};
         if (!existed && expected != RESULT_OK) names = {"in.eon"};
@@ -499,7 +490,7 @@ TEST(BadInput, HostileHeadersAreRefusedAndLeaveTheOutputAlone) {
         reference_result r = reference_decompress(c.file);
         EXPECT_EQ(r.code, c.expected);
         if (c.expected == RESULT_OK) {
-            EXPECT_TRUE(r.output == c.restored);
+            EXPECT_TRUE(same_bytes(r.output, c.restored));
         }
     }
 }
@@ -521,7 +512,7 @@ TEST(BadInput, TrailingBytesBeyondFourGibibytes) {
     EXPECT_EQ(run_operation_ex(in.c_str(), nullptr, OP_DETECT, &options), KIND_EON);
     EXPECT_EQ(run_operation_ex(in.c_str(), out.c_str(), OP_HUFFMAN_DECOMPRESS, &options),
               RESULT_OK);
-    EXPECT_TRUE(read_file(out) == to_bytes("aaabbc"));
+    EXPECT_TRUE(same_bytes(read_file(out), to_bytes("aaabbc")));
     eon_header_info info;
     EXPECT_EQ(read_eon_header_info(in.c_str(), &info), RESULT_OK);
     EXPECT_EQ(info.file_bytes, static_cast<std::int64_t>(length));
@@ -590,7 +581,7 @@ TEST(BadInput, EverySingleBitFlip) {
         const bytes& whole = f.eon;
         reference_result intact = reference_decompress(whole);
         ASSERT_EQ(intact.code, RESULT_OK);
-        ASSERT_TRUE(intact.output == f.plain);
+        ASSERT_TRUE(same_bytes(intact.output, f.plain));
         ASSERT_EQ(intact.has_check, f.with_check);
         std::size_t trailer_start = whole.size() - static_cast<std::size_t>(
                                                        f.with_check ? check_trailer_bytes(1) : 0);
@@ -603,13 +594,13 @@ TEST(BadInput, EverySingleBitFlip) {
             reference_result r = reference_decompress(file);
             expect_decompression(file, r.code, r.output);
             if (f.with_check && r.code == RESULT_OK) {
-                EXPECT_TRUE(r.output == f.plain);
+                EXPECT_TRUE(same_bytes(r.output, f.plain));
                 EXPECT_TRUE(r.fill_nonzero);  // the one place a flip changes no data
             }
             reference_result as_format = reference_decompress(file, /* format_only */ true);
             if (!f.with_check && r.code != RESULT_DECOMPRESS_CHECK_FAILED) {
                 EXPECT_EQ(r.code, as_format.code);
-                EXPECT_TRUE(r.output == as_format.output);
+                EXPECT_TRUE(same_bytes(r.output, as_format.output));
             }
             if (HasFatalFailure()) return;
         }
@@ -970,7 +961,7 @@ TEST(BadInput, FuzzCorpusAgreesWithTheReferenceReader) {
         bytes packed = compressed(plain);
         reference_result r = reference_decompress(packed);
         EXPECT_EQ(r.code, RESULT_OK);
-        EXPECT_TRUE(r.output == plain);
+        EXPECT_TRUE(same_bytes(r.output, plain));
         expect_decompression(packed, RESULT_OK, plain);
         if (HasFatalFailure()) return;
     }

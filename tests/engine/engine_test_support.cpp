@@ -3,7 +3,37 @@
 
 #include "decoder.h"
 
-#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
+
+// Up to kAround bytes on each side of offset, in hex, the byte at offset in [ ].
+static std::string bytes_around(const bytes& data, std::size_t offset) {
+    constexpr std::size_t kAround = 8;
+    std::size_t from = offset > kAround ? offset - kAround : 0;
+    std::size_t to = std::min(data.size(), offset + kAround + 1);
+    std::string text = "@" + std::to_string(from) + ":";
+    for (std::size_t i = from; i < to; ++i) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, i == offset ? " [%02x]" : " %02x", data[i]);
+        text += hex;
+    }
+    if (offset >= data.size()) text += " [end]";
+    return text;
+}
+
+testing::AssertionResult same_bytes(const bytes& got, const bytes& expected) {
+    if (got == expected) return testing::AssertionSuccess();
+    std::size_t shorter = std::min(got.size(), expected.size());
+    std::size_t at = static_cast<std::size_t>(
+        std::mismatch(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(shorter),
+                      expected.begin())
+            .first -
+        got.begin());
+    return testing::AssertionFailure()
+           << got.size() << " bytes, expected " << expected.size() << "; first difference at "
+           << "offset " << at << "\n  got:      " << bytes_around(got, at)
+           << "\n  expected: " << bytes_around(expected, at);
+}
 
 operation_options quiet_options() {
     operation_options options = default_operation_options();

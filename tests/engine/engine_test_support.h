@@ -1,14 +1,22 @@
 // engine_test_support.h -- helpers the engine test files share: quiet options, a
 // compression into a scratch folder, a decode through the stages (fast or plain),
-// and a progress callback that rewrites the input during the second pass.
+// a progress callback that rewrites the input during the second pass, and a byte
+// comparison that says where two contents part.
 #ifndef EON_ENGINE_TEST_SUPPORT_H
 #define EON_ENGINE_TEST_SUPPORT_H
 
 #include "engine.h"
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
+
+// Succeeds when got and expected hold the same bytes; otherwise the failure names
+// both sizes and the first offset where they differ, with the bytes around it in
+// hex, instead of printing megabytes or nothing: EXPECT_TRUE(same_bytes(a, b)).
+testing::AssertionResult same_bytes(const bytes& got, const bytes& expected);
 
 // The default options with diagnostics going nowhere.
 operation_options quiet_options();

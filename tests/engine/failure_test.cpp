@@ -1,6 +1,7 @@
 // failure_test.cpp -- every failure path of compression and decompression, with what
 // each leaves on disk: compression leaves an empty (or no) output, decompression
 // leaves the output path as it was, and the input is never harmed.
+#include "allocation.h"
 #include "engine.h"
 #include "engine_test_support.h"
 #include "test_support.h"
@@ -28,15 +29,6 @@ namespace {
 int run(const std::string& in, const std::string& out, int type) {
     operation_options options = quiet_options();
     return run_operation_ex(in.c_str(), out.c_str(), type, &options);
-}
-
-std::vector<std::string> folder_listing(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 enum class left_output { absent, empty };
@@ -74,7 +66,7 @@ TEST(CompressFailure, EachCodeLeavesNoPartialFile) {
             EXPECT_EQ(fs::file_size(out), 0u);
         }
         if (c.input_present) {
-            EXPECT_TRUE(read_file(in) == c.input);
+            EXPECT_TRUE(same_bytes(read_file(in), c.input));
         }
     }
 }
@@ -107,8 +99,8 @@ TEST(SameFile, OutputNamingTheInputIsRefusedBeforeWriting) {
     for (const same_case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run(c.in, c.out, c.type), c.expected);
-        EXPECT_TRUE(read_file(plain) == content);
-        EXPECT_TRUE(read_file(eon) == packed);
+        EXPECT_TRUE(same_bytes(read_file(plain), content));
+        EXPECT_TRUE(same_bytes(read_file(eon), packed));
     }
 }
 
@@ -166,8 +158,90 @@ TEST(CompressFailure, InputChangingBetweenPassesIsDetected) {
         } else {
             std::string back = dir.path("back");
             ASSERT_EQ(run(out, back, OP_HUFFMAN_DECOMPRESS), RESULT_OK);
-            EXPECT_TRUE(read_file(back) == c.replacement);
+            EXPECT_TRUE(same_bytes(read_file(back), c.replacement));
         }
+    }
+}
+
+// Each allocation of an operation fails in turn (the engine's allocation seam): the
+// operation answers its out-of-memory code and leaves the files as every failure of
+// its kind does. Only memory that merely speeds the work up may be missed: without
+// the region buffers a large restore goes on as one stream, to the exact bytes.
+TEST(OutOfMemory, EachAllocationFailsInTurn) {
+    enum class operation { compress, restore, check, list };
+    struct memory_case {
+        const char* name;
+        operation op;
+        std::size_t size;      // of the plain file
+        bool output_existed;   // an older file stands at the output path
+        bool optional_memory;  // some allocations may fail without failing the operation
+    };
+    // Beyond 8 windows of 64 KiB a restore also asks for its region buffers.
+    const memory_case cases[] = {
+        {"compress", operation::compress, 5000, false, false},
+        {"compress over an older file", operation::compress, 5000, true, false},
+        {"restore", operation::restore, 5000, false, false},
+        {"restore over an older file", operation::restore, 5000, true, false},
+        {"restore in regions over an older file", operation::restore, 700000, true, true},
+        {"check in regions, nothing written", operation::check, 700000, false, true},
+        {"header listing", operation::list, 5000, false, false},
+    };
+    for (const memory_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_folder dir;
+        bytes plain = text_like_bytes(c.size, 7);
+        std::string eon = compress_into(dir, plain);
+        bytes packed = read_file(eon);
+        std::string input = c.op == operation::compress ? dir.path("input") : eon;
+        std::string out = dir.path("output");
+        int out_of_memory = c.op == operation::compress ? RESULT_COMPRESS_OUT_OF_MEMORY
+                                                        : RESULT_DECOMPRESS_OUT_OF_MEMORY;
+        bool went_on_without = false;
+        bool ran_out = false;  // an operation made fewer allocations than n
+        for (int n = 0; n < 64 && !ran_out; ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n));
+            std::remove(out.c_str());
+            if (c.output_existed) write_file(out, to_bytes("an older file"));
+            std::vector<std::string> before = folder_listing(dir.path(""));
+            operation_options options = quiet_options();
+            options.discard_output = c.op == operation::check;
+            eon_header_info info = {};
+            fail_allocation_in(n);
+            int result =
+                c.op == operation::list ? read_eon_header_info(input.c_str(), &info)
+                : c.op == operation::compress
+                    ? run_operation_ex(input.c_str(), out.c_str(), OP_HUFFMAN_COMPRESS, &options)
+                    : run_operation_ex(input.c_str(), out.c_str(), OP_HUFFMAN_DECOMPRESS, &options);
+            ran_out = !planned_failure_happened();
+            fail_allocation_in(-1);
+
+            if (ran_out || result == RESULT_OK) {
+                ASSERT_EQ(result, RESULT_OK);
+                if (!ran_out) went_on_without = true;
+                if (c.op == operation::compress) {
+                    EXPECT_TRUE(read_file(out) == packed);
+                } else if (c.op == operation::restore) {
+                    EXPECT_TRUE(read_file(out) == plain);
+                } else if (c.op == operation::list) {
+                    EXPECT_EQ(info.uncompressed_size, static_cast<std::int64_t>(c.size));
+                }
+                continue;
+            }
+            EXPECT_EQ(result, out_of_memory);
+            if (c.op == operation::compress) {
+                ASSERT_TRUE(file_exists(out));
+                EXPECT_EQ(fs::file_size(out), 0u);  // left empty, no partial eon file
+            } else {
+                EXPECT_EQ(folder_listing(dir.path("")), before);  // no temporary left
+                if (c.output_existed) {
+                    EXPECT_EQ(read_file(out), to_bytes("an older file"));
+                }
+            }
+            EXPECT_TRUE(read_file(dir.path("input")) == plain);
+            EXPECT_TRUE(read_file(eon) == packed);
+        }
+        EXPECT_TRUE(ran_out) << "the operation still allocated after 64 allocations";
+        EXPECT_EQ(went_on_without, c.optional_memory);
     }
 }
 
@@ -223,6 +297,19 @@ TEST(DecompressFailure, OutputPathKeepsWhatWasThere) {
                 EXPECT_EQ(read_file(out), to_bytes("keep me"));
             }
         }
+        // Restoring into a stream: the header and the length are checked before the
+        // first byte goes out, so a refused file writes nothing.
+        SCOPED_TRACE(std::string(c.name) + ", into a stream");
+        scratch_folder work;
+        std::string bad = work.path("bad.eon");
+        write_file(bad, c.file);
+        std::FILE* stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        operation_options options = quiet_options();
+        options.output_stream = stream;
+        EXPECT_EQ(run_operation_ex(bad.c_str(), "", OP_HUFFMAN_DECOMPRESS, &options), c.expected);
+        EXPECT_TRUE(stream_contents(stream).empty());
+        std::fclose(stream);
     }
 
     // A trailing byte after the stream is never interpreted.
@@ -230,7 +317,7 @@ TEST(DecompressFailure, OutputPathKeepsWhatWasThere) {
     longer.push_back(0xFF);
     write_file(dir.path("longer.eon"), longer);
     EXPECT_EQ(run(dir.path("longer.eon"), dir.path("longer"), OP_HUFFMAN_DECOMPRESS), RESULT_OK);
-    EXPECT_TRUE(read_file(dir.path("longer")) == original);
+    EXPECT_TRUE(same_bytes(read_file(dir.path("longer")), original));
 
     // A missing input creates nothing; a missing folder cannot take the output.
     EXPECT_EQ(run(dir.path("absent.eon"), dir.path("absent"), OP_HUFFMAN_DECOMPRESS),
@@ -286,8 +373,8 @@ TEST(FullDisk, WriteFailuresAreReportedAndLeaveNoPartialFile) {
                   (std::vector<std::string>{"limited.eon", "plain", "plain.eon", "restored"}));
         fs::remove(out);
     }
-    EXPECT_TRUE(read_file(plain) == original);
-    EXPECT_TRUE(read_file(eon) == packed);
+    EXPECT_TRUE(same_bytes(read_file(plain), original));
+    EXPECT_TRUE(same_bytes(read_file(eon), packed));
 }
 
 TEST(FullDisk, DeviceOutputs) {
@@ -300,6 +387,21 @@ TEST(FullDisk, DeviceOutputs) {
         EXPECT_EQ(run(plain, "/dev/full", OP_HUFFMAN_COMPRESS), RESULT_COMPRESS_WRITE_FAILED);
         EXPECT_EQ(run(eon, "/dev/full", OP_HUFFMAN_DECOMPRESS), RESULT_DECOMPRESS_WRITE_FAILED);
         EXPECT_TRUE(fs::is_character_file("/dev/full"));
+        // The same through a stream of the caller's, also when the whole output fits
+        // in the stream's buffer and fails only at the final flush.
+        std::string small = dir.path("small.eon");
+        write_file(dir.path("small"), to_bytes("aab"));
+        ASSERT_EQ(run(dir.path("small"), small, OP_HUFFMAN_COMPRESS), RESULT_OK);
+        for (const std::string& input : {eon, small}) {
+            SCOPED_TRACE(input);
+            std::FILE* full = std::fopen("/dev/full", "wb");
+            ASSERT_NE(full, nullptr);
+            operation_options options = quiet_options();
+            options.output_stream = full;
+            EXPECT_EQ(run_operation_ex(input.c_str(), "", OP_HUFFMAN_DECOMPRESS, &options),
+                      RESULT_DECOMPRESS_WRITE_FAILED);
+            std::fclose(full);
+        }
     }
     // A device is written in place, never replaced by a renamed file.
     EXPECT_EQ(run(eon, "/dev/null", OP_HUFFMAN_DECOMPRESS), RESULT_OK);
@@ -329,7 +431,7 @@ TEST(BusyTarget, RestoreWaitsForAnotherProcessToLetGoOfTheOutput) {
     });
     EXPECT_EQ(run(eon, out, OP_HUFFMAN_DECOMPRESS), RESULT_OK);
     release.join();
-    EXPECT_TRUE(read_file(out) == original);
+    EXPECT_TRUE(same_bytes(read_file(out), original));
     EXPECT_EQ(folder_listing(dir.path("")),
               (std::vector<std::string>{"plain", "plain.eon", "restored"}));
 }

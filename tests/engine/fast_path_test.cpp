@@ -113,7 +113,7 @@ TEST(FastPath, WriterGivesTheBitByBitStream) {
         SCOPED_TRACE(c.name);
         scratch_folder dir;
         bytes eon = read_file(compress_into(dir, c.input));
-        EXPECT_TRUE(stream_of(eon) == plain_stream(c.input));
+        EXPECT_TRUE(same_bytes(stream_of(eon), plain_stream(c.input)));
     }
 }
 
@@ -126,8 +126,8 @@ TEST(FastPath, DecoderGivesThePlainWalksBytes) {
         decoded plain = decode_file(eon, true);
         EXPECT_EQ(fast.status, 0);
         EXPECT_EQ(plain.status, 0);
-        EXPECT_TRUE(fast.output == plain.output);
-        EXPECT_TRUE(fast.output == c.input);
+        EXPECT_TRUE(same_bytes(fast.output, plain.output));
+        EXPECT_TRUE(same_bytes(fast.output, c.input));
     }
 }
 
@@ -140,8 +140,8 @@ TEST(FastPath, CodesLongerThan32BitsDecodeAsThePlainWalk) {
     decoded fast = decode_file(eon, false);
     decoded plain = decode_file(eon, true);
     EXPECT_EQ(fast.status, 0);
-    EXPECT_TRUE(fast.output == plain.output);
-    EXPECT_TRUE(fast.output == input);
+    EXPECT_TRUE(same_bytes(fast.output, plain.output));
+    EXPECT_TRUE(same_bytes(fast.output, input));
 }
 
 TEST(FastPath, StreamsCutShortEndAsThePlainWalk) {
@@ -161,7 +161,7 @@ TEST(FastPath, StreamsCutShortEndAsThePlainWalk) {
             decoded plain = decode_file(shortened, true);
             EXPECT_EQ(fast.status, RESULT_DECOMPRESS_TRUNCATED);
             EXPECT_EQ(plain.status, RESULT_DECOMPRESS_TRUNCATED);
-            EXPECT_TRUE(fast.output == plain.output);
+            EXPECT_TRUE(same_bytes(fast.output, plain.output));
             EXPECT_LT(fast.output.size(), c.input.size());
         }
     }

@@ -55,13 +55,26 @@ TEST(RoundTrip, RestoresEveryInputExactly) {
         operation_options quiet = quiet_options();
         ASSERT_EQ(run_operation_ex(eon.c_str(), restored.c_str(), OP_HUFFMAN_DECOMPRESS, &quiet),
                   RESULT_OK);
-        EXPECT_TRUE(read_file(restored) == c.input);
+        EXPECT_TRUE(same_bytes(read_file(restored), c.input));
+
+        // Into the caller's stream, which is left open with the bytes after what it held.
+        std::FILE* stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        std::fputs("held", stream);
+        operation_options streaming = quiet;
+        streaming.output_stream = stream;
+        EXPECT_EQ(run_operation_ex(eon.c_str(), "", OP_HUFFMAN_DECOMPRESS, &streaming), RESULT_OK);
+        bytes streamed = stream_contents(stream);
+        std::fclose(stream);
+        bytes expected = to_bytes("held");
+        expected.insert(expected.end(), c.input.begin(), c.input.end());
+        EXPECT_TRUE(streamed == expected);
 
         decoded fast = decode_file(eon, /* plain_only */ false);
         decoded plain = decode_file(eon, /* plain_only */ true);
         ASSERT_EQ(fast.status, 0);
         ASSERT_EQ(plain.status, 0);
-        EXPECT_TRUE(fast.output == plain.output);
+        EXPECT_TRUE(same_bytes(fast.output, plain.output));
     }
 }
 
@@ -72,7 +85,7 @@ TEST(RoundTrip, CodesLongerThan32Bits) {
     std::string eon = compress_into(dir, input);
     decoded fast = decode_file(eon, /* plain_only */ false);
     ASSERT_EQ(fast.status, 0);
-    EXPECT_TRUE(fast.output == input);
+    EXPECT_TRUE(same_bytes(fast.output, input));
 }
 
 TEST(RoundTrip, ProgressReachesTheTotal) {

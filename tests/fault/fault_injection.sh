@@ -52,6 +52,11 @@ engine_eon_bytes=$(stat -c %s "$src/engine.eon")
 plain_bytes=$(stat -c %s "$src/plain")
 older="an older file at the output path"
 
+# expect_stderr LINE -- the last run_cli wrote exactly this line to stderr.
+expect_stderr() {
+    [ "$(cat "$work/stderr")" = "$1" ] || fail "stderr '$(head -c 300 "$work/stderr")', expected '$1'"
+}
+
 # run_cli EXPECTED_STATUS ARGS... -- runs the tool quietly; checks its status.
 run_cli() {
     local expected=$1 status
@@ -76,50 +81,76 @@ expect_inputs_unchanged() {
 }
 
 # ---- A full file system: a small tmpfs ------------------------------------------
+# tool_on_small_tmpfs ROOM FOLDER -- the tool leaves nothing partial, keeps an older
+# file it was told to replace, and keeps the input of --rm; then the engine's cases.
+tool_on_small_tmpfs() {
+    local room=$1 small=$2
+    begin "tmpfs of $room: tool compresses"
+    run_cli 1 -o "$small/plain.eon" "$src/plain"
+    expect_listing "$small" ""
+    expect_stderr "eon: $src/plain: writing the compressed file failed: the disk holding $small/plain.eon is full (result 103)"
+    begin "tmpfs of $room: tool restores"
+    run_cli 1 -d -o "$small/plain" "$src/plain.eon"
+    expect_listing "$small" ""
+    expect_stderr "eon: $src/plain.eon: writing the restored file failed: the disk holding $small/plain is full (result 206)"
+    begin "tmpfs of $room: tool replaces an older file (-f)"
+    printf '%s' "$older" >"$small/plain.eon"
+    run_cli 1 -f --output-dir "$small" "$src/plain"
+    expect_listing "$small" "plain.eon "
+    [ "$(cat "$small/plain.eon")" = "$older" ] || fail "older file changed"
+    rm -f "$small/plain.eon"
+
+    begin "tmpfs of $room: tool with --rm keeps the input"
+    cp "$src/plain" "$work/rm-input"
+    run_cli 1 --rm --output-dir "$small" "$work/rm-input"
+    expect_listing "$small" ""
+    expect_hash "$work/rm-input" "$plain_hash"
+    rm -f "$work/rm-input"
+
+    engine_on_small_tmpfs "$room" "$small"
+}
+
 probe_tmpfs_mount
 if [ $can_mount = 1 ]; then
+    each_small_tmpfs tool_on_small_tmpfs
+
     small=$work/small
     mkdir -p "$small"
-    # Room for one page, for the header and some blocks, for half the eon file.
-    for room in 4k 64k $((eon_bytes / 2048))k; do
-        mount -t tmpfs -o size=$room,mode=0755 tmpfs "$small"
-        mounts+=("$small")
+    # TMPDIR on a small tmpfs: a copy of standard input that does not fit stops with
+    # a message that names the folder; restoring to a pipe needs no room there.
+    mount -t tmpfs -o size=1m,mode=0777 tmpfs "$small"
+    mounts+=("$small")
+    begin "TMPDIR on a small tmpfs: tool compresses standard input"
+    TMPDIR=$small "$eon" -q -c <"$src/plain" >/dev/null 2>"$work/stderr"
+    status=$?
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    grep -q "no room left in $small (TMPDIR can name a folder with more room)" "$work/stderr" ||
+        fail "no message naming the folder: $(head -c 300 "$work/stderr")"
+    expect_listing "$small" ""
+    begin "TMPDIR on a small tmpfs: tool restores to a pipe"
+    TMPDIR=$small "$eon" -q -dc "$src/plain.eon" 2>"$work/stderr" | cmp -s - "$src/plain" ||
+        fail "restored bytes differ or exit status not 0: $(head -c 300 "$work/stderr")"
+    expect_listing "$small" ""
+    umount "$small"
+    unset 'mounts[-1]'
 
-        begin "tmpfs of $room: tool compresses"
-        run_cli 1 -o "$small/plain.eon" "$src/plain"
+    # Standard input that never ends is copied up to the limit of what the action can
+    # take, not until TMPDIR is full: 2^31 bytes for compression (result 104), the
+    # largest eon file for a restore.
+    mount -t tmpfs -o size=2100m,mode=0777 tmpfs "$small"
+    mounts+=("$small")
+    # arguments @ stderr line (regex)
+    for row in "-c@eon: \(stdin\): .* \(result 104\)" "-dc@eon: \(stdin\): larger than any eon file can be; not read further"; do
+        IFS='@' read -r args line <<<"$row"
+        begin "endless standard input: tool $args"
+        yes | TMPDIR=$small "$eon" -q "$args" >/dev/null 2>"$work/stderr"
+        status=${PIPESTATUS[1]}
+        [ "$status" = 1 ] || fail "exit status $status, expected 1"
+        grep -Eqx "$line" "$work/stderr" || fail "stderr: $(head -c 300 "$work/stderr")"
         expect_listing "$small" ""
-        begin "tmpfs of $room: tool restores"
-        run_cli 1 -d -o "$small/plain" "$src/plain.eon"
-        expect_listing "$small" ""
-        begin "tmpfs of $room: tool replaces an older file (-f)"
-        printf '%s' "$older" >"$small/plain.eon"
-        run_cli 1 -f --output-dir "$small" "$src/plain"
-        expect_listing "$small" "plain.eon "
-        [ "$(cat "$small/plain.eon")" = "$older" ] || fail "older file changed"
-        rm -f "$small/plain.eon"
-
-        begin "tmpfs of $room: tool with --rm keeps the input"
-        cp "$src/plain" "$work/rm-input"
-        run_cli 1 --rm --output-dir "$small" "$work/rm-input"
-        expect_listing "$small" ""
-        expect_hash "$work/rm-input" "$plain_hash"
-        rm -f "$work/rm-input"
-
-        begin "tmpfs of $room: engine compresses"
-        run_engine 103 compress "$src/plain" "$small/plain.eon"
-        expect_listing "$small" "plain.eon "
-        [ ! -s "$small/plain.eon" ] || fail "compression left a non-empty output"
-        rm -f "$small/plain.eon"
-        begin "tmpfs of $room: engine restores over an older file"
-        printf '%s' "$older" >"$small/plain"
-        run_engine 206 decompress "$src/plain.eon" "$small/plain"
-        expect_listing "$small" "plain "
-        [ "$(cat "$small/plain")" = "$older" ] || fail "older file changed"
-
-        umount "$small"
-        unset 'mounts[-1]'
-        expect_inputs_unchanged
     done
+    umount "$small"
+    unset 'mounts[-1]'
 else
     skip "tmpfs: not root, or mount is not permitted"
 fi
@@ -152,17 +183,25 @@ for limit in 0 1 4 16 17 100 512 4095 4096 4097 65535 65536 262143 262144 262145
         begin "file size limit $limit: tool, $direction"
         if [ $direction = compress ]; then
             expected=$([ "$limit" -ge "$eon_bytes" ] && echo 0 || echo 1)
-            prlimit --fsize="$limit" "$eon" -q -o "$limited/out" "$src/plain" 2>"$work/stderr"
+            # stderr through a pipe: the limit would cut a message written to a file.
+            prlimit --fsize="$limit" "$eon" -q -o "$limited/out" "$src/plain" 2>&1 | cat >"$work/stderr"
         else
             expected=$([ "$limit" -ge "$plain_bytes" ] && echo 0 || echo 1)
-            prlimit --fsize="$limit" "$eon" -q -d -o "$limited/out" "$src/plain.eon" 2>"$work/stderr"
+            prlimit --fsize="$limit" "$eon" -q -d -o "$limited/out" "$src/plain.eon" 2>&1 | cat >"$work/stderr"
         fi
-        status=$?
+        status=${PIPESTATUS[0]}
         [ "$status" = "$expected" ] || fail "exit status $status, expected $expected: $(head -c 200 "$work/stderr")"
         if [ "$expected" = 0 ]; then
             expect_listing "$limited" "out "
         else
             expect_listing "$limited" ""
+            # The message names the limit and the output.
+            if [ $direction = compress ]; then
+                why="eon: $src/plain: writing the compressed file failed: $limited/out reached the file-size limit of $limit bytes (ulimit -f) (result 103)"
+            else
+                why="eon: $src/plain.eon: writing the restored file failed: $limited/out reached the file-size limit of $limit bytes (ulimit -f) (result 206)"
+            fi
+            grep -Fqx -- "$why" "$work/stderr" || fail "stderr '$(cat "$work/stderr")', expected '$why'"
         fi
         empty_folder "$limited"
     done
@@ -205,26 +244,30 @@ if [ $can_mount = 1 ] && mount --bind "$readonly_dir" "$readonly_dir" 2>/dev/nul
     mounts+=("$readonly_dir")
     mount -o remount,bind,ro "$readonly_dir" || fail "cannot make the bind mount read-only"
     how="read-only bind mount"
-elif [ "$(id -u)" != 0 ]; then
+elif ordinary_user; then
     chmod 555 "$readonly_dir"
     how="mode 555"
-elif id nobody >/dev/null 2>&1 && command -v setpriv >/dev/null; then
-    chmod 555 "$readonly_dir"
-    chmod 755 "$work" "$src"
-    chmod 644 "$src/plain" "$src/plain.eon"
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-    how="mode 555 as nobody"
+    if [ ${#as_user[@]} -gt 0 ]; then
+        chmod 755 "$work" "$src"
+        chmod 644 "$src/plain" "$src/plain.eon"
+        how="mode 555 as nobody"
+    fi
 else
     how=""
     skip "read-only folder: no way to stage one"
 fi
 if [ -n "$how" ]; then
+    # The folder is named once, however many files were bound for it.
     begin "read-only folder ($how): tool compresses"
-    "${as_user[@]}" "$eon" -q --output-dir "$readonly_dir" "$src/plain" 2>/dev/null
+    "${as_user[@]}" "$eon" -q --output-dir "$readonly_dir" "$src/plain" "$src/plain" 2>"$work/stderr"
     [ $? = 1 ] || fail "exit status not 1"
+    grep -Eqx -- "eon: $readonly_dir: the output folder is not writable: (Read-only file system|Permission denied)" "$work/stderr" &&
+        [ "$(wc -l <"$work/stderr")" = 1 ] || fail "stderr: $(head -c 300 "$work/stderr")"
     begin "read-only folder ($how): tool restores over an older file (-f)"
-    "${as_user[@]}" "$eon" -q -f -d --output-dir "$readonly_dir" "$src/plain.eon" 2>/dev/null
+    "${as_user[@]}" "$eon" -q -f -d --output-dir "$readonly_dir" "$src/plain.eon" 2>"$work/stderr"
     [ $? = 1 ] || fail "exit status not 1"
+    grep -Eqx -- "eon: $readonly_dir: the output folder is not writable: (Read-only file system|Permission denied)" "$work/stderr" ||
+        fail "stderr: $(head -c 300 "$work/stderr")"
     begin "read-only folder ($how): engine compresses"
     code=$("${as_user[@]}" "$engine_run" compress "$src/plain" "$readonly_dir/plain.eon")
     [ "$code" = 105 ] || fail "answered $code, expected 105"
@@ -255,6 +298,39 @@ if [ -n "$how" ]; then
     expect_inputs_unchanged
 fi
 
+# ---- A folder that can be written but not read (mode 333) ------------------------------
+# The output is renamed into place and the input may go (--rm); only the flush of the
+# folder's entry cannot open the folder for reading, which must not turn that success
+# into a failure (nor leave the input beside a complete output, refused on a re-run).
+write_only=$work/write-only
+if ordinary_user; then
+    how="as $([ ${#as_user[@]} -gt 0 ] && echo nobody || id -un)"
+    # file in the input folder @ eon arguments @ output name @ its hash
+    for row in "plain@@plain.eon@$eon_hash" "plain.eon@-d@plain@$plain_hash"; do
+        IFS='@' read -r file args output hash <<<"$row"
+        begin "write-only output folder ($how): tool with --rm $args"
+        mkdir -p "$write_only/in" "$write_only/out"
+        cp "$src/$file" "$write_only/in/$file"
+        if [ ${#as_user[@]} -gt 0 ]; then
+            chmod 755 "$work"
+            chown -R nobody:nogroup "$write_only"
+        fi
+        chmod 333 "$write_only/out"
+        # shellcheck disable=SC2086 # an empty argument must vanish
+        "${as_user[@]}" "$eon" -q --rm $args --output-dir "$write_only/out" "$write_only/in/$file" 2>"$work/stderr"
+        status=$?
+        [ "$status" = 0 ] || fail "exit status $status, expected 0: $(head -c 300 "$work/stderr")"
+        chmod 755 "$write_only/out"
+        expect_listing "$write_only/out" "$output "
+        expect_hash "$write_only/out/$output" "$hash"
+        expect_listing "$write_only/in" ""
+        rm -rf "$write_only"
+    done
+    expect_inputs_unchanged
+else
+    skip "write-only folder: no ordinary user to run as"
+fi
+
 # ---- A missing folder -----------------------------------------------------------------
 missing=$work/missing
 begin "missing folder: tool compresses"
@@ -269,29 +345,12 @@ run_engine 203 decompress "$src/plain.eon" "$missing/plain"
 expect_inputs_unchanged
 
 # ---- The input changing between the passes of compression ---------------------------------
-changing=$work/changing
-mkdir -p "$changing"
-for change in shrink grow other reorder; do
-    begin "input changes between passes ($change)"
-    cp "$src/plain" "$changing/in"
-    expected=106
-    [ $change = reorder ] && expected=0
-    run_engine $expected compress "$changing/in" "$changing/in.eon" $change
-    expect_listing "$changing" "in in.eon "
-    if [ $expected = 0 ]; then
-        # The same counts in another order: a consistent file of the new bytes.
-        "$engine_run" decompress "$changing/in.eon" "$changing/back" >/dev/null
-        cmp -s "$changing/back" "$changing/in" || fail "restored bytes differ from the changed input"
-    else
-        [ ! -s "$changing/in.eon" ] || fail "compression left a non-empty output"
-    fi
-    rm -f "$changing"/*
-done
-expect_inputs_unchanged
+engine_on_changing_input
 
 # ---- Damaged data restored into a pipe ---------------------------------------------------------
 # A pipe is written in place: the chunks that passed the check before the damaged one
-# reached it and stay there; the result is still 208. (The input has two chunks of
+# reached it and stay there, and nothing of the damaged one; the result is still 208.
+# The tool's -dc streams the same way and fails with status 1. (The input has two chunks of
 # the check: the second one is changed.)
 damaged=$work/damaged
 mkdir -p "$damaged"
@@ -311,7 +370,7 @@ cmp -s -n "$got_bytes" "$damaged/got" "$src/plain" || fail "the pipe got other b
 begin "damaged data: tool restores to standard output"
 "$eon" -q -dc "$damaged/in.eon" >"$damaged/stdout" 2>/dev/null
 [ $? = 1 ] || fail "exit status not 1"
-[ ! -s "$damaged/stdout" ] || fail "data reached standard output"
+cmp -s "$damaged/stdout" "$damaged/got" || fail "standard output got other bytes than the engine's pipe"
 begin "damaged data: engine restores over an older file"
 printf '%s' "$older" >"$damaged/out"
 run_engine 208 decompress "$damaged/in.eon" "$damaged/out"
@@ -369,7 +428,9 @@ big_hash=$(hash_of "$long/big")
 interrupt() {  # SIGNAL EXTRA-ARGS... -- starts the tool, signals it mid-write
     local signal=$1 pid status waited=0
     shift
-    "$eon" -q "$@" 2>/dev/null &
+    # SIGINT and SIGQUIT at their defaults: a script's background job ignores them,
+    # and the tool leaves a signal ignored at start ignored.
+    (trap - INT QUIT; exec "$eon" -q "$@" 2>/dev/null) &
     pid=$!
     # Mid-write: the tool's private folder holds a file that has begun to grow.
     while [ $waited -lt 3000 ]; do

@@ -60,25 +60,7 @@ expect_listing "$work/back" "damaged.eon out plain "
 # ---- A small tmpfs filling up -------------------------------------------------------
 probe_tmpfs_mount
 if [ $can_mount = 1 ]; then
-    small=$work/small
-    mkdir -p "$small"
-    for room in 4k 64k $((eon_bytes / 2048))k; do
-        mount -t tmpfs -o size=$room,mode=0755 tmpfs "$small"
-        mounts+=("$small")
-        begin "tmpfs of $room: compress"
-        run_engine 103 compress "$src/plain" "$small/plain.eon"
-        expect_listing "$small" "plain.eon "
-        [ ! -s "$small/plain.eon" ] || fail "compression left a non-empty output"
-        rm -f "$small/plain.eon"
-        begin "tmpfs of $room: restore over an older file"
-        printf '%s' "$older" >"$small/plain"
-        run_engine 206 decompress "$src/plain.eon" "$small/plain"
-        expect_listing "$small" "plain "
-        [ "$(cat "$small/plain")" = "$older" ] || fail "older file changed"
-        umount "$small"
-        unset 'mounts[-1]'
-    done
-    expect_inputs_unchanged
+    each_small_tmpfs engine_on_small_tmpfs
 
     # ---- A read-only folder ------------------------------------------------------------
     readonly_dir=$work/readonly
@@ -130,23 +112,6 @@ run_engine 207 decompress "$same/packed" "$same/./packed"
 expect_listing "$same" "packed packed-link plain plain-link "
 
 # ---- The input changing between the passes of compression ----------------------------------
-changing=$work/changing
-mkdir -p "$changing"
-for change in shrink grow other reorder; do
-    begin "input changes between passes ($change)"
-    cp "$src/plain" "$changing/in"
-    expected=106
-    [ $change = reorder ] && expected=0
-    run_engine $expected compress "$changing/in" "$changing/in.eon" $change
-    expect_listing "$changing" "in in.eon "
-    if [ $expected = 0 ]; then
-        run_engine 0 decompress "$changing/in.eon" "$changing/back"
-        cmp -s "$changing/back" "$changing/in" || fail "restored bytes differ from the changed input"
-    else
-        [ ! -s "$changing/in.eon" ] || fail "compression left a non-empty output"
-    fi
-    rm -f "$changing"/*
-done
-expect_inputs_unchanged
+engine_on_changing_input
 
 fault_summary "fault injection under Wine"

@@ -1,4 +1,4 @@
-// test_support.cpp -- the shared helpers of the engine tests.
+// test_support.cpp -- the helpers the test and benchmark programs share.
 #include "test_support.h"
 
 #include <algorithm>
@@ -25,7 +25,9 @@ scratch_folder::~scratch_folder() {
 }
 
 std::string scratch_folder::path(const std::string& name) const {
-    return (fs::path(root_) / name).string();
+    // Not fs::path: on Windows it would read the name as UTF-8 and turn code page
+    // 932 bytes into other characters.
+    return root_ + static_cast<char>(fs::path::preferred_separator) + name;
 }
 
 void write_file(const std::string& path, const bytes& content) {
@@ -41,6 +43,15 @@ bytes read_file(const std::string& path) {
 
 bool file_exists(const std::string& path) {
     return fs::exists(path);
+}
+
+std::vector<std::string> folder_listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bytes to_bytes(const std::string& text) {

@@ -1,5 +1,6 @@
-// test_support.h -- small helpers the engine tests share: a scratch folder per test,
-// whole-file reads and writes, and byte-vector literals.
+// test_support.h -- small helpers the test and benchmark programs share: a scratch
+// folder per test, whole-file reads and writes, folder listings, byte-vector
+// literals and generated inputs.
 #ifndef EON_TEST_SUPPORT_H
 #define EON_TEST_SUPPORT_H
 
@@ -10,14 +11,18 @@
 
 using bytes = std::vector<unsigned char>;
 
-// A fresh, empty folder for one test, removed with everything in it at the end.
+// A fresh, empty folder for one test under the system's temporary folder, removed
+// with everything in it at the end.
 class scratch_folder {
 public:
     scratch_folder();
     ~scratch_folder();
     scratch_folder(const scratch_folder&) = delete;
     scratch_folder& operator=(const scratch_folder&) = delete;
-    // Path of name inside the folder.
+    // The folder itself.
+    const std::string& path() const { return root_; }
+    // Path of name inside the folder, joined as text with the system's separator:
+    // names pass through byte for byte (code page 932 names on Windows too).
     std::string path(const std::string& name) const;
 
 private:
@@ -27,6 +32,8 @@ private:
 void write_file(const std::string& path, const bytes& content);
 bytes read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// Names in a folder, hidden ones included, sorted.
+std::vector<std::string> folder_listing(const std::string& folder);
 bytes to_bytes(const std::string& text);
 
 // Everything written to a stream opened by tmpfile(), from its start.

@@ -16,7 +16,7 @@ namespace {
 const std::string kHyo = "\x95\x5C";  // 表
 const std::string kSo = "\x83\x5C";   // ソ
 
-enum { ID_NEXT = 8, ID_HUFFMAN = 2, ID_START = 4, ID_EXECUTE = 2 };
+enum { ID_HUFFMAN = 2, ID_START = 4, ID_EXECUTE = 2 };
 
 // Nested folders under base whose full path is exactly `length` bytes. Each part
 // starts with 表 and ソ, so a backwards search for "\" would cut inside them.
@@ -53,35 +53,21 @@ std::vector<std::string> tree_listing(const std::string& folder, const std::stri
     return all;
 }
 
-class paths : public started_shell {
+class paths : public walked_shell {
 protected:
-    // Screen 1 with `input` and `folder` typed, then 次へ: `screen` is expected.
-    HWND reach(const std::string& input, const std::string& folder, int screen) {
-        SetWindowTextA(GetDlgItem(screen1, 3), input.c_str());
-        SetWindowTextA(GetDlgItem(screen1, 5), folder.c_str());
-        click(screen1, ID_NEXT);
-        EXPECT_EQ(visible_screens(), std::vector<int>{screen});
-        return screen_window[screen];
-    }
-    void restart() {
-        shell_reset();
-        ASSERT_EQ(shell_start(GetModuleHandleA(nullptr)), 1);
-        screen1 = screen_window[1];
-    }
     void expect_buffers_fit() {
         EXPECT_LE(std::strlen(input_path), 255u);
         EXPECT_LE(std::strlen(output_folder), 255u);
         EXPECT_LE(std::strlen(file_title), 255u);
         EXPECT_LE(std::strlen(probe_path), 255u);
     }
-    scratch_dir dir;
 };
 
 TEST_F(paths, ComposedPathsOf255FitAnd256Or257AreRefusedWithNothingWritten) {
     // A 20-byte title: 表ソ, 12 letters, ".txt"; its eon file adds ".eon".
     const std::string title = kHyo + kSo + std::string(12, 'n') + ".txt";
     ASSERT_EQ(title.size(), 20u);
-    std::string source_dir = dir.make_dir(kHyo + " in");
+    std::string source_dir = make_dir(dir.path(kHyo + " in"));
     std::string plain = source_dir + "\\" + title;
     std::string packed = source_dir + "\\" + title + ".eon";
     write_bytes(plain, sample_text());
@@ -99,7 +85,7 @@ TEST_F(paths, ComposedPathsOf255FitAnd256Or257AreRefusedWithNothingWritten) {
         SCOPED_TRACE(testing::Message() << (r.compress ? "compress" : "restore")
                                         << ", composed path of " << r.length << " bytes");
         restart();
-        std::string root = dir.make_dir("row" + std::to_string(serial++));
+        std::string root = make_dir(dir.path("row" + std::to_string(serial++)));
         // Compression composes folder \ title .eon, restoring folder \ title.
         std::string name = r.compress ? title + ".eon" : title;
         std::string folder = make_folder_of_length(root, r.length - 1 - name.size());
@@ -149,10 +135,10 @@ TEST_F(paths, ComposedPathsOf255FitAnd256Or257AreRefusedWithNothingWritten) {
 TEST_F(paths, DoubleByteNamesEndingInTheBackslashByteGoBothWays) {
     // Folders and files whose every name ends in 表 or ソ.
     const std::string title = kSo + "data" + kHyo + ".txt";
-    std::string in_dir = dir.make_dir("in" + kHyo);
-    std::string out_dir = dir.make_dir(kSo);
-    out_dir = dir.make_dir(kSo + "\\out" + kHyo);
-    std::string back_dir = dir.make_dir("back" + kSo);
+    std::string in_dir = make_dir(dir.path("in" + kHyo));
+    std::string out_dir = make_dir(dir.path(kSo));
+    out_dir = make_dir(dir.path(kSo + "\\out" + kHyo));
+    std::string back_dir = make_dir(dir.path("back" + kSo));
     std::string input = in_dir + "\\" + title;
     write_bytes(input, sample_binary());
 
@@ -196,8 +182,8 @@ TEST_F(paths, DoubleByteNamesEndingInTheBackslashByteGoBothWays) {
 }
 
 TEST_F(paths, ATitleOfOnlyDotEon) {
-    std::string in_dir = dir.make_dir("in");
-    std::string out_dir = dir.make_dir("out" + kHyo);
+    std::string in_dir = make_dir(dir.path("in"));
+    std::string out_dir = make_dir(dir.path("out" + kHyo));
     std::string input = in_dir + "\\.eon";
 
     // A plain file named ".eon" compresses to ".eon.eon".
@@ -234,10 +220,10 @@ TEST_F(paths, AnotherSpellingOfTheInputsFolderCannotMakeTheOutputReplaceTheInput
     // A title without a "." is restored under its own name: with the input's own
     // folder spelled otherwise (other case, "/" for "\\", a "." part) the output
     // path names the input itself, which must be refused and left as it was.
-    std::string folder = dir.make_dir("Packed" + kHyo);
+    std::string folder = make_dir(dir.path("Packed" + kHyo));
     std::string input = folder + "\\packed";
-    write_bytes(dir / "plain", sample_text());
-    write_bytes(input, engine_compressed(dir / "plain"));
+    write_bytes(dir.path("plain"), sample_text());
+    write_bytes(input, engine_compressed(dir.path("plain")));
     byte_string before = read_bytes(input);
     // Other spellings, made walking forward over double-byte characters, whose
     // second byte may be 0x5C and must stay as it is.

@@ -24,34 +24,21 @@ enum { ID_EXECUTE = 2, ID_BACK = 3 };
 // A 0e2 header: the magic, digits, ";".
 const char* const kLz77File = "0e2;12;abcdefghijkl";
 
-class decompress : public started_shell {
+class decompress : public walked_shell {
 protected:
-    HWND reach(const std::string& input, const std::string& folder, int screen) {
-        SetWindowTextA(GetDlgItem(screen1, 3), input.c_str());
-        SetWindowTextA(GetDlgItem(screen1, 5), folder.c_str());
-        click(screen1, 8);
-        EXPECT_EQ(visible_screens(), std::vector<int>{screen});
-        return screen_window[screen];
-    }
-    void restart() {
-        shell_reset();
-        ASSERT_EQ(shell_start(GetModuleHandleA(nullptr)), 1);
-        screen1 = screen_window[1];
-    }
     // An eon file made by the engine from `content`, at `path`.
     void make_eon(const std::string& path, const byte_string& content) {
-        std::string source = dir / "source.tmp";
+        std::string source = dir.path("source.tmp");
         write_bytes(source, content);
         ASSERT_EQ(run_operation(source.c_str(), path.c_str(), OP_HUFFMAN_COMPRESS), 0);
         DeleteFileA(source.c_str());
     }
     std::string failure_label(HWND screen) { return window_text(GetDlgItem(screen, 1)); }
-    scratch_dir dir;
 };
 
 TEST_F(decompress, BothTwinsShowTheirLabelAndButtons) {
-    make_eon(dir / "a.txt.eon", sample_text());
-    write_bytes(dir / "b.0e2", kLz77File);
+    make_eon(dir.path("a.txt.eon"), sample_text());
+    write_bytes(dir.path("b.0e2"), kLz77File);
     struct row {
         const char* name;
         int screen;
@@ -62,7 +49,7 @@ TEST_F(decompress, BothTwinsShowTheirLabelAndButtons) {
         SCOPED_TRACE(r.name);
         restart();
         creation_log made;
-        HWND twin = reach(dir / r.name, dir.path(), r.screen);
+        HWND twin = reach(dir.path(r.name), dir.path(), r.screen);
         ASSERT_NE(twin, nullptr);
         EXPECT_EQ(window_text(twin), r.caption);
         expect_controls(twin, kTwin, kTwinCount);
@@ -86,8 +73,8 @@ TEST_F(decompress, ExecuteRestoresTheFileUnderTheTitleWithoutItsLastExtension) {
     for (const row& r : rows) {
         SCOPED_TRACE(hex_bytes(r.eon_name));
         restart();
-        std::string in_dir = dir.make_dir(std::string("in") + r.restored);
-        std::string out_dir = dir.make_dir(std::string("out") + r.restored);
+        std::string in_dir = make_dir(dir.path(std::string("in") + r.restored));
+        std::string out_dir = make_dir(dir.path(std::string("out") + r.restored));
         std::string input = in_dir + "\\" + r.eon_name;
         make_eon(input, r.content);
         HWND six = reach(input, out_dir, 6);
@@ -107,16 +94,16 @@ TEST_F(decompress, AFailedDecompressionShowsScreen8WithTheEnginesCode) {
     // valid at all; the code is what the engine answers for the same file. Then
     // damaged data: codes that give other bytes than the header counts (b, b, b for
     // a 2, b 1), and a file with a check trailer whose stream has one byte changed.
-    write_bytes(dir / "cut.txt.eon", "eon;5;a=2;b=3;\r\n");
-    write_bytes(dir / "bad.txt.eon", "eon;5;zzz\r\n");
-    write_bytes(dir / "counts.txt.eon", "eon;3;'a'2'b'1\r\n\xE0");
+    write_bytes(dir.path("cut.txt.eon"), "eon;5;a=2;b=3;\r\n");
+    write_bytes(dir.path("bad.txt.eon"), "eon;5;zzz\r\n");
+    write_bytes(dir.path("counts.txt.eon"), "eon;3;'a'2'b'1\r\n\xE0");
     {
-        std::string source = dir / "source.tmp";
+        std::string source = dir.path("source.tmp");
         write_bytes(source, sample_text());
         operation_options options = default_operation_options();
         options.diagnostics = nullptr;
         options.write_check = true;
-        std::string checked = dir / "checked.txt.eon";
+        std::string checked = dir.path("checked.txt.eon");
         ASSERT_EQ(run_operation_ex(source.c_str(), checked.c_str(), OP_HUFFMAN_COMPRESS, &options),
                   0);
         DeleteFileA(source.c_str());
@@ -125,7 +112,7 @@ TEST_F(decompress, AFailedDecompressionShowsScreen8WithTheEnginesCode) {
         packed[packed.size() / 2] ^= 0x10;  // inside the stream, well before the trailer
         write_bytes(checked, packed);
     }
-    std::string out = dir.make_dir("out");
+    std::string out = make_dir(dir.path("out"));
     struct row {
         const char* name;
         int code;  // 0: whatever the engine answers, from 200 to 299
@@ -138,8 +125,8 @@ TEST_F(decompress, AFailedDecompressionShowsScreen8WithTheEnginesCode) {
         const char* name = r.name;
         SCOPED_TRACE(name);
         restart();
-        std::string input = dir / name;
-        std::string reference = dir / "reference.out";
+        std::string input = dir.path(name);
+        std::string reference = dir.path("reference.out");
         int expected = run_operation(input.c_str(), reference.c_str(), OP_HUFFMAN_DECOMPRESS);
         ASSERT_GE(expected, 200);
         ASSERT_LE(expected, 299);
@@ -159,7 +146,7 @@ TEST_F(decompress, AFailedDecompressionShowsScreen8WithTheEnginesCode) {
 
 TEST_F(decompress, ATitleWithoutADotIsUsedAsItIsAndTheEngineRefusesTheInputItself) {
     // Output folder = the input's folder, title "packed": the output is the input.
-    std::string input = dir / "packed";
+    std::string input = dir.path("packed");
     make_eon(input, sample_text());
     byte_string before = read_bytes(input);
     HWND six = reach(input, dir.path(), 6);
@@ -173,7 +160,7 @@ TEST_F(decompress, ATitleWithoutADotIsUsedAsItIsAndTheEngineRefusesTheInputItsel
 
     // Into another folder, the same title is simply the output name.
     restart();
-    std::string out = dir.make_dir("out");
+    std::string out = make_dir(dir.path("out"));
     six = reach(input, out, 6);
     press(six, ID_EXECUTE);
     EXPECT_EQ(decompress_result, 0);
@@ -189,9 +176,9 @@ TEST_F(decompress, AnOutputPathThatDoesNotFitIsReportedAs203AndNothingIsWritten)
         CreateDirectoryA(deep.c_str(), nullptr);
     }
     ASSERT_TRUE(exists(deep));
-    std::string input = dir / "abcdefghijklmnop.eon";
+    std::string input = dir.path("abcdefghijklmnop.eon");
     make_eon(input, sample_text());
-    write_bytes(dir / "abcdefghijklmnop.0e2", kLz77File);
+    write_bytes(dir.path("abcdefghijklmnop.0e2"), kLz77File);
     struct row {
         const char* name;
         int twin;
@@ -201,7 +188,7 @@ TEST_F(decompress, AnOutputPathThatDoesNotFitIsReportedAs203AndNothingIsWritten)
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         restart();
-        HWND twin = reach(dir / r.name, deep, r.twin);
+        HWND twin = reach(dir.path(r.name), deep, r.twin);
         press(twin, ID_EXECUTE);
         EXPECT_EQ(decompress_result, RESULT_DECOMPRESS_CREATE_FAILED);
         EXPECT_EQ(visible_screens(), std::vector<int>{r.failure});
@@ -213,9 +200,9 @@ TEST_F(decompress, AnOutputPathThatDoesNotFitIsReportedAs203AndNothingIsWritten)
 }
 
 TEST_F(decompress, ExecuteOnA0e2FileEndsOnScreen11With600AndWritesNothing) {
-    std::string out = dir.make_dir("out");
-    write_bytes(dir / "archive.txt.0e2", kLz77File);
-    HWND nine = reach(dir / "archive.txt.0e2", out, 9);
+    std::string out = make_dir(dir.path("out"));
+    write_bytes(dir.path("archive.txt.0e2"), kLz77File);
+    HWND nine = reach(dir.path("archive.txt.0e2"), out, 9);
     EXPECT_EQ(window_text(nine), "解凍実行");
     press(nine, ID_EXECUTE);
     EXPECT_EQ(decompress_result, RESULT_NOT_AVAILABLE);
@@ -224,7 +211,7 @@ TEST_F(decompress, ExecuteOnA0e2FileEndsOnScreen11With600AndWritesNothing) {
     EXPECT_EQ(failure_label(screen_window[11]), "正常に解凍できませんでした\nエラーコード：600");
     EXPECT_EQ(std::string(output_folder), out + "\\archive.txt");
     EXPECT_TRUE(list_dir(out).empty());
-    EXPECT_EQ(read_bytes(dir / "archive.txt.0e2"), kLz77File);
+    EXPECT_EQ(read_bytes(dir.path("archive.txt.0e2")), kLz77File);
     // ＯＫ there ends the run.
     WPARAM code = 99;
     EXPECT_TRUE(click(screen_window[11], 2, &code));
@@ -232,8 +219,8 @@ TEST_F(decompress, ExecuteOnA0e2FileEndsOnScreen11With600AndWritesNothing) {
 }
 
 TEST_F(decompress, BackReturnsToScreen1AndOtherCommandsDoNothing) {
-    make_eon(dir / "a.txt.eon", sample_text());
-    write_bytes(dir / "b.0e2", kLz77File);
+    make_eon(dir.path("a.txt.eon"), sample_text());
+    write_bytes(dir.path("b.0e2"), kLz77File);
     struct row {
         const char* name;
         int screen;
@@ -241,7 +228,7 @@ TEST_F(decompress, BackReturnsToScreen1AndOtherCommandsDoNothing) {
     const row rows[] = {{"a.txt.eon", 6}, {"b.0e2", 9}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        HWND twin = reach(dir / r.name, dir.path(), r.screen);
+        HWND twin = reach(dir.path(r.name), dir.path(), r.screen);
         const WPARAM commands[] = {1, MAKEWPARAM(ID_EXECUTE, 1), 4, 0};
         for (WPARAM c : commands) {
             SendMessageA(twin, WM_COMMAND, c, 0);
@@ -251,9 +238,9 @@ TEST_F(decompress, BackReturnsToScreen1AndOtherCommandsDoNothing) {
         EXPECT_EQ(decompress_result, NO_RESULT);
         press(twin, ID_BACK);
         EXPECT_EQ(visible_screens(), std::vector<int>{1});
-        EXPECT_EQ(window_text(GetDlgItem(screen1, 3)), dir / r.name);
+        EXPECT_EQ(window_text(GetDlgItem(screen1, 3)), dir.path(r.name));
         EXPECT_STREQ(file_title, r.name);  // nothing cut by 戻る
-        EXPECT_EQ(reach(dir / r.name, dir.path(), r.screen), twin);
+        EXPECT_EQ(reach(dir.path(r.name), dir.path(), r.screen), twin);
         press(twin, ID_BACK);
     }
     // Closing a twin with its close box ends the run.

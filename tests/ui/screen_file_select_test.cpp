@@ -35,7 +35,7 @@ const char* const kEmptyText = "ファイルまたはフォルダを指定して
 const char* const kEmptyCaption = "入力エラー";
 const char* const kTooLongText = "ファイルまたはフォルダのパスが長すぎます";
 
-class file_select : public started_shell {
+class file_select : public walked_shell {
 protected:
     HWND box(int id) { return GetDlgItem(screen1, id); }
     void type(int id, const std::string& text) { SetWindowTextA(box(id), text.c_str()); }
@@ -54,7 +54,6 @@ protected:
         EXPECT_EQ(b.owner, screen1);
         EXPECT_EQ(b.type, (UINT)MB_OK);
     }
-    scratch_dir dir;
 };
 
 TEST_F(file_select, ShowsItsNineControlsWithFontsAndTakesDrops) {
@@ -75,11 +74,11 @@ TEST_F(file_select, ShowsItsNineControlsWithFontsAndTakesDrops) {
 }
 
 TEST_F(file_select, NextRoutesByWhatDetectionAnswers) {
-    write_bytes(dir / "plain.txt", sample_text());
-    write_bytes(dir / "packed.eon", "eon;5;a=2;b=3;\r\n\x01");
-    write_bytes(dir / "lz.0e2", "0e2;12;whatever");
-    write_bytes(dir / "empty.bin", "");
-    std::string out = dir.make_dir("out");
+    write_bytes(dir.path("plain.txt"), sample_text());
+    write_bytes(dir.path("packed.eon"), "eon;5;a=2;b=3;\r\n\x01");
+    write_bytes(dir.path("lz.0e2"), "0e2;12;whatever");
+    write_bytes(dir.path("empty.bin"), "");
+    std::string out = make_dir(dir.path("out"));
     struct row {
         const char* name;
         int screen;  // 1: stays, no message
@@ -92,11 +91,9 @@ TEST_F(file_select, NextRoutesByWhatDetectionAnswers) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        shell_reset();
-        ASSERT_EQ(shell_start(GetModuleHandleA(nullptr)), 1);
-        screen1 = screen_window[1];
+        ASSERT_NO_FATAL_FAILURE(restart());
         boxes.shown().clear();
-        std::string input = dir / r.name;
+        std::string input = dir.path(r.name);
         next_with(input, out);
         EXPECT_EQ(visible_screens(), std::vector<int>{r.screen});
         HWND shown = FindWindowA(screen_registry[r.screen].class_name, nullptr);
@@ -113,9 +110,9 @@ TEST_F(file_select, NextRoutesByWhatDetectionAnswers) {
 }
 
 TEST_F(file_select, BackFromEachScreenKeepsTheBoxesAndNextShowsTheSameWindowAgain) {
-    write_bytes(dir / "plain.txt", sample_text());
-    write_bytes(dir / "packed.eon", "eon;5;a=2;b=3;\r\n\x01");
-    write_bytes(dir / "lz.0e2", "0e2;12;whatever");
+    write_bytes(dir.path("plain.txt"), sample_text());
+    write_bytes(dir.path("packed.eon"), "eon;5;a=2;b=3;\r\n\x01");
+    write_bytes(dir.path("lz.0e2"), "0e2;12;whatever");
     struct row {
         const char* name;
         int screen;
@@ -126,7 +123,7 @@ TEST_F(file_select, BackFromEachScreenKeepsTheBoxesAndNextShowsTheSameWindowAgai
         {"plain.txt", 2, 5}, {"packed.eon", 6, 3}, {"lz.0e2", 9, 3}, {"missing.txt", 12, 2}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        std::string input = dir / r.name;
+        std::string input = dir.path(r.name);
         next_with(input, dir.path());
         HWND first = screen_window[r.screen];
         ASSERT_NE(first, nullptr);
@@ -145,7 +142,7 @@ TEST_F(file_select, BackFromEachScreenKeepsTheBoxesAndNextShowsTheSameWindowAgai
 
 TEST_F(file_select, NextWithAnEmptyBoxAsksForBothAndCallsNothing) {
     // A missing input would open screen 12 if detection ran.
-    std::string missing = dir / "missing.txt";
+    std::string missing = dir.path("missing.txt");
     struct row {
         const char* input;
         const char* folder;
@@ -164,10 +161,10 @@ TEST_F(file_select, NextWithAnEmptyBoxAsksForBothAndCallsNothing) {
 TEST_F(file_select, TheTitleIsTheNamePartOfTheTypedPath) {
     // 表 (95 5C) and ソ (83 5C) end in the backslash byte; a backwards search for
     // the separator would cut them.
-    std::string omote = dir.make_dir("\x95\x5C");
+    std::string omote = make_dir(dir.path("\x95\x5C"));
     write_bytes(omote + "\\report.txt", "abcabc");
     write_bytes(omote + "\\\x83\x5C\x83\x5C.txt", "abcabc");
-    write_bytes(dir / "here.txt", "abcabc");
+    write_bytes(dir.path("here.txt"), "abcabc");
     SetCurrentDirectoryA(dir.path().c_str());
     struct row {
         std::string input;
@@ -218,8 +215,8 @@ TEST_F(file_select, APathLongerThan255BytesIsRefusedNotCut) {
 }
 
 TEST_F(file_select, ADropOfOneItemFillsTheInputBoxAndOfTwoIsRefused) {
-    std::string one = dir / "\x95\x5C.txt";  // 表.txt
-    std::string two = dir / "two.txt";
+    std::string one = dir.path("\x95\x5C.txt");  // 表.txt
+    std::string two = dir.path("two.txt");
     write_bytes(one, "abcabc");
     write_bytes(two, "abcabc");
     type(5, "C:\\folder typed");
@@ -271,7 +268,7 @@ TEST_F(file_select, ADropOfOneItemFillsTheInputBoxAndOfTwoIsRefused) {
 
 // The real open-file dialog of the platform, answered from a timer.
 TEST_F(file_select, TheOpenFileDialogFillsTheBoxAndTitleAndACancelRestoresTheBox) {
-    std::string chosen = dir / "chosen.txt";
+    std::string chosen = dir.path("chosen.txt");
     write_bytes(chosen, sample_text());
     std::vector<std::string> filter_items;
     answer_next_dialog([&](HWND dialog) {
@@ -309,7 +306,7 @@ TEST_F(file_select, TheOpenFileDialogFillsTheBoxAndTitleAndACancelRestoresTheBox
     EXPECT_TRUE(boxes.shown().empty());
 
     // Edited after the dialog: 次へ takes the edited path and its title.
-    std::string edited = dir / "edited.bin";
+    std::string edited = dir.path("edited.bin");
     write_bytes(edited, sample_binary());
     type(3, edited);
     type(5, dir.path());
@@ -367,7 +364,7 @@ bool choose_folder(HWND dialog, const std::string& folder, const std::string& le
 }
 
 TEST_F(file_select, TheFolderDialogFillsTheFolderBoxAndACancelChangesNothing) {
-    std::string target = dir.make_dir("\x95\x5C out");  // 表 out
+    std::string target = make_dir(dir.path("\x95\x5C out"));  // 表 out
     answer_next_dialog([&](HWND dialog) { return choose_folder(dialog, target, "\x95\x5C out"); });
     click(screen1, 4);
     ASSERT_TRUE(dialog_seen());
@@ -478,7 +475,7 @@ PIDLIST_ABSOLUTE WINAPI answer_with_item(LPBROWSEINFOA) {
 }
 
 TEST_F(file_select, TheFolderDialogsItemIsTakenAndFreed) {
-    std::string target = dir.make_dir("chosen");
+    std::string target = make_dir(dir.path("chosen"));
     handed_item = ILCreateFromPathA(target.c_str());
     ASSERT_NE(handed_item, nullptr);
     free_spy spy;
@@ -511,8 +508,8 @@ TEST_F(file_select, CancelEndsTheRunWithoutDestroyingTheWindow) {
 }
 
 TEST_F(file_select, NotificationsAndEnterDoNothing) {
-    write_bytes(dir / "plain.txt", sample_text());
-    type(3, dir / "plain.txt");
+    write_bytes(dir.path("plain.txt"), sample_text());
+    type(3, dir.path("plain.txt"));
     type(5, dir.path());
     // Edit notifications and a non-click code on a button id.
     const WPARAM commands[] = {MAKEWPARAM(3, EN_CHANGE),

@@ -24,26 +24,17 @@ constexpr int kScreen2Count = sizeof(kScreen2) / sizeof(kScreen2[0]);
 
 enum { ID_HUFFMAN = 2, ID_LZ77 = 3, ID_START = 4, ID_BACK = 5 };
 
-class method_select : public started_shell {
+class method_select : public walked_shell {
 protected:
-    // Screen 1 with `input` and `folder` typed, then 次へ: screen 2 is expected.
-    HWND reach_screen2(const std::string& input, const std::string& folder) {
-        SetWindowTextA(GetDlgItem(screen1, 3), input.c_str());
-        SetWindowTextA(GetDlgItem(screen1, 5), folder.c_str());
-        click(screen1, 8);
-        EXPECT_EQ(visible_screens(), std::vector<int>{2});
-        return screen_window[2];
-    }
     int checked(HWND screen2, int id) {
         return (int)SendMessageA(GetDlgItem(screen2, id), BM_GETCHECK, 0, 0);
     }
-    scratch_dir dir;
 };
 
 TEST_F(method_select, ShowsItsControlsWithNeitherMethodChosen) {
-    write_bytes(dir / "in.txt", sample_text());
+    write_bytes(dir.path("in.txt"), sample_text());
     creation_log made;
-    HWND screen2 = reach_screen2(dir / "in.txt", dir.path());
+    HWND screen2 = reach(dir.path("in.txt"), dir.path(), 2);
     ASSERT_NE(screen2, nullptr);
     EXPECT_EQ(window_text(screen2), "圧縮方式指定");
     expect_controls(screen2, kScreen2, kScreen2Count);
@@ -68,14 +59,12 @@ TEST_F(method_select, HuffmanWritesWhatTheEngineWritesAndShowsScreen3) {
     const row rows[] = {{"report.txt", sample_text()}, {"data.bin", sample_binary()}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        shell_reset();
-        ASSERT_EQ(shell_start(GetModuleHandleA(nullptr)), 1);
-        screen1 = screen_window[1];
-        std::string in_dir = dir.make_dir(std::string("in-") + r.name);
-        std::string out_dir = dir.make_dir(std::string("out-") + r.name);
+        ASSERT_NO_FATAL_FAILURE(restart());
+        std::string in_dir = make_dir(dir.path(std::string("in-") + r.name));
+        std::string out_dir = make_dir(dir.path(std::string("out-") + r.name));
         std::string input = in_dir + "\\" + r.name;
         write_bytes(input, r.content);
-        HWND screen2 = reach_screen2(input, out_dir);
+        HWND screen2 = reach(input, out_dir, 2);
         press(screen2, ID_HUFFMAN);
         press(screen2, ID_START);
         EXPECT_EQ(compress_result, 0);
@@ -92,9 +81,9 @@ TEST_F(method_select, HuffmanWritesWhatTheEngineWritesAndShowsScreen3) {
 }
 
 TEST_F(method_select, StartWithoutAChoiceShowsScreen4AndItsOkComesBack) {
-    write_bytes(dir / "in.txt", sample_text());
-    std::string out = dir.make_dir("out");
-    HWND screen2 = reach_screen2(dir / "in.txt", out);
+    write_bytes(dir.path("in.txt"), sample_text());
+    std::string out = make_dir(dir.path("out"));
+    HWND screen2 = reach(dir.path("in.txt"), out, 2);
     press(screen2, ID_START);
     EXPECT_EQ(visible_screens(), std::vector<int>{4});
     EXPECT_EQ(window_text(screen_window[4]), "選択エラー");
@@ -111,13 +100,13 @@ TEST_F(method_select, StartWithoutAChoiceShowsScreen4AndItsOkComesBack) {
     press(screen2, ID_HUFFMAN);
     press(screen2, ID_START);
     EXPECT_EQ(visible_screens(), std::vector<int>{3});
-    EXPECT_EQ(read_bytes(out + "\\in.txt.eon"), engine_compressed(dir / "in.txt"));
+    EXPECT_EQ(read_bytes(out + "\\in.txt.eon"), engine_compressed(dir.path("in.txt")));
 }
 
 TEST_F(method_select, Lz77AnswersNothingVisibleAndLeavesNoFileThenHuffmanWorks) {
-    write_bytes(dir / "in.txt", sample_text());
-    std::string out = dir.make_dir("out");
-    HWND screen2 = reach_screen2(dir / "in.txt", out);
+    write_bytes(dir.path("in.txt"), sample_text());
+    std::string out = make_dir(dir.path("out"));
+    HWND screen2 = reach(dir.path("in.txt"), out, 2);
     press(screen2, ID_LZ77);
     press(screen2, ID_START);
     EXPECT_EQ(compress_result, RESULT_NOT_AVAILABLE);
@@ -137,11 +126,11 @@ TEST_F(method_select, Lz77AnswersNothingVisibleAndLeavesNoFileThenHuffmanWorks) 
     press(screen2, ID_START);
     EXPECT_EQ(compress_result, 0);
     EXPECT_EQ(visible_screens(), std::vector<int>{3});
-    EXPECT_EQ(read_bytes(out + "\\in.txt.eon"), engine_compressed(dir / "in.txt"));
+    EXPECT_EQ(read_bytes(out + "\\in.txt.eon"), engine_compressed(dir.path("in.txt")));
 }
 
 TEST_F(method_select, AFolderThatCannotTakeTheFileShowsScreen13AndWritesNothing) {
-    write_bytes(dir / "in.txt", sample_text());
+    write_bytes(dir.path("in.txt"), sample_text());
     // A folder that does not exist, and a composed path over 255 bytes in a folder
     // that does (nested to 240 bytes, with a 20-byte title).
     std::string deep = dir.path();
@@ -151,25 +140,23 @@ TEST_F(method_select, AFolderThatCannotTakeTheFileShowsScreen13AndWritesNothing)
     }
     ASSERT_TRUE(exists(deep)) << deep.size();
     std::string long_title = std::string(16, 't') + ".txt";
-    write_bytes(dir / long_title, sample_text());
+    write_bytes(dir.path(long_title), sample_text());
     struct row {
         std::string input, folder;
         int method;
         std::string watched;
     };
     const row rows[] = {
-        {dir / "in.txt", dir / "missing", ID_HUFFMAN, dir.path()},
-        {dir / "in.txt", dir / "missing", ID_LZ77, dir.path()},
-        {dir / long_title, deep, ID_HUFFMAN, deep},
-        {dir / long_title, deep, ID_LZ77, deep},
+        {dir.path("in.txt"), dir.path("missing"), ID_HUFFMAN, dir.path()},
+        {dir.path("in.txt"), dir.path("missing"), ID_LZ77, dir.path()},
+        {dir.path(long_title), deep, ID_HUFFMAN, deep},
+        {dir.path(long_title), deep, ID_LZ77, deep},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.folder.size() << " method " << r.method);
-        shell_reset();
-        ASSERT_EQ(shell_start(GetModuleHandleA(nullptr)), 1);
-        screen1 = screen_window[1];
+        ASSERT_NO_FATAL_FAILURE(restart());
         std::vector<std::string> before = list_dir(r.watched);
-        HWND screen2 = reach_screen2(r.input, r.folder);
+        HWND screen2 = reach(r.input, r.folder, 2);
         press(screen2, r.method);
         press(screen2, ID_START);
         EXPECT_EQ(visible_screens(), std::vector<int>{13});
@@ -182,9 +169,9 @@ TEST_F(method_select, AFolderThatCannotTakeTheFileShowsScreen13AndWritesNothing)
 
 TEST_F(method_select, ACompressionErrorShowsScreen5WithTheCode) {
     // One distinct byte value: the engine answers 101 and leaves an empty output.
-    write_bytes(dir / "same.txt", std::string(100, 'a'));
-    std::string out = dir.make_dir("out");
-    HWND screen2 = reach_screen2(dir / "same.txt", out);
+    write_bytes(dir.path("same.txt"), std::string(100, 'a'));
+    std::string out = make_dir(dir.path("out"));
+    HWND screen2 = reach(dir.path("same.txt"), out, 2);
     press(screen2, ID_HUFFMAN);
     press(screen2, ID_START);
     EXPECT_EQ(compress_result, RESULT_COMPRESS_TOO_FEW_VALUES);
@@ -196,27 +183,27 @@ TEST_F(method_select, ACompressionErrorShowsScreen5WithTheCode) {
 }
 
 TEST_F(method_select, BackKeepsTheChoiceAndANewNextUsesTheNewPaths) {
-    write_bytes(dir / "first.txt", sample_text());
-    write_bytes(dir / "second.bin", sample_binary());
-    std::string out1 = dir.make_dir("out1");
-    std::string out2 = dir.make_dir("out2");
-    HWND screen2 = reach_screen2(dir / "first.txt", out1);
+    write_bytes(dir.path("first.txt"), sample_text());
+    write_bytes(dir.path("second.bin"), sample_binary());
+    std::string out1 = make_dir(dir.path("out1"));
+    std::string out2 = make_dir(dir.path("out2"));
+    HWND screen2 = reach(dir.path("first.txt"), out1, 2);
     press(screen2, ID_HUFFMAN);
     click(screen2, ID_BACK);
     EXPECT_EQ(visible_screens(), std::vector<int>{1});
     EXPECT_EQ(compress_result, NO_RESULT);
-    EXPECT_EQ(reach_screen2(dir / "second.bin", out2), screen2);
+    EXPECT_EQ(reach(dir.path("second.bin"), out2, 2), screen2);
     EXPECT_EQ(checked(screen2, ID_HUFFMAN), BST_CHECKED);
     press(screen2, ID_START);
     EXPECT_EQ(visible_screens(), std::vector<int>{3});
     EXPECT_TRUE(list_dir(out1).empty());
-    EXPECT_EQ(read_bytes(out2 + "\\second.bin.eon"), engine_compressed(dir / "second.bin"));
+    EXPECT_EQ(read_bytes(out2 + "\\second.bin.eon"), engine_compressed(dir.path("second.bin")));
 }
 
 TEST_F(method_select, OtherCommandsAndTheRadioClicksStartNothing) {
-    write_bytes(dir / "in.txt", sample_text());
-    std::string out = dir.make_dir("out");
-    HWND screen2 = reach_screen2(dir / "in.txt", out);
+    write_bytes(dir.path("in.txt"), sample_text());
+    std::string out = make_dir(dir.path("out"));
+    HWND screen2 = reach(dir.path("in.txt"), out, 2);
     press(screen2, ID_HUFFMAN);
     const WPARAM commands[] = {ID_HUFFMAN, ID_LZ77, 1, MAKEWPARAM(ID_START, 1), 6, 0};
     for (WPARAM c : commands) {

@@ -205,8 +205,10 @@ TEST_F(result_screens, ErrorScreensShowTheResultCodeInAtMostFourCharacters) {
     };
     const code_row codes[] = {
         {101, "101"},
+        {108, "108"},
         {200, "200"},
         {202, "202"},
+        {209, "209"},
         {599, "599"},
         {600, "600"},
         {0, "0"},

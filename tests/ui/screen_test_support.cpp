@@ -10,29 +10,9 @@
 
 #include "engine.h"
 
-scratch_dir::scratch_dir() {
-    static int serial = 0;
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof(temp), temp);
-    std::string base = temp;
-    if (!base.empty() && base.back() == '\\') {
-        base.pop_back();
-    }
-    char name[64];
-    std::snprintf(name, sizeof(name), "\\eon-screens-%lu-%d", GetCurrentProcessId(), serial++);
-    root_ = base + name;
-    remove_tree(root_);
-    CreateDirectoryA(root_.c_str(), nullptr);
-}
-
-scratch_dir::~scratch_dir() {
-    remove_tree(root_);
-}
-
-std::string scratch_dir::make_dir(const std::string& name) const {
-    std::string dir = *this / name;
-    CreateDirectoryA(dir.c_str(), nullptr);
-    return dir;
+std::string make_dir(const std::string& path) {
+    CreateDirectoryA(path.c_str(), nullptr);
+    return path;
 }
 
 void write_bytes(const std::string& path, const byte_string& content) {
@@ -80,20 +60,6 @@ std::vector<std::string> list_dir(const std::string& folder) {
     return names;
 }
 
-void remove_tree(const std::string& folder) {
-    for (const std::string& name : list_dir(folder)) {
-        std::string path = folder + "\\" + name;
-        DWORD attributes = GetFileAttributesA(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            remove_tree(path);
-        } else {
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(path.c_str());
-        }
-    }
-    RemoveDirectoryA(folder.c_str());
-}
-
 byte_string sample_text() {
     std::string text;
     for (int line = 0; line < 200; ++line) {
@@ -118,10 +84,24 @@ byte_string sample_binary() {
 }
 
 byte_string engine_compressed(const std::string& input) {
-    scratch_dir reference;
-    std::string out = reference / "reference.eon";
+    scratch_folder reference;
+    std::string out = reference.path("reference.eon");
     EXPECT_EQ(run_operation(input.c_str(), out.c_str(), OP_HUFFMAN_COMPRESS), 0);
     return read_bytes(out);
+}
+
+HWND walked_shell::reach(const std::string& input, const std::string& folder, int screen) {
+    SetWindowTextA(GetDlgItem(screen1, 3), input.c_str());
+    SetWindowTextA(GetDlgItem(screen1, 5), folder.c_str());
+    click(screen1, 8);  // 次へ
+    EXPECT_EQ(visible_screens(), std::vector<int>{screen});
+    return screen_window[screen];
+}
+
+void walked_shell::restart() {
+    shell_reset();
+    ASSERT_EQ(shell_start(GetModuleHandleA(nullptr)), 1);
+    screen1 = screen_window[1];
 }
 
 HANDLE make_drop(const std::vector<std::string>& paths) {

@@ -1,7 +1,8 @@
-// screen_test_support.h -- what the tests of screens 1, 2, 6 and 9 share: scratch
-// folders and files through the ANSI file functions (code page 932 names such as
-// 表 included), a real HDROP, answering Wine's real modal dialogs from a thread
-// timer, and checks of a screen's controls against a table.
+// screen_test_support.h -- what the tests of screens 1, 2, 6 and 9 share: folders
+// and files through the ANSI file functions (code page 932 names such as 表
+// included) inside the tests' scratch folders, a fixture that walks from screen 1
+// with them, a real HDROP, answering Wine's real modal dialogs from a thread timer,
+// and checks of a screen's controls against a table.
 #ifndef EON_TESTS_UI_SCREEN_TEST_SUPPORT_H
 #define EON_TESTS_UI_SCREEN_TEST_SUPPORT_H
 
@@ -9,34 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
 #include "ui_harness.h"
 
 using byte_string = std::string;  // file contents, any bytes
 
-// A fresh folder under the Wine temp folder, removed with its contents (two levels
-// deep) at the end. Paths are code page 932 byte strings.
-class scratch_dir {
-public:
-    scratch_dir();
-    ~scratch_dir();
-    scratch_dir(const scratch_dir&) = delete;
-    scratch_dir& operator=(const scratch_dir&) = delete;
-    const std::string& path() const { return root_; }
-    std::string operator/(const std::string& name) const { return root_ + "\\" + name; }
-    // Makes a subfolder (and returns its path).
-    std::string make_dir(const std::string& name) const;
-
-private:
-    std::string root_;
-};
-
+// Files and folders by code page 932 paths, usually a scratch_folder's path(name),
+// which keeps such names as they are. make_dir makes a folder and answers its path.
+std::string make_dir(const std::string& path);
 void write_bytes(const std::string& path, const byte_string& content);
 byte_string read_bytes(const std::string& path);
 bool exists(const std::string& path);
 // Names in a folder, sorted, without "." and "..".
 std::vector<std::string> list_dir(const std::string& folder);
-// Removes a folder and its files and subfolders' files.
-void remove_tree(const std::string& folder);
 
 // Test inputs: text with many distinct bytes, and every byte value in a mixed order.
 byte_string sample_text();
@@ -44,6 +30,18 @@ byte_string sample_binary();
 // What the engine itself writes for `input` compressed with Huffman (into a
 // temporary file beside nothing the test looks at).
 byte_string engine_compressed(const std::string& input);
+
+// The fixture of the walks that start from screen 1 with real files: a scratch
+// folder, reaching a screen by typing both boxes and pressing 次へ, and starting
+// the wizard afresh within one case.
+class walked_shell : public started_shell {
+protected:
+    // Screen 1 with `input` and `folder` typed, then 次へ: `screen` is expected.
+    HWND reach(const std::string& input, const std::string& folder, int screen);
+    // Ends the wizard and starts it again as a new run of the program does.
+    void restart();
+    scratch_folder dir;
+};
 
 // An HDROP as the shell hands one over (GlobalAlloc, a DROPFILES header, ANSI
 // names, a second zero at the end). The receiver frees it with DragFinish.

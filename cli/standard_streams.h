@@ -1,0 +1,38 @@
+// standard_streams.h -- standard input and output through files: the three
+// descriptors held open, the session's private temporary folder, the spool that gives the engine a
+// named copy of standard input, and the copy of a finished output to standard output.
+#ifndef EON_CLI_STANDARD_STREAMS_H
+#define EON_CLI_STANDARD_STREAMS_H
+
+#include <cstdint>
+#include <string>
+
+// Gives each of descriptors 0-2 that is closed at start the null device, so that no
+// file opened later (an output, the spool) gets it and receives what is meant for
+// that stream, such as the progress line. Called first thing in main.
+void hold_standard_descriptors();
+
+// $TMPDIR, or /tmp when it is not set.
+std::string temp_parent_folder();
+
+// A private folder under temp_parent_folder for the stdin spool and for compressed
+// outputs bound for standard output; made on first use, removed by
+// remove_all_temp_folders. Answers an empty string (errno set) when it cannot be made.
+const std::string& session_temp_folder();
+
+// Answers of spool_stdin besides 0 and errno values (which are positive).
+// clang-format off
+constexpr int COPY_TOO_LARGE = -1;  // standard input reached the limit; the rest is not read
+constexpr int COPY_NO_ROOM   = -2;  // the file system of the session folder is full
+// clang-format on
+
+// Copies standard input into a new file in the session folder, which the caller
+// unlinks when done (the folder goes at exit anyway), stopping once the copy would
+// hold limit bytes and before the folder's file system is full. Answers 0,
+// COPY_TOO_LARGE, COPY_NO_ROOM or errno.
+int spool_stdin(std::string* spool_path, std::int64_t limit);
+
+// Copies a file to standard output and flushes it. Answers 0 or errno.
+int copy_file_to_stdout(const std::string& path);
+
+#endif  // EON_CLI_STANDARD_STREAMS_H
