@@ -18,7 +18,7 @@ render_manual >"$WORK/manual" 2>"$WORK/manual-errors" || echo "groff failed" >>"
 new_case "the sections, in order"
 [ ! -s "$WORK/manual-errors" ] || fail "the page did not render: $(head -3 "$WORK/manual-errors")"
 sections=$(grep -E '^[A-Z][A-Z ]*$' "$WORK/manual" | tr '\n' '/')
-expected="NAME/SYNOPSIS/DESCRIPTION/OPTIONS/EXIT STATUS/RESULT CODES/ENVIRONMENT/FILES/EXAMPLES/SEE ALSO/"
+expected="NAME/SYNOPSIS/DESCRIPTION/OPTIONS/EXIT STATUS/RESULT CODES/ENVIRONMENT/FILES/NOTES/EXAMPLES/SEE ALSO/"
 [ "$sections" = "$expected" ] || fail "sections '$sections', expected '$expected'"
 
 new_case "the page's version is the tool's"
