@@ -32,7 +32,7 @@ struct restore_check {
 // Prepares check for a restore by the tree at root of the header's list code_table,
 // size bytes long, against trailer (nullptr when the file has none). The counts are
 // taken only without a trailer: a correct writer's checksums imply them, and
-// counting costs a quarter of the restore (README, Performance).
+// counting costs 15 to 25% of the restore (docs/performance.md, "The cost of the check").
 void begin_restore_check(restore_check* check, const check_trailer* trailer,
                          const freq_entry code_table[SYMBOL_COUNT], const decode_node* root,
                          std::int64_t size);
