@@ -1,8 +1,11 @@
 // engine_bench.cpp -- throughput of each engine stage on generated inputs, in MB/s
 // of uncompressed data: counting with the tree, encoding, decoding, whole-file
-// compression and decompression, and detection of a large sparse file.
+// compression and decompression (without and with the check trailer), the checks of
+// restored data alone (chunk checksums, or byte counts), and detection of a large
+// sparse file.
 #include "decoder.h"
 #include "encoder.h"
+#include "restore_check.h"
 #include "test_support.h"
 
 #include <benchmark/benchmark.h>
@@ -38,7 +41,7 @@ bytes make_input(input_kind kind) {
 // One folder per run holding each kind's input and eon file, made on first use.
 struct bench_files {
     scratch_folder dir;
-    std::map<int, std::string> plain, packed;
+    std::map<int, std::string> plain, packed, checked;  // checked: with the trailer
     std::map<int, std::int64_t> size;
 };
 
@@ -63,13 +66,18 @@ void prepare(input_kind kind) {
     write_file(f.plain[kind], input);
     operation_options options = quiet();
     run_operation_ex(f.plain[kind].c_str(), f.packed[kind].c_str(), OP_HUFFMAN_COMPRESS, &options);
+    f.checked[kind] = f.plain[kind] + ".checked.eon";
+    options.write_check = true;
+    run_operation_ex(f.plain[kind].c_str(), f.checked[kind].c_str(), OP_HUFFMAN_COMPRESS, &options);
 }
 
+// range(1): 1 writes the check trailer.
 void BM_Compress(benchmark::State& state) {
     input_kind kind = static_cast<input_kind>(state.range(0));
     prepare(kind);
     std::string out = files().dir.path("out.eon");
     operation_options options = quiet();
+    options.write_check = state.range(1) != 0;
     for (auto _ : state) {
         int result = run_operation_ex(files().plain[kind].c_str(), out.c_str(), OP_HUFFMAN_COMPRESS,
                                       &options);
@@ -79,29 +87,32 @@ void BM_Compress(benchmark::State& state) {
     state.SetLabel(kind_names[kind]);
 }
 
+// range(1): 1 restores the file with the trailer (checked by it), 0 the one
+// without (checked by its byte counts).
 void BM_Decompress(benchmark::State& state) {
     input_kind kind = static_cast<input_kind>(state.range(0));
     prepare(kind);
     std::string out = files().dir.path("restored");
+    const std::string& in = state.range(1) != 0 ? files().checked[kind] : files().packed[kind];
     operation_options options = quiet();
     for (auto _ : state) {
-        int result = run_operation_ex(files().packed[kind].c_str(), out.c_str(),
-                                      OP_HUFFMAN_DECOMPRESS, &options);
+        int result = run_operation_ex(in.c_str(), out.c_str(), OP_HUFFMAN_DECOMPRESS, &options);
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(state.iterations() * files().size[kind]);
     state.SetLabel(kind_names[kind]);
 }
 
-// Decoding alone: no output file, only the bit walk.
+// Decoding alone: no output file, only the bit walk and the checks (range(1) as
+// for BM_Decompress).
 void BM_Decode(benchmark::State& state) {
     input_kind kind = static_cast<input_kind>(state.range(0));
     prepare(kind);
+    const std::string& in = state.range(1) != 0 ? files().checked[kind] : files().packed[kind];
     operation_options options = quiet();
     options.discard_output = true;
     for (auto _ : state) {
-        int result = run_operation_ex(files().packed[kind].c_str(), "", OP_HUFFMAN_DECOMPRESS,
-                                      &options);
+        int result = run_operation_ex(in.c_str(), "", OP_HUFFMAN_DECOMPRESS, &options);
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(state.iterations() * files().size[kind]);
@@ -147,6 +158,52 @@ void BM_Encode(benchmark::State& state) {
     state.SetLabel(kind_names[kind]);
 }
 
+// The checks of restored bytes alone, over the input in pieces of a read block as
+// the decoder hands them over: range(1) 1 with a trailer of 1 MiB chunks (XXH3-64 of
+// each chunk; every chunk start at a piece's end), 0 the byte counts.
+void BM_RestoreCheck(benchmark::State& state) {
+    input_kind kind = static_cast<input_kind>(state.range(0));
+    prepare(kind);
+    bytes input = read_file(files().plain[kind]);
+    // A tree with every byte value once (8-bit codes: chunk k starts at bit 8 k MiB),
+    // and a trailer that the input matches.
+    freq_entry list[SYMBOL_COUNT];
+    for (int v = 0; v < SYMBOL_COUNT; ++v) list[v] = {static_cast<std::uint8_t>(v), 1};
+    decode_node tree[TREE_NODES] = {};
+    int root = rebuild_tree(list, tree, nullptr);
+    check_trailer trailer;
+    const unsigned char header[] = "eon;";
+    begin_check_trailer(&trailer, static_cast<std::int64_t>(input.size()), CHECK_CHUNK_BYTES,
+                        header, 4);
+    for (std::uint32_t k = 0; k < trailer.chunk_count; ++k) {
+        std::size_t from = std::size_t(k) * CHECK_CHUNK_BYTES;
+        std::size_t length = input.size() - from < CHECK_CHUNK_BYTES ? input.size() - from
+                                                                     : CHECK_CHUNK_BYTES;
+        set_chunk_entry(&trailer, k, 8 * std::uint64_t(from),
+                        check_hash(input.data() + from, length));
+    }
+    restore_check* check = new restore_check;
+    const std::size_t piece = 256 * 1024;
+    for (auto _ : state) {
+        begin_restore_check(check, state.range(1) != 0 ? &trailer : nullptr, list, &tree[root],
+                            static_cast<std::int64_t>(input.size()));
+        // Chunk starts only at piece ends: 1 MiB chunks, 256 KiB pieces.
+        for (std::size_t at = 0; at < input.size(); at += piece) {
+            std::size_t n = input.size() - at < piece ? input.size() - at : piece;
+            if (check_restored(check, input.data() + at, n, 8 * static_cast<std::int64_t>(at),
+                               8 * static_cast<std::int64_t>(at + n)) != 0) {
+                state.SkipWithError("the check refused its own input");
+            }
+        }
+        // The counts differ (every value was listed once): only the work is measured.
+        benchmark::DoNotOptimize(finish_restore_check(check));
+    }
+    delete check;
+    free_check_trailer(&trailer);
+    state.SetBytesProcessed(state.iterations() * files().size[kind]);
+    state.SetLabel(kind_names[kind]);
+}
+
 void BM_DetectSparse4GiB(benchmark::State& state) {
     std::string path = files().dir.path("sparse");
     write_file(path, to_bytes("eon;1234567890;"));
@@ -158,8 +215,17 @@ void BM_DetectSparse4GiB(benchmark::State& state) {
 
 BENCHMARK(BM_CountAndTree)->DenseRange(TEXT, LONG_CODES)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode)->DenseRange(TEXT, LONG_CODES)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Compress)->DenseRange(TEXT, LONG_CODES)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decode)->DenseRange(TEXT, LONG_CODES)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decompress)->DenseRange(TEXT, LONG_CODES)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compress)
+    ->ArgsProduct({benchmark::CreateDenseRange(TEXT, LONG_CODES, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)
+    ->ArgsProduct({benchmark::CreateDenseRange(TEXT, LONG_CODES, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decompress)
+    ->ArgsProduct({benchmark::CreateDenseRange(TEXT, LONG_CODES, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreCheck)
+    ->ArgsProduct({benchmark::CreateDenseRange(TEXT, LONG_CODES, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetectSparse4GiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -2,7 +2,9 @@
 // no library beyond the engine: the figure for builds that have no Google Benchmark,
 // such as the 32-bit one (g++ -m32). For each file: compress to FILE.eon.bench,
 // decompress that to FILE.bench (both file to file) and decode it without writing,
-// REPS times each; prints the median MB/s of uncompressed data.
+// REPS times each, once without and once with the check trailer (the two in turn);
+// prints the median MB/s of uncompressed data. A file without the trailer is
+// checked by its byte counts, one with it by the trailer's checksums.
 // Usage: eon_throughput [--reps N] FILE...
 #include "engine.h"
 
@@ -16,10 +18,11 @@
 
 namespace {
 
-double seconds_of(const char* in, const char* out, int type, bool discard) {
+double seconds_of(const char* in, const char* out, int type, bool discard, bool check) {
     operation_options options = default_operation_options();
     options.diagnostics = nullptr;
     options.discard_output = discard;
+    options.write_check = check;
     std::remove(out);
     auto start = std::chrono::steady_clock::now();
     int result = run_operation_ex(in, out, type, &options);
@@ -45,11 +48,10 @@ int main(int argc, char** argv) {
         reps = std::atoi(argv[2]);
         first = 3;
     }
-    std::printf("%-40s %10s %10s %10s   (MB/s, median of %d, %d-bit build)\n", "file", "compress",
-                "decompress", "decode", reps, static_cast<int>(sizeof(void*) * 8));
+    std::printf("%-24s %-6s %10s %10s %10s   (MB/s, median of %d, %d-bit build)\n", "file", "check",
+                "compress", "decompress", "decode", reps, static_cast<int>(sizeof(void*) * 8));
     for (int i = first; i < argc; ++i) {
         std::string in = argv[i];
-        std::string packed = in + ".eon.bench";
         std::string restored = in + ".bench";
         std::FILE* f = std::fopen(in.c_str(), "rb");
         if (f == nullptr) {
@@ -59,15 +61,24 @@ int main(int argc, char** argv) {
         std::fseek(f, 0, SEEK_END);
         double size = static_cast<double>(std::ftell(f));
         std::fclose(f);
-        std::vector<double> c, d, k;
+        std::vector<double> c[2], d[2], k[2];
         for (int r = 0; r < reps; ++r) {
-            c.push_back(seconds_of(in.c_str(), packed.c_str(), OP_HUFFMAN_COMPRESS, false));
-            d.push_back(seconds_of(packed.c_str(), restored.c_str(), OP_HUFFMAN_DECOMPRESS, false));
-            k.push_back(seconds_of(packed.c_str(), "", OP_HUFFMAN_DECOMPRESS, true));
+            for (int check = 0; check < 2; ++check) {
+                std::string packed = in + (check ? ".check.eon.bench" : ".eon.bench");
+                c[check].push_back(
+                    seconds_of(in.c_str(), packed.c_str(), OP_HUFFMAN_COMPRESS, false, check));
+                d[check].push_back(seconds_of(packed.c_str(), restored.c_str(),
+                                              OP_HUFFMAN_DECOMPRESS, false, false));
+                k[check].push_back(
+                    seconds_of(packed.c_str(), "", OP_HUFFMAN_DECOMPRESS, true, false));
+            }
         }
-        std::printf("%-40s %10.0f %10.0f %10.0f\n", in.c_str(), size / median(c) / 1e6,
-                    size / median(d) / 1e6, size / median(k) / 1e6);
-        std::remove(packed.c_str());
+        for (int check = 0; check < 2; ++check) {
+            std::printf("%-24s %-6s %10.0f %10.0f %10.0f\n", in.c_str(), check ? "yes" : "no",
+                        size / median(c[check]) / 1e6, size / median(d[check]) / 1e6,
+                        size / median(k[check]) / 1e6);
+            std::remove((in + (check ? ".check.eon.bench" : ".eon.bench")).c_str());
+        }
         std::remove(restored.c_str());
     }
     return 0;

@@ -59,11 +59,13 @@ int for_each_file(const std::string& argument, const cli_options& options, file_
 operation_options engine_options(const cli_options& options, void* progress_context);
 
 // Where one engine call puts its output: into output_path, into stream (restoring
-// only), or nowhere (discard: restoring only, decode and check).
+// only), or nowhere (discard: restoring only, decode and check); and where the
+// engine tells what it found beyond its result (report: nullptr for nowhere).
 struct engine_output {
     const char* path;
     std::FILE* stream;
     bool discard;
+    operation_report* report;
 };
 
 // Runs one compression or restoration (operation) of input with the run's progress

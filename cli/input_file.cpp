@@ -128,6 +128,7 @@ operation_options engine_options(const cli_options& options, void* progress_cont
     engine.progress_context = progress_context;
     engine.discard_output = false;
     engine.utf8_paths = true;
+    engine.write_check = options.write_check;
     return engine;
 }
 
@@ -142,6 +143,7 @@ int run_with_progress(const input_file& input, const cli_options& options, int o
     engine.discard_output = output.discard;
     std::string input_path = system_path(input.path);
     std::string output_path = system_path(output.path);
+    engine.report = output.report;
     errno = 0;
     int result = run_operation_ex(input_path.c_str(), output_path.c_str(), operation, &engine);
     int error_number = errno;

@@ -37,10 +37,12 @@ static const result_text RESULT_TEXTS[] = {
     {RESULT_DECOMPRESS_NO_LIST, "no frequency list to rebuild the code tree from (internal error)"},
     {RESULT_DECOMPRESS_NO_ROOT, "no code tree to decode with (internal error)"},
     {RESULT_DECOMPRESS_CREATE_FAILED, "cannot create the restored file"},
-    {RESULT_DECOMPRESS_DAMAGED, "damaged: the header is not a valid eon header"},
+    {RESULT_DECOMPRESS_DAMAGED, "damaged: the header or its check trailer is not valid"},
     {RESULT_DECOMPRESS_TRUNCATED, "truncated: the bit stream ends too early"},
     {RESULT_DECOMPRESS_WRITE_FAILED, "writing the restored file failed"},
     {RESULT_DECOMPRESS_SAME_FILE, "the restored file would replace the eon file itself"},
+    {RESULT_DECOMPRESS_CHECK_FAILED,
+     "check failed: the restored data does not match the file's check"},
     {RESULT_DECOMPRESS_OUT_OF_MEMORY, "not enough memory to restore"},
     {RESULT_DETECT_OPEN_FAILED, "cannot open the file to tell its kind"},
     {RESULT_DETECT_EMPTY, "the file is empty (or could not be read)"},
@@ -151,4 +153,10 @@ int report_errno(const std::string& file, const std::string& what, int error_num
 int report_warning(const std::string& file, const std::string& message) {
     print_text(stderr, "eon: %s: %s\n", printable_name(file).c_str(), message.c_str());
     return EXIT_STATUS_WARNING;
+}
+
+int report_ignored_bytes(const std::string& file, long long count, bool quiet) {
+    if (quiet) return EXIT_STATUS_WARNING;
+    return report_warning(file, std::to_string(count) + (count == 1 ? " byte" : " bytes") +
+                                    " after the compressed data ignored");
 }

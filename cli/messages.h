@@ -42,4 +42,8 @@ int report_errno(const std::string& file, const std::string& what, int error_num
 // Writes "eon: FILE: message" to stderr; answers EXIT_STATUS_WARNING.
 int report_warning(const std::string& file, const std::string& message);
 
+// "eon: FILE: N bytes after the compressed data ignored", unless quiet (-q); answers
+// EXIT_STATUS_WARNING either way, as gzip does for trailing garbage.
+int report_ignored_bytes(const std::string& file, long long count, bool quiet);
+
 #endif  // EON_CLI_MESSAGES_H

@@ -30,13 +30,16 @@ static const char HELP_TEXT[] =
     "Operation:\n"
     "  -d, --decompress       restore eon files\n"
     "  -t, --test             decode each eon FILE fully and write nothing; say 'ok'\n"
-    "                         or what is wrong with it (truncated, damaged)\n"
+    "                         or what is wrong with it (truncated, damaged, check\n"
+    "                         failed)\n"
     "  -l, --list             one line per eon FILE: compressed size, uncompressed\n"
     "                         size, space saved (in percent of the uncompressed\n"
     "                         size; negative when the eon file is the larger),\n"
-    "                         distinct byte values, status (ok, truncated(205) or\n"
+    "                         distinct byte values, check (yes: the file carries\n"
+    "                         a check), status (ok, truncated(205) or\n"
     "                         damaged(204)), name; then a totals line when there\n"
-    "                         are several; reads only the header\n"
+    "                         are several; reads only the header and the check,\n"
+    "                         not the compressed data\n"
     "      --detect           print 'FILE: KIND' per file, KIND being plain, eon\n"
     "                         or 0e2\n"
     "  -r, --recursive        work on every regular file below each folder given as\n"
@@ -62,9 +65,12 @@ static const char HELP_TEXT[] =
     "                         it to a terminal\n"
     "      --rm               remove each input once its output is complete\n"
     "                         (not with -c); an input that was replaced or changed\n"
-    "                         meanwhile is kept, with a warning\n"
+    "                         meanwhile is kept, with a warning, and so is an eon\n"
+    "                         file with bytes after its compressed data\n"
     "  -k, --keep             keep the inputs (the default); of -k and --rm the one\n"
     "                         given last counts\n"
+    "      --no-check         compress without the check: the eon file then ends\n"
+    "                         with its bit stream, as the wizard writes it\n"
     "      --diagnostics      let the engine write its own diagnostic texts to\n"
     "                         standard output (off otherwise); reports then go to\n"
     "                         standard error; not when standard output carries\n"
@@ -72,7 +78,8 @@ static const char HELP_TEXT[] =
     "\n"
     "Messages:\n"
     "  -q, --quiet            no 'ok' lines, no list heading, no progress line\n"
-    "                         (unless --progress): errors and warnings only\n"
+    "                         (unless --progress), no line for bytes ignored after\n"
+    "                         the compressed data: errors and warnings only\n"
     "  -v, --verbose          sizes, ratio and MB/s per file: a summary line on\n"
     "                         standard error after compressing or restoring, or\n"
     "                         in the 'ok' line of -t\n"
@@ -92,6 +99,16 @@ static const char HELP_TEXT[] =
     "data is never read from a terminal, nor other data without -f. On a terminal,\n"
     "work that lasts more than about a second shows a progress line on standard\n"
     "error.\n"
+    "\n"
+    "The check: eon writes after each file's bit stream a trailer holding the XXH3-64\n"
+    "checksum of every MiB of the data and of the header, and where each MiB's codes\n"
+    "start; -d and -t verify it as they decode (result 208 when the data does not\n"
+    "match, 204 when the header or the trailer itself is damaged). Readers that know\n"
+    "nothing of it stop before it. Files without it (--no-check, the wizard's) are\n"
+    "checked only by the header's byte counts, which catch most damage but not all\n"
+    "(such as two bytes swapped). The check finds accidental damage, not deliberate\n"
+    "changes. Bytes after the compressed data and its trailer are ignored with a\n"
+    "warning: 'eon: FILE: N bytes after the compressed data ignored' (exit status 2).\n"
     "\n"
     "Errors read 'eon: FILE: message (result NNN)', NNN being the engine's result\n"
     "code when the engine answered one; a FILE with control characters in its name\n"
@@ -115,7 +132,15 @@ static const char HELP_TEXT[] =
     "                         (default 1000)\n";
 
 // Long options without a short form get codes above the byte range.
-enum { OPT_OUTPUT_DIR = 256, OPT_RM, OPT_DETECT, OPT_DIAGNOSTICS, OPT_PROGRESS, OPT_NO_PROGRESS };
+enum {
+    OPT_OUTPUT_DIR = 256,
+    OPT_RM,
+    OPT_DETECT,
+    OPT_DIAGNOSTICS,
+    OPT_PROGRESS,
+    OPT_NO_PROGRESS,
+    OPT_NO_CHECK
+};
 
 static const option LONG_OPTIONS[] = {
     {"decompress", no_argument, nullptr, 'd'},
@@ -124,6 +149,7 @@ static const option LONG_OPTIONS[] = {
     {"stdout", no_argument, nullptr, 'c'},
     {"force", no_argument, nullptr, 'f'},
     {"rm", no_argument, nullptr, OPT_RM},
+    {"no-check", no_argument, nullptr, OPT_NO_CHECK},
     {"keep", no_argument, nullptr, 'k'},
     {"recursive", no_argument, nullptr, 'r'},
     {"test", no_argument, nullptr, 't'},
@@ -260,6 +286,7 @@ int parse_arguments(int argc, char** argv, cli_options* options) {
         case 'c': options->to_stdout = true; break;
         case 'f': options->force = true; break;
         case OPT_RM: options->remove_input = true; break;
+        case OPT_NO_CHECK: options->write_check = false; break;
         case 'k': options->remove_input = false; break;
         case 'r': options->recursive = true; break;
         case OPT_DIAGNOSTICS: options->diagnostics = true; break;

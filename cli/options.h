@@ -31,6 +31,7 @@ struct cli_options {
     bool remove_input = false;          // --rm; -k clears it (the later one counts)
     bool recursive = false;             // -r: walk folders given as FILE
     bool diagnostics = false;           // --diagnostics: engine texts to stdout
+    bool write_check = true;            // off with --no-check: no check trailer written
     bool quiet = false;                 // -q
     bool verbose = false;               // -v
     progress_choice progress = progress_choice::automatic;

@@ -143,10 +143,10 @@ long read_descriptor(int descriptor, void* buffer, std::size_t bytes);
 long write_descriptor(int descriptor, const void* buffer, std::size_t bytes);
 int close_descriptor(int descriptor);  // 0 or errno
 
-// The errno of a write to a stream or descriptor that has just failed with
-// error_number: as given on POSIX; on Windows EPIPE where the system says that the
-// reader of a pipe has gone, for which the C runtime says EINVAL.
-int write_failure_errno(int error_number);
+// The errno of a write to descriptor (or a stream on it) that has just failed with
+// error_number: as given on POSIX; on Windows EPIPE where the reader of a pipe has
+// gone, for which the C runtime says EINVAL.
+int write_failure_errno(int descriptor, int error_number);
 
 // ---- The process and its streams ----------------------------------------------------
 

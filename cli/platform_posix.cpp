@@ -198,7 +198,8 @@ long write_descriptor(int descriptor, const void* buffer, std::size_t bytes) {
     return static_cast<long>(write(descriptor, buffer, bytes));
 }
 
-int write_failure_errno(int error_number) {
+int write_failure_errno(int descriptor, int error_number) {
+    (void)descriptor;
     return error_number;
 }
 

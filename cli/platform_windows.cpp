@@ -606,15 +606,20 @@ long read_descriptor(int descriptor, void* buffer, std::size_t bytes) {
 
 long write_descriptor(int descriptor, const void* buffer, std::size_t bytes) {
     long wrote = _write(descriptor, buffer, static_cast<unsigned>(bytes));
-    if (wrote < 0) errno = write_failure_errno(errno);
+    if (wrote < 0) errno = write_failure_errno(descriptor, errno);
     return wrote;
 }
 
-int write_failure_errno(int error_number) {
+int write_failure_errno(int descriptor, int error_number) {
     DWORD error = GetLastError();
-    bool reader_gone = error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
-                       error == ERROR_PIPE_NOT_CONNECTED;
-    return reader_gone && error_number == EINVAL ? EPIPE : error_number;
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED) {
+        return EPIPE;
+    }
+    // The system's own answer may be gone by now (the engine closes its files after a
+    // failed write); for a pipe the C runtime's EINVAL stands for a reader that has gone.
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    bool pipe = handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_PIPE;
+    return pipe && error_number == EINVAL ? EPIPE : error_number;
 }
 
 int close_descriptor(int descriptor) {

@@ -1,5 +1,6 @@
 // read_actions.cpp -- the modes that write no file: -t decodes fully and discards
-// the output, -l reads only the header, --detect asks the engine for the kind.
+// the output, -l reads only the header and the check trailer, --detect asks the
+// engine for the kind.
 #include "actions.h"
 
 #include "interrupt_cleanup.h"
@@ -23,9 +24,10 @@ static int test_opened(const input_file& input, const cli_options& options) {
     if (status != 0) {
         return status;
     }
+    operation_report report = {};
     double seconds = 0;
     int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
-                                   {"", nullptr, /* discard */ true}, 0, &seconds);
+                                   {"", nullptr, /* discard */ true, &report}, 0, &seconds);
     if (result != RESULT_OK) {
         return report_result(input.name, result);
     }
@@ -41,14 +43,22 @@ static int test_opened(const input_file& input, const cli_options& options) {
     } else if (!options.quiet) {
         print_text(report_stream(options), "%s: ok\n", input.name.c_str());
     }
-    return EXIT_STATUS_OK;
+    // The data passed every check; what lies around it may still tell of damage.
+    status = EXIT_STATUS_OK;
+    if (report.fill_bits_nonzero) {
+        status = report_warning(input.name, "the fill bits after the last code are not 0");
+    }
+    if (report.ignored_bytes > 0) {
+        status = report_ignored_bytes(input.name, report.ignored_bytes, options.quiet);
+    }
+    return status;
 }
 
 static void print_list_heading(const cli_options& options) {
     static bool printed = false;
     if (!printed && !options.quiet) {
-        print_text(report_stream(options), "%12s %12s %7s %6s  %-14s %s\n", "compressed",
-                   "uncompressed", "saved", "values", "status", "name");
+        print_text(report_stream(options), "%12s %12s %7s %6s %5s  %-14s %s\n", "compressed",
+                   "uncompressed", "saved", "values", "check", "status", "name");
     }
     printed = true;
 }
@@ -90,15 +100,18 @@ static int list_opened(const input_file& input, const cli_options& options) {
         // The header was read, so every field is known (also when the stream is short).
         char saved[24];
         format_saved(info.file_bytes, info.uncompressed_size, saved, sizeof saved);
-        print_text(out, "%12lld %12lld %7s %6d  %-14s %s\n",
+        // A truncated file's end is not where its trailer would be: no check to show.
+        const char* check = result != RESULT_OK ? "-" : info.has_check ? "yes" : "no";
+        print_text(out, "%12lld %12lld %7s %6d %5s  %-14s %s\n",
                    static_cast<long long>(info.file_bytes),
                    static_cast<long long>(info.uncompressed_size), saved, info.distinct_values,
-                   status_word(result).c_str(), input.name.c_str());
+                   check, status_word(result).c_str(), input.name.c_str());
         totals.compressed += info.file_bytes;
         totals.uncompressed += info.uncompressed_size;
     } else {
-        print_text(out, "%12lld %12s %7s %6s  %-14s %s\n", static_cast<long long>(input.info.size),
-                   "-", "-", "-", status_word(result).c_str(), input.name.c_str());
+        print_text(out, "%12lld %12s %7s %6s %5s  %-14s %s\n",
+                   static_cast<long long>(input.info.size), "-", "-", "-", "-",
+                   status_word(result).c_str(), input.name.c_str());
     }
     ++totals.rows;
     // The row says what is wrong; the status says that something is.
@@ -122,9 +135,9 @@ void list_totals(const cli_options& options) {
     }
     char saved[24];
     format_saved(totals.compressed, totals.uncompressed, saved, sizeof saved);
-    print_text(report_stream(options), "%12lld %12lld %7s %6s  %-14s %s\n",
+    print_text(report_stream(options), "%12lld %12lld %7s %6s %5s  %-14s %s\n",
                static_cast<long long>(totals.compressed),
-               static_cast<long long>(totals.uncompressed), saved, "-", "-", "(totals)");
+               static_cast<long long>(totals.uncompressed), saved, "-", "-", "-", "(totals)");
 }
 
 int test_file(const file_argument& argument, const cli_options& options) {

@@ -154,11 +154,12 @@ static int report_failed_run(const input_file& input, int result, int error_numb
 // went out before a failure cannot be taken back, but the failure still answers its
 // code.
 static int restore_to_stdout(const input_file& input, const cli_options& options) {
+    operation_report report = {};
     double seconds = 0;
     int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
-                                   {"", stdout, /* discard */ false}, 0, &seconds);
+                                   {"", stdout, /* discard */ false, &report}, 0, &seconds);
     if (result == RESULT_DECOMPRESS_WRITE_FAILED && std::ferror(stdout)) {
-        int error_number = write_failure_errno(errno);
+        int error_number = write_failure_errno(STANDARD_OUTPUT_DESCRIPTOR, errno);
         exit_if_reader_gone(error_number);
         // Dropped, so that the end of the run does not report the same failure again.
         discard_buffered_output(stdout);
@@ -177,6 +178,9 @@ static int restore_to_stdout(const input_file& input, const cli_options& options
         read_header_info(input, &info);
         print_summary(input, "(stdout)", static_cast<double>(input.info.size),
                       static_cast<double>(info.uncompressed_size), seconds, false);
+    }
+    if (report.ignored_bytes > 0) {
+        return report_ignored_bytes(input.name, report.ignored_bytes, options.quiet);
     }
     return EXIT_STATUS_OK;
 }
@@ -200,10 +204,11 @@ static int write_staged(const input_file& input, const cli_options& options, int
         return report_output_folder_failure(folder, error_number);
     }
 
+    operation_report report = {};
     double seconds = 0;
-    int result = run_with_progress(input, options, operation,
-                                   {staged.temp_path.c_str(), nullptr, /* discard */ false},
-                                   shown_total, &seconds);
+    int result = run_with_progress(
+        input, options, operation,
+        {staged.temp_path.c_str(), nullptr, /* discard */ false, &report}, shown_total, &seconds);
     error_number = errno;
     if (result != RESULT_OK) {
         discard_staged_output(&staged);
@@ -235,6 +240,10 @@ static int write_staged(const input_file& input, const cli_options& options, int
     if (options.verbose) {
         print_summary(input, output_name, static_cast<double>(input.info.size),
                       static_cast<double>(written.size), seconds, compressing);
+    }
+    // Bytes after the compressed data were not restored: the input keeps them.
+    if (report.ignored_bytes > 0) {
+        return report_ignored_bytes(input.name, report.ignored_bytes, options.quiet);
     }
     if (!options.remove_input || input.from_stdin) {
         return EXIT_STATUS_OK;

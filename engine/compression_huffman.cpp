@@ -16,8 +16,10 @@ void empty_output(const char* output_path, bool utf8_path) {
 
 int compression_huffman(const char* input_path, const char* output_path,
                         operation_context* context) {
-    operation_context plain = {stdout, nullptr, nullptr, false, nullptr, 0, 0, false};
+    operation_context plain = make_operation_context(nullptr);
     if (context == nullptr) context = &plain;
+    operation_report own;
+    operation_report* report = begin_report(context, &own);
     // Opening the output for writing would destroy the input when both are one file.
     bool utf8 = context->utf8_paths;
     if (paths_name_same_file(input_path, output_path, utf8)) return RESULT_COMPRESS_SAME_FILE;
@@ -64,5 +66,6 @@ int compression_huffman(const char* input_path, const char* output_path,
     int closed = std::fclose(output);
     if (status == 0 && closed != 0) status = RESULT_COMPRESS_WRITE_FAILED;
     if (status != 0) empty_output(output_path, utf8);
+    report->check_present = status == 0 && context->write_check;
     return status;
 }

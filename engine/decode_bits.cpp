@@ -18,6 +18,7 @@
 #include "allocation.h"
 #include "decode_regions.h"
 #include "decoder.h"
+#include "restore_check.h"
 
 #include <cassert>
 #include <cstring>
@@ -26,18 +27,32 @@ namespace {
 
 constexpr int IN_SLACK = 8;  // zero bytes after the read block for the word loads
 
+// Where decoding pauses next: at count, or earlier at the chunk start where the
+// check wants to see the decoder's bit position.
+std::int64_t stop_for(std::int64_t count, const restore_check* check) {
+    if (check == nullptr) return count;
+    std::int64_t boundary = next_check_boundary(check);
+    return boundary < count ? boundary : count;
+}
+
 // The translation of the input, block by block, up to count bytes.
 int translate_bytes(std::FILE* input, std::FILE* output, std::int64_t count,
                     const unsigned char byte_map[SYMBOL_COUNT], unsigned char* in_block,
-                    unsigned char* out_block, operation_context* context) {
+                    unsigned char* out_block, operation_context* context, restore_check* check) {
     std::int64_t produced = 0;
     while (produced < count) {
-        std::int64_t wanted = count - produced;
+        std::int64_t wanted = stop_for(count, check) - produced;
         if (wanted > IO_BLOCK_BYTES) wanted = IO_BLOCK_BYTES;
         std::size_t want = static_cast<std::size_t>(wanted);
         std::size_t got = std::fread(in_block, 1, want, input);
         if (got == 0) return RESULT_DECOMPRESS_TRUNCATED;
         for (std::size_t i = 0; i < got; ++i) out_block[i] = byte_map[in_block[i]];
+        // Every code is one byte: the bit position is 8 per byte.
+        if (check != nullptr &&
+            check_restored(check, out_block, got, 8 * produced,
+                           8 * (produced + static_cast<std::int64_t>(got))) != 0) {
+            return RESULT_DECOMPRESS_CHECK_FAILED;
+        }
         if (output != nullptr && std::fwrite(out_block, 1, got, output) != got) {
             return RESULT_DECOMPRESS_WRITE_FAILED;
         }
@@ -47,18 +62,26 @@ int translate_bytes(std::FILE* input, std::FILE* output, std::int64_t count,
     return 0;
 }
 
-// The read side of the decoder: one block, refilled from the file.
+// The read side of the decoder: one block, refilled from the file. block_base is
+// the stream offset of block[0], so that a cursor also tells its bit in the stream.
 struct bit_reader {
     std::FILE* input;
     unsigned char* block;
     unsigned char* in_end;
     bool at_end;
     cursor c;
+    std::int64_t block_base;
 };
+
+// The stream bit where the cursor's next code starts.
+std::int64_t stream_bit(const bit_reader& r) {
+    return (r.block_base + (r.c.in_next - r.block)) * 8 - static_cast<std::int64_t>(r.c.bit_count);
+}
 
 // Keeps the unread bytes and appends more from the file; at the end of the input
 // (or a read error) sets at_end.
 void top_up(bit_reader* r) {
+    r->block_base += r->c.in_next - r->block;
     std::size_t kept = static_cast<std::size_t>(r->in_end - r->c.in_next);
     std::memmove(r->block, r->c.in_next, kept);
     std::size_t got = std::fread(r->block + kept, 1, IO_BLOCK_BYTES - kept, r->input);
@@ -89,42 +112,52 @@ int decode_plain(bit_reader* r, const decode_node* root) {
 
 }  // namespace
 
-std::int64_t stream_bytes_for(const decode_node* root, const freq_entry code_table[SYMBOL_COUNT]) {
+void code_lengths(const decode_node* root, int length_of[SYMBOL_COUNT]) {
     // Depth-first walk with an explicit stack: the tree has at most 511 nodes.
     struct pending {
         const decode_node* node;
         int depth;
     };
     pending stack[TREE_NODES];
-    int depth_of[SYMBOL_COUNT] = {0};
+    for (int v = 0; v < SYMBOL_COUNT; ++v) length_of[v] = 0;
     int top = 0;
     stack[top++] = {root, 0};
     while (top > 0) {
         pending p = stack[--top];
         if (is_leaf(p.node)) {
-            depth_of[p.node->symbol] = p.depth;
+            length_of[p.node->symbol] = p.depth;
             continue;
         }
         if (top + 2 > TREE_NODES) break;
         if (p.node->child0 != nullptr) stack[top++] = {p.node->child0, p.depth + 1};
         if (p.node->child1 != nullptr) stack[top++] = {p.node->child1, p.depth + 1};
     }
+}
+
+std::int64_t stream_bits_for(const decode_node* root, const freq_entry code_table[SYMBOL_COUNT]) {
+    int length_of[SYMBOL_COUNT];
+    code_lengths(root, length_of);
     std::int64_t bits = 0;
     for (int i = 0; i < SYMBOL_COUNT && code_table[i].frequency > 0; ++i) {
-        bits += static_cast<std::int64_t>(code_table[i].frequency) * depth_of[code_table[i].symbol];
+        bits += static_cast<std::int64_t>(code_table[i].frequency) *
+                length_of[code_table[i].symbol];
     }
-    return (bits + 7) / 8;
+    return bits;
+}
+
+std::int64_t stream_bytes_for(const decode_node* root, const freq_entry code_table[SYMBOL_COUNT]) {
+    return (stream_bits_for(root, code_table) + 7) / 8;
 }
 
 int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, std::int32_t count,
-                operation_context* context, bool plain_only) {
+                operation_context* context, bool plain_only, restore_check* check) {
     if (root == nullptr) return -1;
 
     int status = 0;
     decode_table* table = static_cast<decode_table*>(engine_alloc(sizeof(decode_table)));
     unsigned char* in_block = static_cast<unsigned char*>(engine_alloc(IO_BLOCK_BYTES + IN_SLACK));
     unsigned char* out_block = static_cast<unsigned char*>(engine_alloc(IO_BLOCK_BYTES));
-    bit_reader r = {input, in_block, in_block, false, {in_block, 0, 0}};
+    bit_reader r = {input, in_block, in_block, false, {in_block, 0, 0}, 0};
     region_buffers* buffers = nullptr;
     bool fast = false;
     bool regions = false;
@@ -137,7 +170,7 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
     fast = !plain_only && table_can_decode(root);
     if (fast && build_byte_map(table->byte_map, root)) {
         status = translate_bytes(input, output, count, table->byte_map, in_block, out_block,
-                                 context);
+                                 context, check);
         goto release;
     }
     if (fast) build_table(table, root);
@@ -165,10 +198,18 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
             failed_windows = kept_all ? 0 : failed_windows + 1;
             regions = failed_windows < MAX_FAILED_WINDOWS;
             std::int64_t done = 0;
-            for (int k = 0; k < REGIONS; ++k) {
+            std::int64_t base_bit = r.block_base * 8;
+            for (int k = 0; k < REGIONS && status == 0; ++k) {
                 std::size_t length = slices[k].to - slices[k].from;
+                const unsigned char* slice = buffers->out[k] + slices[k].from;
+                if (check != nullptr && length > 0 &&
+                    check_restored(check, slice, length, base_bit + slices[k].from_bit,
+                                   base_bit + slices[k].to_bit) != 0) {
+                    status = RESULT_DECOMPRESS_CHECK_FAILED;
+                    break;
+                }
                 if (output != nullptr && length > 0 &&
-                    std::fwrite(buffers->out[k] + slices[k].from, 1, length, output) != length) {
+                    std::fwrite(slice, 1, length, output) != length) {
                     status = RESULT_DECOMPRESS_WRITE_FAILED;
                 }
                 done += static_cast<std::int64_t>(length);
@@ -179,6 +220,9 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
             if (status != 0) break;
             continue;
         }
+        // Here a block ends where the check wants to see the bit position.
+        wanted = stop_for(count, check) - produced;
+        std::int64_t start_bit = stream_bit(r);
         unsigned char* out_next = out_block;
         unsigned char* out_limit = out_block + (wanted < IO_BLOCK_BYTES ? wanted : IO_BLOCK_BYTES);
         while (out_next < out_limit) {
@@ -194,6 +238,17 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
             *out_next++ = static_cast<unsigned char>(symbol);
         }
         std::size_t done = static_cast<std::size_t>(out_next - out_block);
+        // Where the input ended inside a code, the piece ends after its last whole code;
+        // its whole chunks are still checked, so that damage is told from a short file
+        // by what comes first in the data.
+        if (check != nullptr) {
+            std::int64_t end_bit = status == 0 ? stream_bit(r)
+                                               : start_bit + restored_bits(check, out_block, done);
+            if (check_restored(check, out_block, done, start_bit, end_bit) != 0) {
+                status = RESULT_DECOMPRESS_CHECK_FAILED;
+                break;
+            }
+        }
         if (output != nullptr && std::fwrite(out_block, 1, done, output) != done) {
             status = RESULT_DECOMPRESS_WRITE_FAILED;
         }

@@ -13,6 +13,12 @@ inline std::size_t bit_position(const cursor& c, const unsigned char* base) {
     return static_cast<std::size_t>(c.in_next - base) * 8 - c.bit_count;
 }
 
+// The same, signed: after a refill of the block, the cursor may still hold bits of
+// bytes before it.
+inline std::int64_t signed_bit_position(const cursor& c, const unsigned char* base) {
+    return static_cast<std::int64_t>(c.in_next - base) * 8 - static_cast<std::int64_t>(c.bit_count);
+}
+
 // One code, alone.
 inline void decode_one(cursor& c, const decode_table& table, unsigned char*& out) {
     refill(c);
@@ -105,6 +111,7 @@ bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* 
     // Synchronise: region k decodes code by code until it starts a code where
     // region k + 1 recorded one.
     slices[0].from = 0;
+    slices[0].from_bit = signed_bit_position(c, block);
     for (int k = 0; k + 1 < REGIONS; ++k) {
         const std::uint32_t* starts = buffers.starts[k + 1];
         int j = 0;
@@ -119,14 +126,17 @@ bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* 
         // in_end, and within the region's buffer.
         assert(at[k].in_next + WORD_BYTES <= in_end + ROUND_IN_BYTES);
         assert(slices[k].to <= REGION_OUT_BYTES);
+        slices[k].to_bit = signed_bit_position(at[k], block);
         if (j == SYNC_CODES) {
-            for (int rest = k + 1; rest < REGIONS; ++rest) slices[rest] = {0, 0};
+            for (int rest = k + 1; rest < REGIONS; ++rest) slices[rest] = {0, 0, 0, 0};
             c = at[k];
             return false;
         }
         slices[k + 1].from = static_cast<std::size_t>(j);  // one byte per recorded code
+        slices[k + 1].from_bit = starts[j];
     }
     slices[REGIONS - 1].to = static_cast<std::size_t>(out[REGIONS - 1] - buffers.out[REGIONS - 1]);
+    slices[REGIONS - 1].to_bit = signed_bit_position(at[REGIONS - 1], block);
     c = at[REGIONS - 1];
     return true;
 }

@@ -55,9 +55,12 @@ struct region_buffers {
     std::uint32_t starts[REGIONS][SYNC_CODES];  // recorded code starts, bits from the block
 };
 
-// A decoded slice of one region: out[from, to) is exact output.
+// A decoded slice of one region: out[from, to) is exact output, whose codes lie at
+// bits [from_bit, to_bit) counted from the block's first bit (negative where the
+// first codes came from bits the cursor still held of bytes before the block).
 struct region_slice {
     std::size_t from, to;
+    std::int64_t from_bit, to_bit;
 };
 
 // Each region's share holds the codes whose starts it records, so that they start

@@ -54,18 +54,29 @@ int parse_eon_header(const unsigned char* head, std::size_t head_bytes,
 int rebuild_tree(const freq_entry* code_table, decode_node huffman_tree[TREE_NODES],
                  std::FILE* diagnostics = stdout);
 
-// Number of bit-stream bytes that the list's frequencies call for with the tree at
-// root: the sum of frequency times code length, in whole bytes.
+// The code length of every byte value in the tree at root, by byte value (0 for a
+// value without a leaf).
+void code_lengths(const decode_node* root, int length_of[SYMBOL_COUNT]);
+
+// Number of bit-stream bits that the list's frequencies call for with the tree at
+// root: the sum of frequency times code length; and the same in whole bytes.
+std::int64_t stream_bits_for(const decode_node* root, const freq_entry code_table[SYMBOL_COUNT]);
 std::int64_t stream_bytes_for(const decode_node* root, const freq_entry code_table[SYMBOL_COUNT]);
+
+struct restore_check;  // restore_check.h
 
 // Decodes count bytes from input (positioned at the first bit-stream byte) by the
 // tree at root and writes them to output (nullptr: decode and check, write nothing).
 // plain_only walks the tree bit by bit throughout (the reference for the fast path).
-// Answers 0, -1 when root is nullptr (nothing read or written),
-// RESULT_DECOMPRESS_TRUNCATED when the input ends (or fails) before count bytes,
-// RESULT_DECOMPRESS_WRITE_FAILED, or RESULT_DECOMPRESS_OUT_OF_MEMORY when the table or
-// the blocks cannot be had (nothing read or written then).
+// check (nullptr: none) is given every piece of output before it is written, with
+// the stream bits where its codes start and end. Answers 0, -1 when root is nullptr
+// (nothing read or written), RESULT_DECOMPRESS_TRUNCATED when the input ends (or
+// fails) before count bytes, RESULT_DECOMPRESS_CHECK_FAILED when check refused a
+// piece (it is not written), RESULT_DECOMPRESS_WRITE_FAILED, or
+// RESULT_DECOMPRESS_OUT_OF_MEMORY when the table or the blocks cannot be had (nothing
+// read or written then).
 int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, std::int32_t count,
-                operation_context* context = nullptr, bool plain_only = false);
+                operation_context* context = nullptr, bool plain_only = false,
+                restore_check* check = nullptr);
 
 #endif  // EON_DECODER_H

@@ -1,10 +1,13 @@
 // decompression_huffman.cpp -- the decompression driver: reads and checks the eon
-// header, writes the diagnostic table, rebuilds the tree and decodes the bit stream
-// into a temporary file beside the output, which takes the output's place only once
-// the whole file has been restored.
+// header, writes the diagnostic table, rebuilds the tree, finds and verifies a check
+// trailer after the stream, and decodes the bit stream, checked as it comes, into a
+// temporary file beside the output, which takes the output's place only once the
+// whole file has been restored and has passed every check.
 #include "allocation.h"
+#include "check_trailer.h"
 #include "decoder.h"
 #include "fs_helper.h"
+#include "restore_check.h"
 
 namespace {
 
@@ -19,22 +22,23 @@ void write_list_table(std::FILE* diagnostics, const freq_entry code_table[SYMBOL
     }
 }
 
-// Reads the file's first bytes and parses its header; answers 0 or a result code.
-int read_header(std::FILE* input, freq_entry code_table[SYMBOL_COUNT], eon_header* header) {
-    unsigned char* head = static_cast<unsigned char*>(engine_alloc(HEADER_READ_BYTES));
+// Reads the file's first bytes into head (HEADER_READ_BYTES) and parses its header;
+// answers 0 or a result code.
+int read_header(std::FILE* input, unsigned char* head, freq_entry code_table[SYMBOL_COUNT],
+                eon_header* header) {
     if (head == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
     std::size_t got = std::fread(head, 1, HEADER_READ_BYTES, input);
-    int status = parse_eon_header(head, got, code_table, header);
-    engine_free(head);
-    return status;
+    return parse_eon_header(head, got, code_table, header);
 }
 
 }  // namespace
 
 int decompression_huffman(const char* input_path, const char* output_path,
                           operation_context* context) {
-    operation_context plain = {stdout, nullptr, nullptr, false, nullptr, 0, 0, false};
+    operation_context plain = make_operation_context(nullptr);
     if (context == nullptr) context = &plain;
+    operation_report own;
+    operation_report* report = begin_report(context, &own);
     bool writing = !context->discard_output;
     std::FILE* stream = writing ? context->output_stream : nullptr;
     bool utf8 = context->utf8_paths;
@@ -57,7 +61,12 @@ int decompression_huffman(const char* input_path, const char* output_path,
     std::FILE* output = nullptr;
     int root = -1;
     bool in_place = false;
-    int status = read_header(input, code_table, &header);
+    std::int64_t stream_bits = 0;
+    std::int64_t stream_end = 0;
+    trailer_found found = {{nullptr, 0, 0, 0}, 0};
+    restore_check* check = nullptr;
+    unsigned char* head = static_cast<unsigned char*>(engine_alloc(HEADER_READ_BYTES));
+    int status = read_header(input, head, code_table, &header);
     if (status != 0) goto close_input;
     if (context->diagnostics != nullptr) write_list_table(context->diagnostics, code_table);
 
@@ -67,11 +76,27 @@ int decompression_huffman(const char* input_path, const char* output_path,
         goto close_input;
     }
     // A file shorter than its frequencies call for is refused before any output.
-    if (stream_file_size(input) <
-        header.stream_offset + stream_bytes_for(&huffman_tree[root], code_table)) {
+    stream_bits = stream_bits_for(&huffman_tree[root], code_table);
+    stream_end = header.stream_offset + (stream_bits + 7) / 8;
+    if (stream_file_size(input) < stream_end) {
         status = RESULT_DECOMPRESS_TRUNCATED;
         goto close_input;
     }
+    // So is a check trailer that the file claims but that is not valid.
+    status = read_check_trailer(input, stream_file_size(input), stream_end, stream_bits, head,
+                                static_cast<std::size_t>(header.stream_offset),
+                                header.uncompressed_size, &found);
+    if (status != 0) goto close_input;
+    report->check_present = found.trailer.bytes != nullptr;
+    report->ignored_bytes = found.ignored_bytes;
+    report->fill_bits_nonzero = fill_bits_set(input, header.stream_offset, stream_bits);
+    check = static_cast<restore_check*>(engine_alloc(sizeof(restore_check)));
+    if (check == nullptr) {
+        status = RESULT_DECOMPRESS_OUT_OF_MEMORY;
+        goto close_input;
+    }
+    begin_restore_check(check, found.trailer.bytes != nullptr ? &found.trailer : nullptr,
+                        code_table, &huffman_tree[root], header.uncompressed_size);
     if (seek_stream(input, header.stream_offset) != 0) {
         status = RESULT_DECOMPRESS_TRUNCATED;
         goto close_input;
@@ -94,8 +119,10 @@ int decompression_huffman(const char* input_path, const char* output_path,
     }
 
     context->work_total = header.uncompressed_size;
-    status = decode_bits(input, &huffman_tree[root], output, header.uncompressed_size, context);
+    status = decode_bits(input, &huffman_tree[root], output, header.uncompressed_size, context,
+                         /* plain_only */ false, check);
     if (status == -1) status = RESULT_DECOMPRESS_NO_ROOT;
+    if (status == 0) status = finish_restore_check(check);
     if (output != nullptr) {
         // The caller's stream stays open: only what stdio still holds must reach it.
         int finished = output == stream ? std::fflush(output) : std::fclose(output);
@@ -105,7 +132,11 @@ int decompression_huffman(const char* input_path, const char* output_path,
         }
         if (!in_place && status != 0) remove_file(temp_path, utf8);
     }
+    report->check_verified = status == 0 && report->check_present;
 close_input:
+    engine_free(check);
+    free_check_trailer(&found.trailer);
+    engine_free(head);
     std::fclose(input);
     return status;
 }

@@ -2,9 +2,10 @@
 //
 // Callers (the wizard, the command-line tool, tests, benchmarks) reach the engine
 // only through run_operation, or through run_operation_ex when they need to steer
-// where the diagnostic texts go or want progress reports. Paths are zero-terminated
-// byte strings (code page 932 on Windows, or UTF-8 where operation_options says so);
-// every answer is an int result code.
+// where the diagnostic texts go, want progress reports, a check trailer written or a
+// report of what a restore found. Paths are zero-terminated byte strings (code page
+// 932 on Windows, or UTF-8 where operation_options says so); every answer is an int
+// result code.
 #ifndef EON_ENGINE_H
 #define EON_ENGINE_H
 
@@ -32,7 +33,8 @@ constexpr int KIND_0E2   = 3;  // "0e2;" <digits> ";" ... (the LZ77 method's fil
 //     1..3     file kinds (OP_DETECT)
 //   100..199   compression failed; the output file is left empty (absent for 105, 107)
 //   200..299   decompression failed; no output is created and an existing file at the
-//              output path is left as it was
+//              output path is left as it was (a device or pipe written in place keeps
+//              what it was given before the failure)
 //   500..599   detection failed
 //   600        operation not available
 constexpr int RESULT_OK = 0;
@@ -52,10 +54,15 @@ constexpr int RESULT_DECOMPRESS_OPEN_FAILED   = 200;  // input cannot be opened 
 constexpr int RESULT_DECOMPRESS_NO_LIST       = 201;  // rebuild_tree was given no list
 constexpr int RESULT_DECOMPRESS_NO_ROOT       = 202;  // decode_bits was given no root
 constexpr int RESULT_DECOMPRESS_CREATE_FAILED = 203;  // output file cannot be created
-constexpr int RESULT_DECOMPRESS_DAMAGED       = 204;  // the header is not a valid eon header
+constexpr int RESULT_DECOMPRESS_DAMAGED       = 204;  // the eon file is damaged: its header or
+                                                      // its check trailer is not valid
 constexpr int RESULT_DECOMPRESS_TRUNCATED     = 205;  // the bit stream ends too early
 constexpr int RESULT_DECOMPRESS_WRITE_FAILED  = 206;  // writing the restored file failed
 constexpr int RESULT_DECOMPRESS_SAME_FILE     = 207;  // output path names the input file
+constexpr int RESULT_DECOMPRESS_CHECK_FAILED  = 208;  // the restored data does not match the
+                                                      // file's check (its trailer's checksums
+                                                      // or chunk starts, or without a trailer
+                                                      // the header's byte counts)
 constexpr int RESULT_DECOMPRESS_OUT_OF_MEMORY = 209;  // not enough memory for the buffers
 
 constexpr int RESULT_DETECT_OPEN_FAILED = 500;  // input cannot be opened for reading
@@ -77,6 +84,19 @@ int run_operation(const char* input_path, const char* output_path, int type);
 // bytes it restores.
 typedef void (*progress_fn)(void* context, std::int64_t bytes_done, std::int64_t bytes_total);
 
+// What an operation found beyond its result code; filled by compression and
+// decompression when operation_options.report is set.
+struct operation_report {
+    bool check_present;          // the eon file carries a check trailer that is valid in
+                                 // every field (compression: one was written)
+    bool check_verified;         // decompression: every chunk of the restored data
+                                 // matched the trailer's checksums and chunk starts
+    std::int64_t ignored_bytes;  // decompression: bytes after the compressed data (and
+                                 // after its trailer) that were left unread
+    bool fill_bits_nonzero;      // decompression: the fill bits after the last code are
+                                 // not all 0 (a sign of damage; the data was still checked)
+};
+
 struct operation_options {
     std::FILE* diagnostics;  // where diagnostic texts go; nullptr: nowhere
     progress_fn progress;    // nullptr: no reports
@@ -85,9 +105,13 @@ struct operation_options {
                              // (output_path is then ignored)
     // Decompression only: the restored bytes go to this open stream as they are
     // decoded, after the header has been checked (output_path is then ignored). It is
-    // flushed, not closed; what a failure cut short stays written. nullptr: the output
-    // is written to output_path.
+    // flushed, not closed; what a failure cut short stays written (the chunks checked
+    // before a failed check are all that reach it). nullptr: the output is written to
+    // output_path.
     std::FILE* output_stream;
+    bool write_check;          // compression only: append the check trailer after the bit
+                               // stream (README, "The eon format"); off: the plain bytes
+    operation_report* report;  // nullptr: none
     // The paths are UTF-8 rather than the system's ANSI code page. On Windows every
     // file is then opened by its wide name, so that any name the system can hold is
     // reachable, not only those of code page 932; elsewhere paths are bytes either way.
@@ -95,7 +119,7 @@ struct operation_options {
 };
 
 // The options run_operation uses: diagnostics to stdout, no progress, output written
-// to output_path, paths in the ANSI code page.
+// to output_path, no check trailer written, no report, paths in the ANSI code page.
 operation_options default_operation_options();
 
 // run_operation with explicit options; options == nullptr means the defaults.
@@ -109,13 +133,19 @@ struct eon_header_info {
     std::int64_t stream_bytes;       // bytes of bit stream the frequencies call for
     std::int64_t file_bytes;         // the whole file as it is on disk
     int distinct_values;             // entries in the frequency list
+    bool has_check;                  // a check trailer follows the stream, valid in every
+                                     // field (its chunks are verified only by restoring)
+    std::int64_t check_bytes;        // that trailer's length; 0 without one
+    std::int64_t ignored_bytes;      // bytes after the stream and the trailer
 };
 
-// Reads and checks the header of an eon file (the same checks decompression makes)
-// and fills info. Answers RESULT_OK, RESULT_DECOMPRESS_OPEN_FAILED,
-// RESULT_DECOMPRESS_DAMAGED, RESULT_DECOMPRESS_OUT_OF_MEMORY, or
-// RESULT_DECOMPRESS_TRUNCATED when the file is shorter than header_bytes +
-// stream_bytes (info is filled in that case too).
+// Reads and checks the header of an eon file (the same checks decompression makes),
+// the file's end and its check trailer if one is claimed, not the bit stream, and
+// fills info. Answers RESULT_OK, RESULT_DECOMPRESS_OPEN_FAILED,
+// RESULT_DECOMPRESS_DAMAGED (the header, or a claimed check trailer, is not valid),
+// RESULT_DECOMPRESS_OUT_OF_MEMORY, or RESULT_DECOMPRESS_TRUNCATED when the file is
+// shorter than header_bytes + stream_bytes (info is filled but for the check fields in
+// that case too).
 int read_eon_header_info(const char* input_path, eon_header_info* info);
 
 // read_eon_header_info with the path spelled as options says (utf8_paths; the other

@@ -21,8 +21,17 @@ struct operation_context {
     std::FILE* output_stream;  // nullptr: decompression writes its output path
     std::int64_t work_total;   // units of work announced to progress
     std::int64_t work_done;
-    bool utf8_paths;  // the paths are UTF-8 (fs_helper.h), not the ANSI code page
+    bool write_check;                 // compression: append the check trailer
+    std::uint32_t check_chunk_bytes;  // its chunk size (CHECK_CHUNK_BYTES but in tests)
+    operation_report* report;         // nullptr: none
+    bool utf8_paths;                  // the paths are UTF-8 (fs_helper.h), not the ANSI code page
 };
+
+// The context of one operation with the caller's options (nullptr: the defaults).
+operation_context make_operation_context(const operation_options* options);
+
+// The report to fill, cleared; a record of the context's own when the caller wants none.
+operation_report* begin_report(operation_context* context, operation_report* own);
 
 // Adds done units of work and tells the caller, when it asked for reports.
 inline void report_progress(operation_context* context, std::int64_t done) {

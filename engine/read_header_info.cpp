@@ -1,6 +1,7 @@
-// read_header_info.cpp -- what an eon file's header says, for listing and checking
-// without decoding the bit stream.
+// read_header_info.cpp -- what an eon file's header says, and whether a check
+// trailer follows its stream, for listing and checking without decoding the stream.
 #include "allocation.h"
+#include "check_trailer.h"
 #include "decoder.h"
 #include "fs_helper.h"
 
@@ -20,21 +21,43 @@ int read_eon_header_info_ex(const char* input_path, eon_header_info* info,
     }
     std::size_t got = std::fread(head, 1, HEADER_READ_BYTES, input);
     std::int64_t file_bytes = stream_file_size(input);
-    std::fclose(input);
 
     freq_entry code_table[SYMBOL_COUNT];
     eon_header header;
-    int status = parse_eon_header(head, got, code_table, &header);
-    engine_free(head);
-    if (status != 0) return status;
-
     decode_node huffman_tree[TREE_NODES] = {};
-    int root = rebuild_tree(code_table, huffman_tree, nullptr);
-    if (root < 0) return RESULT_DECOMPRESS_DAMAGED;
+    int root = -1;
+    std::int64_t stream_bits = 0;
+    trailer_found found = {{nullptr, 0, 0, 0}, 0};
+    int status = parse_eon_header(head, got, code_table, &header);
+    if (status != 0) goto close_input;
+    root = rebuild_tree(code_table, huffman_tree, nullptr);
+    if (root < 0) {
+        status = RESULT_DECOMPRESS_DAMAGED;
+        goto close_input;
+    }
+    stream_bits = stream_bits_for(&huffman_tree[root], code_table);
     info->uncompressed_size = header.uncompressed_size;
     info->header_bytes = header.stream_offset;
-    info->stream_bytes = stream_bytes_for(&huffman_tree[root], code_table);
+    info->stream_bytes = (stream_bits + 7) / 8;
     info->file_bytes = file_bytes;
     info->distinct_values = header.entry_count;
-    return file_bytes < info->header_bytes + info->stream_bytes ? RESULT_DECOMPRESS_TRUNCATED : 0;
+    info->has_check = false;
+    info->check_bytes = 0;
+    info->ignored_bytes = 0;
+    if (file_bytes < info->header_bytes + info->stream_bytes) {
+        status = RESULT_DECOMPRESS_TRUNCATED;
+        goto close_input;
+    }
+    status = read_check_trailer(input, file_bytes, info->header_bytes + info->stream_bytes,
+                                stream_bits, head, static_cast<std::size_t>(header.stream_offset),
+                                header.uncompressed_size, &found);
+    if (status != 0) goto close_input;
+    info->has_check = found.trailer.bytes != nullptr;
+    info->check_bytes = found.trailer.length;
+    info->ignored_bytes = found.ignored_bytes;
+close_input:
+    free_check_trailer(&found.trailer);
+    engine_free(head);
+    std::fclose(input);
+    return status;
 }

@@ -1,4 +1,5 @@
 // run_operation.cpp -- the engine's single entry: dispatch by operation type.
+#include "check_trailer.h"
 #include "engine_internal.h"
 
 operation_options default_operation_options() {
@@ -7,23 +8,42 @@ operation_options default_operation_options() {
     options.progress = nullptr;
     options.progress_context = nullptr;
     options.discard_output = false;
+    options.write_check = false;
+    options.report = nullptr;
     options.output_stream = nullptr;
     options.utf8_paths = false;
     return options;
 }
 
+operation_context make_operation_context(const operation_options* options) {
+    operation_options chosen = options != nullptr ? *options : default_operation_options();
+    operation_context context;
+    context.diagnostics = chosen.diagnostics;
+    context.progress = chosen.progress;
+    context.progress_context = chosen.progress_context;
+    context.discard_output = chosen.discard_output;
+    context.output_stream = chosen.output_stream;
+    context.work_total = 0;
+    context.work_done = 0;
+    context.write_check = chosen.write_check;
+    context.check_chunk_bytes = CHECK_CHUNK_BYTES;
+    context.report = chosen.report;
+    context.utf8_paths = chosen.utf8_paths;
+    return context;
+}
+
+operation_report* begin_report(operation_context* context, operation_report* own) {
+    operation_report* report = context->report != nullptr ? context->report : own;
+    *report = {false, false, 0, false};
+    return report;
+}
+
 int run_operation_ex(const char* input_path, const char* output_path, int type,
                      const operation_options* options) {
-    operation_options chosen = options != nullptr ? *options : default_operation_options();
-    operation_context context = {chosen.diagnostics,
-                                 chosen.progress,
-                                 chosen.progress_context,
-                                 chosen.discard_output,
-                                 chosen.output_stream,
-                                 0,
-                                 0,
-                                 chosen.utf8_paths};
-    if (type == OP_DETECT) return detect_file_kind(input_path, chosen.utf8_paths);
+    operation_context context = make_operation_context(options);
+    operation_report unused;
+    begin_report(&context, &unused);  // whatever the type, the caller's report starts clear
+    if (type == OP_DETECT) return detect_file_kind(input_path, context.utf8_paths);
     if (type == OP_HUFFMAN_DECOMPRESS) {
         return decompression_huffman(input_path, output_path, &context);
     }

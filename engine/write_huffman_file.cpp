@@ -3,6 +3,7 @@
 #include "allocation.h"
 #include "bit_io.h"
 #include "byte_count.h"
+#include "check_trailer.h"
 #include "encoder.h"
 #include "fs_helper.h"
 
@@ -201,6 +202,37 @@ void pack_codes(const code_entry code_table[SYMBOL_COUNT], code_tables* tables) 
     }
 }
 
+// The check trailer as the coding goes: chunk by chunk, the stream bit where its
+// first code starts and the XXH3-64 of its input bytes.
+struct trailer_writer {
+    check_trailer trailer;
+    check_hasher hasher;
+    std::uint32_t chunk;        // the chunk being coded
+    std::int64_t chunk_end;     // input bytes at which it ends
+    std::int64_t size;          // input bytes in all
+    std::uint64_t chunk_start;  // stream bit of its first code
+};
+
+// Bytes of `length` from `at` that belong to the chunk being coded.
+std::size_t within_chunk(const trailer_writer* w, std::int64_t at, std::size_t length) {
+    std::int64_t left = w->chunk_end - at;
+    return left < static_cast<std::int64_t>(length) ? static_cast<std::size_t>(left) : length;
+}
+
+// Hashes bytes[0..length), which end at input byte `end`; when that ends the chunk,
+// stores its entry and begins the next one at stream bit next_bit.
+void hash_coded(trailer_writer* w, const unsigned char* bytes, std::size_t length, std::int64_t end,
+                std::uint64_t next_bit) {
+    check_hash_add(&w->hasher, bytes, length);
+    if (end < w->chunk_end) return;
+    set_chunk_entry(&w->trailer, w->chunk, w->chunk_start, check_hash_end(&w->hasher));
+    ++w->chunk;
+    w->chunk_start = next_bit;
+    w->chunk_end += w->trailer.chunk_bytes;
+    if (w->chunk_end > w->size) w->chunk_end = w->size;
+    check_hash_begin(&w->hasher);
+}
+
 }  // namespace
 
 int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* input,
@@ -224,17 +256,35 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
 
     int status = 0;
     std::int64_t bytes_read = 0;
+    std::int64_t bytes_flushed = 0;  // stream bytes written out of out_block so far
     std::size_t got = 0;
     bit_word pending = 0;
     unsigned pending_bits = 0;
     unsigned char* out_next = nullptr;
     unsigned char* in_block = static_cast<unsigned char*>(engine_alloc(IO_BLOCK_BYTES));
     unsigned char* out_block = static_cast<unsigned char*>(engine_alloc(OUT_BLOCK_BYTES));
+    trailer_writer* checking = nullptr;
     if (in_block == nullptr || out_block == nullptr) {
         status = RESULT_COMPRESS_OUT_OF_MEMORY;
         goto release;
     }
     out_next = out_block;
+    if (context != nullptr && context->write_check) {
+        checking = static_cast<trailer_writer*>(engine_alloc(sizeof(trailer_writer)));
+        if (checking == nullptr ||
+            !begin_check_trailer(&checking->trailer, seeksize, context->check_chunk_bytes,
+                                 reinterpret_cast<const unsigned char*>(header),
+                                 static_cast<std::size_t>(header_length))) {
+            status = RESULT_COMPRESS_OUT_OF_MEMORY;
+            goto release;
+        }
+        checking->chunk = 0;
+        checking->size = seeksize;
+        checking->chunk_end = context->check_chunk_bytes < seeksize ? context->check_chunk_bytes
+                                                                    : seeksize;
+        checking->chunk_start = 0;
+        check_hash_begin(&checking->hasher);
+    }
 
     // Read exactly seeksize bytes; one more read then must find the end of the file.
     while (bytes_read < seeksize) {
@@ -242,15 +292,17 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
         if (want > IO_BLOCK_BYTES) want = IO_BLOCK_BYTES;
         got = std::fread(in_block, 1, static_cast<std::size_t>(want), input);
         if (got == 0) break;
-        bytes_read += static_cast<std::int64_t>(got);
-        for (std::size_t done = 0; done < got; done += ENCODE_CHUNK) {
+        for (std::size_t done = 0; done < got;) {
             std::size_t chunk = got - done < ENCODE_CHUNK ? got - done : ENCODE_CHUNK;
+            std::int64_t at = bytes_read + static_cast<std::int64_t>(done);
+            if (checking != nullptr) chunk = within_chunk(checking, at, chunk);
             if (out_next - out_block > OUT_BLOCK_BYTES - OUT_CHUNK_ROOM) {
                 std::size_t full = static_cast<std::size_t>(out_next - out_block);
                 if (std::fwrite(out_block, 1, full, output) != full) {
                     status = RESULT_COMPRESS_WRITE_FAILED;
                     goto release;
                 }
+                bytes_flushed += static_cast<std::int64_t>(full);
                 out_next = out_block;
             }
 #ifndef NDEBUG
@@ -259,7 +311,14 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
             encode_chunk(pending, pending_bits, out_next, tables, in_block + done, chunk, seen);
             // The chunk, its last word store included, kept to the room it was given.
             assert(out_next - chunk_out + WORD_BYTES <= OUT_CHUNK_ROOM);
+            if (checking != nullptr) {
+                std::int64_t stream_bytes = bytes_flushed + (out_next - out_block);
+                hash_coded(checking, in_block + done, chunk, at + static_cast<std::int64_t>(chunk),
+                           static_cast<std::uint64_t>(stream_bytes) * 8 + pending_bits);
+            }
+            done += chunk;
         }
+        bytes_read += static_cast<std::int64_t>(got);
         report_progress(context, static_cast<std::int64_t>(got));
     }
     if (bytes_read != seeksize || std::fgetc(input) != EOF || std::ferror(input)) {
@@ -281,11 +340,20 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
     }
     {
         std::size_t rest = static_cast<std::size_t>(out_next - out_block);
-        if (std::fwrite(out_block, 1, rest, output) != rest || std::fflush(output) != 0) {
+        if (std::fwrite(out_block, 1, rest, output) != rest) status = RESULT_COMPRESS_WRITE_FAILED;
+    }
+    // The check trailer follows the stream's last byte, where the format's readers stop.
+    if (status == 0 && checking != nullptr) {
+        finish_check_trailer(&checking->trailer);
+        std::size_t length = static_cast<std::size_t>(checking->trailer.length);
+        if (std::fwrite(checking->trailer.bytes, 1, length, output) != length) {
             status = RESULT_COMPRESS_WRITE_FAILED;
         }
     }
+    if (status == 0 && std::fflush(output) != 0) status = RESULT_COMPRESS_WRITE_FAILED;
 release:
+    if (checking != nullptr) free_check_trailer(&checking->trailer);
+    engine_free(checking);
     engine_free(out_block);
     engine_free(in_block);
     return status;

@@ -3,6 +3,8 @@
 // to the plain ones. The fuzz input is a pattern: its first two bytes choose a
 // length from 256 KiB - 32 KiB to 256 KiB + 32 KiB, the rest is repeated to that
 // length, with the repetition number mixed in so that codes fall at every offset.
+// Odd lengths are written with the check trailer (one chunk: the writer's 1 MiB),
+// whose checksum and the byte counts of the others must then pass.
 #include "engine.h"
 #include "fuzz_support.h"
 
@@ -31,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_write_file(plain, input.data(), input.size());
     operation_options options = default_operation_options();
     options.diagnostics = nullptr;
+    options.write_check = length % 2 == 1;
+    operation_report report;
+    options.report = &report;
     int status = run_operation_ex(plain.c_str(), eon.c_str(), OP_HUFFMAN_COMPRESS, &options);
     if (distinct < 2) {
         FUZZ_CHECK(status == RESULT_COMPRESS_TOO_FEW_VALUES);
@@ -39,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(status == RESULT_OK);
     FUZZ_CHECK(run_operation_ex(eon.c_str(), back.c_str(), OP_HUFFMAN_DECOMPRESS, &options) ==
                RESULT_OK);
+    FUZZ_CHECK(report.check_verified == options.write_check);
     bool exists = false;
     FUZZ_CHECK(fuzz_read_file(back, &exists) == input);
     return 0;

@@ -3,7 +3,7 @@
 # for FUZZ_SECONDS (default 180) with FUZZ_JOBS workers (default 1), one target
 # after another, then keeps the inputs that reach new code: they are merged into
 # fuzz/corpus/TARGET (libFuzzer has already minimised them; none is over the
-# target's length limit). With no TARGET, all six run.
+# target's length limit). With no TARGET, all seven run.
 #
 # Work corpora, logs and any crash, leak, timeout or out-of-memory input stay in
 # build/PRESET/run/TARGET. Prints executions and findings per target; exits 1 when
@@ -16,14 +16,14 @@ bin=$root/build/$preset/bin
 seconds=${FUZZ_SECONDS:-180}
 jobs=${FUZZ_JOBS:-1}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(decompress roundtrip detect header blocks stream)
+[ ${#targets[@]} -gt 0 ] || targets=(decompress roundtrip detect header blocks stream trailer)
 
 # Inputs longer than the driver reads add nothing to the header target; the others
 # stay small so that each run is quick.
 max_len() {
     case $1 in
         header) echo 10240 ;;
-        blocks | stream) echo 512 ;;
+        blocks | stream | trailer) echo 512 ;;
         *) echo 4096 ;;
     esac
 }

@@ -29,8 +29,11 @@ sys.stdout.buffer.write(out)' >text
 
 mkdir -p "$corpus"/{decompress,header,roundtrip,detect}
 for f in aab aaabbc ab delimiters all_values skewed text; do
-    "$eon" -q -f -o "$f.eon" "$f"
+    "$eon" -q -f --no-check -o "$f.eon" "$f"
     cp "$f.eon" "$corpus/decompress/seed-$f"
+    # The same with the check trailer after its stream.
+    "$eon" -q -f -o "$f.check.eon" "$f"
+    cp "$f.check.eon" "$corpus/decompress/seed-$f-check"
     cp "$f.eon" "$corpus/detect/seed-$f"
     cp "$f" "$corpus/roundtrip/seed-$f"
     # The header alone, through its CR LF.

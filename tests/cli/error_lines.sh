@@ -9,7 +9,10 @@ eon() { "$EON" "$@"; }
 # exactly. No case leaves a file behind.
 cases=(
     "truncated@make_eon f.eon 20000; truncate -s 400 f.eon@eon -d f.eon@1@eon: f.eon: truncated: the bit stream ends too early (result 205)"
-    "damaged@printf \"eon;5;'a'2'b'2\\r\\n\\x00\" >f.eon@eon -d f.eon@1@eon: f.eon: damaged: the header is not a valid eon header (result 204)"
+    "damaged@printf \"eon;5;'a'2'b'2\\r\\n\\x00\" >f.eon@eon -d f.eon@1@eon: f.eon: damaged: the header or its check trailer is not valid (result 204)"
+    "damaged trailer@make_eon f.eon 20000; printf X | dd of=f.eon bs=1 seek=\$((\$(stat -c %s f.eon) - 1)) conv=notrunc 2>/dev/null@eon -d f.eon@1@eon: f.eon: damaged: the header or its check trailer is not valid (result 204)"
+    "check failed@make_eon f.eon 20000; printf '\\xff' | dd of=f.eon bs=1 seek=5000 conv=notrunc 2>/dev/null@eon -d f.eon@1@eon: f.eon: check failed: the restored data does not match the file's check (result 208)"
+    "counts, no check@printf \"eon;3;'a'2'b'1\\r\\n\\xE0\" >f.eon@eon -d f.eon@1@eon: f.eon: check failed: the restored data does not match the file's check (result 208)"
     "0e2@printf '0e2;7;abcdefg' >f.0e2@eon -d f.0e2@1@eon: f.0e2: not available: 0e2 files (the LZ77 method) cannot be restored (result 600)"
     "empty input, skipped@: >f@eon f@2@eon: f: cannot be compressed: an eon file needs at least two different byte values; the file is empty (result 101)"
     "one byte value, skipped@printf 'zzzz' >f@eon f@2@eon: f: cannot be compressed: an eon file needs at least two different byte values; the file holds only one byte value (result 101)"
@@ -50,6 +53,35 @@ done
 new_case "different codes have different words"
 shared=$(sort -u "$WORK/messages" | cut -d' ' -f2- | sort | uniq -d)
 [ -z "$shared" ] || fail "several codes share the words '$shared'"
+
+# Bytes after the compressed data: restored all the same, one warning line (none
+# with -q), status 2 either way.
+# name @ eon arguments @ the one stderr line, exactly (- : none)
+trailing=(
+    "restore@-d f.eon@eon: f.eon: 5 bytes after the compressed data ignored"
+    "restore, quiet@-q -d f.eon@-"
+    "restore to stdout@-dc f.eon@eon: f.eon: 5 bytes after the compressed data ignored"
+    "test@-t f.eon@eon: f.eon: 5 bytes after the compressed data ignored"
+)
+for row in "${trailing[@]}"; do
+    IFS='@' read -r name arguments line <<<"$row"
+    new_case "trailing bytes: $name"
+    make_text f 3000
+    "$EON" -q f && rm f
+    printf 'extra' >>f.eon
+    # shellcheck disable=SC2086 # the arguments column is split on purpose
+    run $arguments
+    expect_status 2
+    if [ "$line" = - ]; then
+        expect_no_stderr
+    else
+        [ "$(cat "$ERR")" = "$line" ] || fail "stderr '$(cat "$ERR")', expected '$line'"
+    fi
+    case "$arguments" in
+    -dc*) make_text expected 3000; expect_same "$OUT" expected ;;
+    *-d*) make_text expected 3000; expect_same f expected ;;
+    esac
+done
 
 # A file name with control characters (a newline, terminal escapes) is printed in
 # the shell's $'...' form, as coreutils does, so that it can neither break the line

@@ -6,8 +6,8 @@
 . "$(dirname "$0")/lib.sh"
 
 # name @ eon arguments (run in a folder holding good.txt, good.eon, dir/, cut.eon,
-# kept.txt with kept.txt.eon present) @ status @ stderr line (regex, - : none)
-# [@ a file that must exist afterwards]
+# more.eon (good.eon and 4 bytes more), kept.txt with kept.txt.eon present) @ status
+# @ stderr line (regex, - : none) [@ a file that must exist afterwards]
 cases=(
     "all good@good.txt@0@-"
     "warning only@kept.txt@2@eon: kept.txt.eon: already exists; not overwritten \\(-f replaces it\\)"
@@ -15,6 +15,9 @@ cases=(
     "error then warning@-d cut.eon dir@1@eon: dir: is a directory; skipped"
     "warning then error@-d dir cut.eon@1@eon: cut.eon: .* \\(result 205\\)"
     "error, and the next file is still done@-d cut.eon good.eon@1@eon: cut.eon: .* \\(result 205\\)@good"
+    "bytes after the data@-d -o more more.eon@2@eon: more.eon: 4 bytes after the compressed data ignored@more"
+    "the same, quiet@-q -d -o more more.eon@2@-@more"
+    "without a check@--no-check -o plain.eon good.txt@0@-@plain.eon"
     "missing file@nothing.txt@1@eon: nothing.txt: No such file or directory"
     "unknown option@--frobnicate good.txt@64@eon: unknown option: --frobnicate"
     "unknown short option@-x good.txt@64@eon: unknown option: -x"
@@ -35,6 +38,7 @@ for row in "${cases[@]}"; do
     make_eon good.eon 2000
     make_eon cut.eon 20000
     truncate -s 300 cut.eon
+    { cat good.eon; printf 'more'; } >more.eon
     mkdir dir
     make_text kept.txt 100
     echo old >kept.txt.eon
@@ -44,7 +48,7 @@ for row in "${cases[@]}"; do
     if [ "$line" = - ]; then expect_no_stderr; else expect_err_line "$line"; fi
     if [ "$status" -eq 64 ]; then
         expect_err_line "Usage: eon .*"
-        expect_listing "cut.eon dir good.eon good.txt kept.txt kept.txt.eon"
+        expect_listing "cut.eon dir good.eon good.txt kept.txt kept.txt.eon more.eon"
     fi
     [ -z "$made" ] || expect_file "$made"
 done
@@ -66,7 +70,7 @@ expect_out_line "eon [0-9]+\\.[0-9]+\\.[0-9]+"
 # option @ takes an argument
 options=(
     "-d@" "--decompress@" "-o@x" "--output@x" "--output-dir@x" "-c@" "--stdout@"
-    "-f@" "--force@" "--rm@" "-k@" "--keep@" "-r@" "--recursive@" "-t@" "--test@" "-l@" "--list@" "--detect@"
+    "-f@" "--force@" "--rm@" "-k@" "--keep@" "-r@" "--recursive@" "--no-check@" "-t@" "--test@" "-l@" "--list@" "--detect@"
     "--diagnostics@" "-q@" "--quiet@" "-v@" "--verbose@" "--progress@"
     "--no-progress@" "-h@" "--help@" "-V@" "--version@"
 )

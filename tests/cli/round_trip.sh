@@ -1,5 +1,7 @@
 # `eon FILE` then `eon -d FILE.eon` gives back FILE byte for byte, through files
-# and through pipes, for inputs of every shape the engine accepts.
+# and through pipes, for inputs of every shape the engine accepts; with or without
+# the check, which is only appended: the file without it is the file with it, cut
+# where its bit stream ends.
 . "$(dirname "$0")/lib.sh"
 
 # name | how the sample is made
@@ -29,6 +31,15 @@ for row in "${cases[@]}"; do
     "$EON" -c <original | "$EON" -d >piped 2>"$ERR"
     expect_same piped original
     expect_no_leftovers
+
+    run --no-check -o plain.eon original
+    expect_status 0
+    plain_size=$(stat -c %s plain.eon)
+    [ "$plain_size" -lt "$(stat -c %s sample.eon)" ] || fail "the file without the check is not shorter"
+    cmp -s -n "$plain_size" plain.eon sample.eon || fail "the check is not only appended"
+    "$EON" -dc plain.eon >restored 2>"$ERR"
+    expect_same restored original
+    rm plain.eon restored piped
 done
 
 finish

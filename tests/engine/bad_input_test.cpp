@@ -5,7 +5,9 @@
 //
 // Truncations and bit flips are judged by a reference reader written here from the
 // format alone (plain vectors, a sort per merge, one bit at a time), so that the
-// engine's parser, tree and decoder are each checked against something else.
+// engine's parser, tree and decoder are each checked against something else; it
+// reads the check trailer by its layout too, taking only XXH3-64 from the engine.
+#include "check_trailer.h"
 #include "engine.h"
 #include "engine_test_support.h"
 #include "test_support.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -24,8 +27,11 @@ namespace {
 
 struct reference_result {
     int code;
-    bytes output;       // the restored bytes when code is RESULT_OK
-    bool header_valid;  // the header alone passes every check
+    bytes output;          // the restored bytes when code is RESULT_OK
+    bool header_valid;     // the header alone passes every check
+    bool has_check;        // a check trailer valid in every field follows the stream
+    std::int64_t ignored;  // bytes after the stream and its trailer
+    bool fill_nonzero;     // the last stream byte's fill bits are not all 0
 };
 
 bool is_digit(unsigned char c) {
@@ -42,8 +48,81 @@ bool reference_number(const bytes& file, std::size_t* at, std::int64_t* value) {
     return *value <= 2147483647;
 }
 
-reference_result reference_decompress(const bytes& file) {
-    const reference_result damaged = {RESULT_DECOMPRESS_DAMAGED, {}, false};
+std::uint64_t little_endian(const bytes& file, std::size_t at, int length) {
+    std::uint64_t value = 0;
+    for (int i = length - 1; i >= 0; --i) value = value << 8 | file[at + i];
+    return value;
+}
+
+bool magic_at(const bytes& file, std::size_t at, const char* magic) {
+    return at + 8 <= file.size() && std::memcmp(file.data() + at, magic, 8) == 0;
+}
+
+const char kStartMagic[] =
+    "\x89"
+    "eonchk"
+    "\x1a";
+const char kEndMagic[] =
+    "\x89"
+    "eonend"
+    "\x1a";
+
+// The trailer after a stream that ends at stream_end: claimed by its start magic
+// there, or by an end record (end magic, a length of 52 + 16 n with n >= 1, no
+// longer than the file) at the file's end; then valid only in every field.
+struct reference_trailer {
+    bool claimed = false;
+    bool valid = false;
+    std::uint64_t chunk_bytes = 0;
+    std::vector<std::uint64_t> offsets, sums;
+    std::size_t length = 0;
+};
+
+reference_trailer reference_read_trailer(const bytes& file, std::size_t stream,
+                                         std::size_t stream_end, std::int64_t stream_bits,
+                                         std::int64_t size) {
+    reference_trailer t;
+    bool by_start = magic_at(file, stream_end, kStartMagic);
+    bool by_end = false;
+    if (file.size() >= 24 && magic_at(file, file.size() - 8, kEndMagic)) {
+        std::uint64_t length = little_endian(file, file.size() - 24, 8);
+        by_end = length >= 68 && (length - 52) % 16 == 0 && length <= file.size();
+    }
+    t.claimed = by_start || by_end;
+    if (!by_start || file.size() - stream_end < 28) return t;
+    std::uint64_t version = little_endian(file, stream_end + 8, 4);
+    t.chunk_bytes = little_endian(file, stream_end + 12, 4);
+    std::uint64_t count = little_endian(file, stream_end + 16, 4);
+    bool power_of_two = (t.chunk_bytes & (t.chunk_bytes - 1)) == 0;
+    if (version != 1 || !power_of_two || t.chunk_bytes < 65536 || t.chunk_bytes > (1u << 30) ||
+        count != (static_cast<std::uint64_t>(size) + t.chunk_bytes - 1) / t.chunk_bytes) {
+        return t;
+    }
+    t.length = 52 + 16 * count;
+    if (file.size() - stream_end < t.length) return t;
+    std::size_t end = stream_end + t.length;
+    if (little_endian(file, end - 24, 8) != t.length || !magic_at(file, end - 8, kEndMagic) ||
+        little_endian(file, end - 16, 8) != check_hash(file.data() + stream_end, t.length - 16) ||
+        little_endian(file, stream_end + 20, 8) != check_hash(file.data(), stream)) {
+        return t;
+    }
+    for (std::uint64_t k = 0; k < count; ++k) {
+        t.offsets.push_back(little_endian(file, stream_end + 28 + 16 * k, 8));
+        t.sums.push_back(little_endian(file, stream_end + 36 + 16 * k, 8));
+        if (k == 0 ? t.offsets[0] != 0
+                   : t.offsets[k] <= t.offsets[k - 1] ||
+                         t.offsets[k] >= static_cast<std::uint64_t>(stream_bits)) {
+            return t;
+        }
+    }
+    t.valid = true;
+    return t;
+}
+
+// format_only: read as a reader that knows nothing of checks (the format's own
+// rules: every byte after the stream uninterpreted, no counts compared).
+reference_result reference_decompress(const bytes& file, bool format_only = false) {
+    const reference_result damaged = {RESULT_DECOMPRESS_DAMAGED, {}, false, false, 0, false};
     if (file.size() < 4 || !std::equal(file.begin(), file.begin() + 4, "eon;")) return damaged;
     std::size_t at = 4;
     std::int64_t size;
@@ -101,22 +180,55 @@ reference_result reference_decompress(const bytes& file) {
         depth[nodes[n].child1] = depth[n] + 1;
     }
     std::int64_t stream_bytes = static_cast<std::int64_t>(file.size() - stream);
-    if (stream_bytes < (bits_needed + 7) / 8) return {RESULT_DECOMPRESS_TRUNCATED, {}, true};
+    const reference_result truncated = {RESULT_DECOMPRESS_TRUNCATED, {}, true, false, 0, false};
+    if (stream_bytes < (bits_needed + 7) / 8) return truncated;
+    std::size_t stream_end = stream + static_cast<std::size_t>((bits_needed + 7) / 8);
 
+    reference_trailer trailer;
+    if (!format_only) {
+        trailer = reference_read_trailer(file, stream, stream_end, bits_needed, size);
+        if (trailer.claimed && !trailer.valid)
+            return {RESULT_DECOMPRESS_DAMAGED, {}, true, false, 0, false};
+    }
+    const reference_result check_failed = {
+        RESULT_DECOMPRESS_CHECK_FAILED, {}, true, false, 0, false};
+
+    // Symbol by symbol; a chunk is judged as soon as its last byte is out, so that
+    // of damage and a short stream, whichever comes first in the data decides.
     bytes output;
     std::size_t bit = 0;
     int root = roots[0];
     while (static_cast<std::int64_t>(output.size()) < size) {
         int n = root;
         while (nodes[n].child0 >= 0) {
-            if (stream + bit / 8 >= file.size()) return {RESULT_DECOMPRESS_TRUNCATED, {}, true};
+            if (stream + bit / 8 >= file.size()) return truncated;
             int b = (file[stream + bit / 8] >> (7 - bit % 8)) & 1;
             ++bit;
             n = b ? nodes[n].child1 : nodes[n].child0;
         }
         output.push_back(static_cast<unsigned char>(nodes[n].symbol));
+        std::uint64_t produced = output.size();
+        if (trailer.valid &&
+            (produced % trailer.chunk_bytes == 0 || produced == static_cast<std::uint64_t>(size))) {
+            std::size_t chunk = static_cast<std::size_t>((produced - 1) / trailer.chunk_bytes);
+            std::size_t from = chunk * trailer.chunk_bytes;
+            if (check_hash(output.data() + from, output.size() - from) != trailer.sums[chunk]) {
+                return check_failed;
+            }
+            if (chunk + 1 < trailer.offsets.size() && trailer.offsets[chunk + 1] != bit) {
+                return check_failed;
+            }
+        }
     }
-    return {RESULT_OK, output, true};
+    if (!format_only && !trailer.valid) {
+        for (const auto& e : entries) {
+            if (std::count(output.begin(), output.end(), e.first) != e.second) return check_failed;
+        }
+    }
+    int used = static_cast<int>(bits_needed % 8);
+    bool fill_nonzero = used != 0 && (file[stream_end - 1] & (0xFF >> used)) != 0;
+    std::int64_t ignored = static_cast<std::int64_t>(file.size() - stream_end - trailer.length);
+    return {RESULT_OK, output, true, trailer.valid, ignored, fill_nonzero};
 }
 
 // ---- Running the engine on one damaged file --------------------------------------
@@ -124,8 +236,9 @@ reference_result reference_decompress(const bytes& file) {
 const bytes kOlder = to_bytes("an older file at the output path");
 
 // Restores file twice, into a folder without and with an older file at the output
-// path, and checks code and leftovers; then checks without writing and the header
-// reader. expected_output matters only when expected is RESULT_OK.
+// path, and checks code, report and leftovers; then checks without writing and the
+// header reader. expected_output matters only when expected is RESULT_OK; the report
+// (check, ignored bytes, fill bits) is then held to the reference reader's.
 void expect_decompression(const bytes& file, int expected, const bytes& expected_output) {
     for (bool existed : {false, true}) {
         SCOPED_TRACE(existed ? "output existed" : "no output before");
@@ -135,11 +248,18 @@ void expect_decompression(const bytes& file, int expected, const bytes& expected
         write_file(in, file);
         if (existed) write_file(out, kOlder);
         operation_options options = quiet_options();
+        operation_report report;
+        options.report = &report;
         ASSERT_EQ(run_operation_ex(in.c_str(), out.c_str(), OP_HUFFMAN_DECOMPRESS, &options),
                   expected);
+        reference_result r = reference_decompress(file);
         if (expected == RESULT_OK) {
             ASSERT_TRUE(file_exists(out));
             EXPECT_TRUE(same_bytes(read_file(out), expected_output));
+            EXPECT_EQ(report.check_present, r.has_check);
+            EXPECT_EQ(report.check_verified, r.has_check);
+            EXPECT_EQ(report.ignored_bytes, r.ignored);
+            EXPECT_EQ(report.fill_bits_nonzero, r.fill_nonzero);
         } else if (existed) {
             EXPECT_TRUE(same_bytes(read_file(out), kOlder));  // untouched
         } else {
@@ -162,13 +282,21 @@ void expect_decompression(const bytes& file, int expected, const bytes& expected
             EXPECT_TRUE(listed == RESULT_OK || listed == RESULT_DECOMPRESS_TRUNCATED) << listed;
             EXPECT_EQ(info.file_bytes, static_cast<std::int64_t>(file.size()));
         }
+        if (expected == RESULT_OK) {
+            EXPECT_EQ(listed, RESULT_OK);
+            EXPECT_EQ(info.has_check, r.has_check);
+            EXPECT_EQ(info.ignored_bytes, r.ignored);
+        }
     }
 }
 
-bytes compressed(const bytes& plain) {
+// The eon file of plain, through the real entry point, with or without the check
+// trailer (the chunk size the writer chooses).
+bytes compressed(const bytes& plain, bool with_check = false) {
     scratch_folder dir;
     write_file(dir.path("plain"), plain);
     operation_options options = quiet_options();
+    options.write_check = with_check;
     EXPECT_EQ(run_operation_ex(dir.path("plain").c_str(), dir.path("plain.eon").c_str(),
                                OP_HUFFMAN_COMPRESS, &options),
               RESULT_OK);
@@ -341,6 +469,13 @@ TEST(BadInput, HostileHeadersAreRefusedAndLeaveTheOutputAlone) {
         {"stream missing", to_bytes("eon;3;'a'2'b'1\r\n"), RESULT_DECOMPRESS_TRUNCATED, {}},
         {"bytes after the stream", to_bytes("eon;3;'a'2'b'1\r\n") + stream + bytes(100, 0xFF),
          RESULT_OK, to_bytes("aab")},
+        // The codes are read, but the bytes they give are not the ones counted:
+        // 1110 0000 is b, b, b for the list a 2, b 1.
+        {"counts broken", to_bytes("eon;3;'a'2'b'1\r\n\xE0"), RESULT_DECOMPRESS_CHECK_FAILED, {}},
+        // Fill bits that are not 0 leave the data as it is: told, not refused.
+        {"fill bits set", to_bytes("eon;3;'a'2'b'1\r\n\x21"), RESULT_OK, to_bytes("aab")},
+        {"fill bits set, bytes after", to_bytes("eon;3;'a'2'b'1\r\n\x3F") + bytes(7, 0), RESULT_OK,
+         to_bytes("aab")},
         // Right length, but the bits call for longer codes than the stream holds:
         // a 0, b 11, c 10 and the stream 1111 1111 give b b b b only.
         {"stream ends inside the codes",
@@ -386,23 +521,48 @@ TEST(BadInput, TrailingBytesBeyondFourGibibytes) {
 
 // ---- Truncation at every position --------------------------------------------------
 
+// Small inputs written without and with the check trailer.
+struct small_file {
+    std::string name;
+    bytes plain;
+    bytes eon;
+    bool with_check;
+};
+
+std::vector<small_file> small_files() {
+    std::vector<small_file> files;
+    for (bool with_check : {false, true}) {
+        for (const auto& input : small_inputs()) {
+            files.push_back({input.first + (with_check ? ", checked" : ""), input.second,
+                             compressed(input.second, with_check), with_check});
+        }
+    }
+    return files;
+}
+
 TEST(BadInput, TruncationAtEveryPosition) {
-    for (const auto& input : small_inputs()) {
-        bytes whole = compressed(input.second);
+    for (const small_file& f : small_files()) {
+        const bytes& whole = f.eon;
         eon_header_info info;
         scratch_folder dir;
         write_file(dir.path("whole.eon"), whole);
         ASSERT_EQ(read_eon_header_info(dir.path("whole.eon").c_str(), &info), RESULT_OK);
+        ASSERT_EQ(info.has_check, f.with_check);
+        std::int64_t stream_end = info.header_bytes + info.stream_bytes;
         for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
-            SCOPED_TRACE(input.first + " cut to " + std::to_string(cut) + " of " +
+            SCOPED_TRACE(f.name + " cut to " + std::to_string(cut) + " of " +
                          std::to_string(whole.size()) + " bytes");
-            // Inside the header nothing is valid; inside the stream it is too short.
-            int expected = static_cast<std::int64_t>(cut) < info.header_bytes
-                               ? RESULT_DECOMPRESS_DAMAGED
-                           : cut < whole.size() ? RESULT_DECOMPRESS_TRUNCATED
-                                                : RESULT_OK;
+            // Inside the header nothing is valid; inside the stream it is too short. A
+            // trailer cut short is damage once its start magic is whole; before that,
+            // the few bytes after the stream are no trailer, only ignored.
+            std::int64_t at = static_cast<std::int64_t>(cut);
+            int expected = at < info.header_bytes                ? RESULT_DECOMPRESS_DAMAGED
+                           : at < stream_end                     ? RESULT_DECOMPRESS_TRUNCATED
+                           : cut == whole.size()                 ? RESULT_OK
+                           : at - stream_end < CHECK_MAGIC_BYTES ? RESULT_OK
+                                                                 : RESULT_DECOMPRESS_DAMAGED;
             bytes file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
-            expect_decompression(file, expected, input.second);
+            expect_decompression(file, expected, f.plain);
             EXPECT_EQ(reference_decompress(file).code, expected);
             if (HasFatalFailure()) return;
         }
@@ -411,20 +571,355 @@ TEST(BadInput, TruncationAtEveryPosition) {
 
 // ---- Every single-bit flip ---------------------------------------------------------
 
+// A file with a check gives back wrong bytes with result 0 after no flip at all;
+// one without gives what the format's own readers give, unless the byte counts tell.
+// In a trailer (68 bytes here, hashes mostly) one bit per byte is flipped, bit
+// i % 8 of byte i; every byte of larger trailers is changed by the test after this.
 TEST(BadInput, EverySingleBitFlip) {
-    for (const auto& input : small_inputs()) {
-        bytes whole = compressed(input.second);
+    for (const small_file& f : small_files()) {
+        if (f.with_check && f.name != "aab, checked" && f.name != "aaabbc, checked") continue;
+        const bytes& whole = f.eon;
         reference_result intact = reference_decompress(whole);
         ASSERT_EQ(intact.code, RESULT_OK);
-        ASSERT_TRUE(same_bytes(intact.output, input.second));
+        ASSERT_TRUE(same_bytes(intact.output, f.plain));
+        ASSERT_EQ(intact.has_check, f.with_check);
+        std::size_t trailer_start = whole.size() - static_cast<std::size_t>(
+                                                       f.with_check ? check_trailer_bytes(1) : 0);
         for (std::size_t bit = 0; bit < whole.size() * 8; ++bit) {
-            SCOPED_TRACE(input.first + " with bit " + std::to_string(bit % 8) + " of byte " +
+            if (bit / 8 >= trailer_start && bit % 8 != bit / 8 % 8) continue;
+            SCOPED_TRACE(f.name + " with bit " + std::to_string(bit % 8) + " of byte " +
                          std::to_string(bit / 8) + " flipped");
             bytes file = whole;
             file[bit / 8] ^= static_cast<unsigned char>(1u << (bit % 8));
             reference_result r = reference_decompress(file);
             expect_decompression(file, r.code, r.output);
+            if (f.with_check && r.code == RESULT_OK) {
+                EXPECT_TRUE(same_bytes(r.output, f.plain));
+                EXPECT_TRUE(r.fill_nonzero);  // the one place a flip changes no data
+            }
+            reference_result as_format = reference_decompress(file, /* format_only */ true);
+            if (!f.with_check && r.code != RESULT_DECOMPRESS_CHECK_FAILED) {
+                EXPECT_EQ(r.code, as_format.code);
+                EXPECT_TRUE(same_bytes(r.output, as_format.output));
+            }
             if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// ---- Files with a check, across chunk boundaries -----------------------------------
+
+// Every byte changed (and every 29th byte's bit i % 8 alone) in files of a few
+// sizes around the smallest chunk, 2^16 bytes: one chunk, one and a byte, three.
+// Each change must be told by its place: in the header 204
+// (or 205 where the stream it calls for got longer than the file), in the stream
+// 208 (or 205 where the codes now run past the file's end), in the trailer 204;
+// a restore with result 0 gives back the input, its fill bits only having changed.
+// Decoding without writing, each file changed in place, keeps the 37 000 runs quick.
+TEST(BadInput, EveryChangedByteOfACheckedFileIsToldByItsPlace) {
+    const std::uint32_t chunk = CHECK_MIN_CHUNK_BYTES;
+    const std::size_t sizes[] = {chunk, chunk + 1, 2 * chunk + 3};
+    for (std::size_t size : sizes) {
+        // Mostly one byte value (a 1-bit code) and two rare ones (2-bit codes): the
+        // shortest stream, yet chunk starts fall inside its bytes.
+        bytes plain(size, 'a');
+        bytes rare = random_bytes(size, static_cast<std::uint32_t>(size), 40);
+        for (std::size_t i = 0; i < size; ++i) {
+            if (rare[i] < 2) plain[i] = static_cast<unsigned char>('b' + rare[i]);
+        }
+        bytes whole = compress_bytes(plain, chunk);
+        scratch_folder dir;
+        std::string in = dir.path("in.eon");
+        write_file(in, whole);
+        eon_header_info info;
+        ASSERT_EQ(read_eon_header_info(in.c_str(), &info), RESULT_OK);
+        ASSERT_TRUE(info.has_check);
+        ASSERT_EQ(info.ignored_bytes, 0);
+        std::int64_t stream_end = info.header_bytes + info.stream_bytes;
+        ASSERT_EQ(stream_end + info.check_bytes, static_cast<std::int64_t>(whole.size()));
+        operation_options options = quiet_options();
+        options.discard_output = true;
+        operation_report report;
+        options.report = &report;
+        ASSERT_EQ(run_operation_ex(in.c_str(), nullptr, OP_HUFFMAN_DECOMPRESS, &options), 0);
+        ASSERT_TRUE(report.check_verified);
+
+        std::FILE* patch = std::fopen(in.c_str(), "r+b");
+        ASSERT_NE(patch, nullptr);
+        auto put = [&](std::size_t at, unsigned char value) {
+            std::fseek(patch, static_cast<long>(at), SEEK_SET);
+            std::fputc(value, patch);
+            std::fflush(patch);
+        };
+        int told[3] = {0, 0, 0};  // changes in header, stream, trailer
+        for (std::size_t at = 0; at < whole.size(); ++at) {
+            for (int way = 0; way < (at % 29 == 0 ? 2 : 1); ++way) {
+                unsigned char changed = way == 0 ? static_cast<unsigned char>(~whole[at])
+                                                 : static_cast<unsigned char>(whole[at] ^
+                                                                              (1u << (at % 8)));
+                put(at, changed);
+                int result = run_operation_ex(in.c_str(), nullptr, OP_HUFFMAN_DECOMPRESS, &options);
+                put(at, whole[at]);
+                std::int64_t place = static_cast<std::int64_t>(at);
+                int where = place < info.header_bytes ? 0 : place < stream_end ? 1 : 2;
+                bool as_expected = where == 0 ? result == RESULT_DECOMPRESS_DAMAGED ||
+                                                    result == RESULT_DECOMPRESS_TRUNCATED
+                                   : where == 1
+                                       ? result == RESULT_DECOMPRESS_CHECK_FAILED ||
+                                             result == RESULT_DECOMPRESS_TRUNCATED ||
+                                             (result == RESULT_OK && report.fill_bits_nonzero &&
+                                              place == stream_end - 1)
+                                       : result == RESULT_DECOMPRESS_DAMAGED;
+                if (!as_expected) {
+                    ADD_FAILURE() << "size " << size << ", byte " << at << " of " << whole.size()
+                                  << " (header " << info.header_bytes << ", stream to "
+                                  << stream_end << ") set to " << int(changed) << ": result "
+                                  << result;
+                    std::fclose(patch);
+                    return;
+                }
+                ++told[where];
+            }
+        }
+        std::fclose(patch);
+        EXPECT_GT(told[0], 0);
+        EXPECT_GT(told[1], 0);
+        EXPECT_GT(told[2], 0);
+    }
+}
+
+// A header changed so that the stream ends elsewhere: the trailer is no longer where
+// the header says, and the end record at the file's end tells so.
+TEST(BadInput, AHeaderThatMovesTheStreamEndIsToldByTheEndRecord) {
+    bytes whole = compressed(to_bytes("aaaaaaaaaaaaaaaaaaaaaabbbbbbbbbbbbbbbbbcccccccccdddd"),
+                             true);
+    reference_result intact = reference_decompress(whole);
+    ASSERT_TRUE(intact.has_check);
+    // a 22, b 17, c 9, d 4 -> the same sum with a longer stream, and a shorter one.
+    struct moved_case {
+        const char* name;
+        const char* from;
+        const char* to;
+    };
+    const moved_case cases[] = {
+        {"frequencies shift to longer codes", "'a'22'b'17", "'a'17'b'22"},
+        {"frequencies shift to shorter codes", "'c'9'd'4", "'c'4'd'9"},
+    };
+    for (const moved_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text(whole.begin(), whole.end());
+        std::size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::strlen(c.from), c.to);
+        bytes file = to_bytes(text);
+        reference_result r = reference_decompress(file);
+        ASSERT_TRUE(r.header_valid);  // only the check can tell
+        EXPECT_EQ(r.code, RESULT_DECOMPRESS_DAMAGED);
+        expect_decompression(file, RESULT_DECOMPRESS_DAMAGED, {});
+        if (HasFatalFailure()) return;
+    }
+}
+
+// ---- Trailers changed field by field ---------------------------------------------
+
+void put_le(bytes& file, std::size_t at, std::uint64_t value, int length) {
+    for (int i = 0; i < length; ++i) file[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// A file with a check and where its trailer lies in it.
+struct checked_file {
+    bytes file;
+    std::size_t trailer;  // offset of the start magic
+    std::uint32_t chunks;
+};
+
+checked_file checked(const bytes& plain, std::uint32_t chunk_bytes) {
+    checked_file c;
+    c.file = compress_bytes(plain, chunk_bytes);
+    scratch_folder dir;
+    write_file(dir.path("f.eon"), c.file);
+    eon_header_info info;
+    EXPECT_EQ(read_eon_header_info(dir.path("f.eon").c_str(), &info), RESULT_OK);
+    c.trailer = static_cast<std::size_t>(info.header_bytes + info.stream_bytes);
+    c.chunks = static_cast<std::uint32_t>((plain.size() + chunk_bytes - 1) / chunk_bytes);
+    return c;
+}
+
+// The trailer's own checksum, made right again after a field was changed.
+void reseal(checked_file& c) {
+    std::size_t length = static_cast<std::size_t>(little_endian(c.file, c.file.size() - 24, 8));
+    put_le(c.file, c.file.size() - 16, check_hash(c.file.data() + c.trailer, length - 16), 8);
+}
+
+std::size_t entry_at(const checked_file& c, std::uint32_t chunk) {
+    return c.trailer + 28 + 16 * chunk;
+}
+
+// Each field wrong alone, the trailer's checksum made right again where it says so:
+// a trailer that does not hold together is 204; one that holds together but does not
+// match the data is 208 (its chunk's checksum, or where its chunk's codes start).
+TEST(BadInput, TrailersChangedFieldByFieldAreTold) {
+    const std::uint32_t chunk = CHECK_MIN_CHUNK_BYTES;
+    bytes plain = skewed_bytes(3 * chunk + 100, 12);  // four chunks
+    const checked_file base = checked(plain, chunk);
+    ASSERT_EQ(base.chunks, 4u);
+    const std::uint64_t offset1 = little_endian(base.file, entry_at(base, 1), 8);
+    const std::uint64_t offset2 = little_endian(base.file, entry_at(base, 2), 8);
+    const std::uint64_t offset3 = little_endian(base.file, entry_at(base, 3), 8);
+    scratch_folder dir;
+    write_file(dir.path("f.eon"), base.file);
+    eon_header_info info;
+    ASSERT_EQ(read_eon_header_info(dir.path("f.eon").c_str(), &info), RESULT_OK);
+    const std::int64_t stream_bits = 8 * info.stream_bytes;  // an upper bound: bytes of bits
+
+    struct field_case {
+        const char* name;
+        void (*change)(checked_file&, std::uint64_t, std::uint64_t, std::uint64_t, std::int64_t);
+        bool resealed;
+        int expected;
+    };
+    // clang-format off
+    const field_case cases[] = {
+        {"version 2",                [](checked_file& c, auto, auto, auto, auto) { put_le(c.file, c.trailer + 8, 2, 4); }, true, RESULT_DECOMPRESS_DAMAGED},
+        {"chunk size 2^16 + 1",      [](checked_file& c, auto, auto, auto, auto) { put_le(c.file, c.trailer + 12, 65537, 4); }, true, RESULT_DECOMPRESS_DAMAGED},
+        {"chunk size 2^15",          [](checked_file& c, auto, auto, auto, auto) { put_le(c.file, c.trailer + 12, 32768, 4); }, true, RESULT_DECOMPRESS_DAMAGED},
+        {"chunk size 2^31",          [](checked_file& c, auto, auto, auto, auto) { put_le(c.file, c.trailer + 12, 1u << 31, 4); }, true, RESULT_DECOMPRESS_DAMAGED},
+        {"chunk size 2^17",          [](checked_file& c, auto, auto, auto, auto) { put_le(c.file, c.trailer + 12, 131072, 4); }, true, RESULT_DECOMPRESS_DAMAGED},
+        {"chunk count 3",            [](checked_file& c, auto, auto, auto, auto) { put_le(c.file, c.trailer + 16, 3, 4); }, true, RESULT_DECOMPRESS_DAMAGED},
+        {"header checksum",          [](checked_file& c, auto, auto, auto, auto) { c.file[c.trailer + 20] ^= 1; }, true, RESULT_DECOMPRESS_DAMAGED},
+        {"chunk 0 at bit 1",         [](checked_file& c, auto, auto, auto, auto) { put_le(c.file, entry_at(c, 0), 1, 8); }, true, RESULT_DECOMPRESS_DAMAGED},
+        {"offsets not ascending",    [](checked_file& c, std::uint64_t o1, auto, auto, auto) { put_le(c.file, entry_at(c, 2), o1, 8); }, true, RESULT_DECOMPRESS_DAMAGED},
+        {"offset past the stream",   [](checked_file& c, auto, auto, auto, std::int64_t bits) { put_le(c.file, entry_at(c, 3), static_cast<std::uint64_t>(bits), 8); }, true, RESULT_DECOMPRESS_DAMAGED},
+        {"length one entry more",    [](checked_file& c, auto, auto, auto, auto) { put_le(c.file, c.file.size() - 24, 52 + 16 * 5, 8); }, true, RESULT_DECOMPRESS_DAMAGED},
+        {"trailer checksum",         [](checked_file& c, auto, auto, auto, auto) { c.file[c.file.size() - 16] ^= 0x80; }, false, RESULT_DECOMPRESS_DAMAGED},
+        {"end magic",                [](checked_file& c, auto, auto, auto, auto) { c.file.back() ^= 1; }, false, RESULT_DECOMPRESS_DAMAGED},
+        {"start magic",              [](checked_file& c, auto, auto, auto, auto) { c.file[c.trailer] ^= 1; }, false, RESULT_DECOMPRESS_DAMAGED},
+        {"a byte before the trailer", [](checked_file& c, auto, auto, auto, auto) { c.file.insert(c.file.begin() + static_cast<std::ptrdiff_t>(c.trailer), 0); }, false, RESULT_DECOMPRESS_DAMAGED},
+        {"chunk 2's checksum",       [](checked_file& c, auto, auto, auto, auto) { c.file[entry_at(c, 2) + 8] ^= 4; }, true, RESULT_DECOMPRESS_CHECK_FAILED},
+        {"chunk 3's checksum",       [](checked_file& c, auto, auto, auto, auto) { c.file[entry_at(c, 3) + 15] ^= 4; }, true, RESULT_DECOMPRESS_CHECK_FAILED},
+        {"chunk 1 a bit later",      [](checked_file& c, std::uint64_t o1, auto, auto, auto) { put_le(c.file, entry_at(c, 1), o1 + 1, 8); }, true, RESULT_DECOMPRESS_CHECK_FAILED},
+        {"chunk 2 a bit earlier",    [](checked_file& c, auto, std::uint64_t o2, auto, auto) { put_le(c.file, entry_at(c, 2), o2 - 1, 8); }, true, RESULT_DECOMPRESS_CHECK_FAILED},
+        {"chunk 3 a byte later",     [](checked_file& c, auto, auto, std::uint64_t o3, auto) { put_le(c.file, entry_at(c, 3), o3 + 8, 8); }, true, RESULT_DECOMPRESS_CHECK_FAILED},
+        // Bytes after a whole trailer are only ignored.
+        {"bytes after the trailer",  [](checked_file& c, auto, auto, auto, auto) { c.file.insert(c.file.end(), 300, 0x55); }, false, RESULT_OK},
+    };
+    // clang-format on
+    for (const field_case& fc : cases) {
+        SCOPED_TRACE(fc.name);
+        checked_file c = base;
+        fc.change(c, offset1, offset2, offset3, stream_bits);
+        if (fc.resealed) reseal(c);
+        EXPECT_EQ(reference_decompress(c.file).code, fc.expected);
+        expect_decompression(c.file, fc.expected, plain);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Eon files side by side: a checked file's trailer is found at its stream's end, so
+// anything after it is ignored, another eon file included; an end record after a
+// file without a check claims a trailer where there is none, which is damage.
+TEST(BadInput, EonFilesJoinedEndToEnd) {
+    bytes plain = to_bytes("joined eon files: the second one is only trailing bytes");
+    bytes with = compressed(plain, true);
+    bytes without = compressed(plain, false);
+    struct joined_case {
+        const char* name;
+        bytes file;
+        int expected;
+        std::int64_t ignored;
+    };
+    const joined_case cases[] = {
+        {"checked, then checked", with + with, RESULT_OK, static_cast<std::int64_t>(with.size())},
+        {"checked, then plain", with + without, RESULT_OK,
+         static_cast<std::int64_t>(without.size())},
+        {"plain, then plain", without + without, RESULT_OK,
+         static_cast<std::int64_t>(without.size())},
+        {"plain, then checked", without + with, RESULT_DECOMPRESS_DAMAGED, 0},
+    };
+    for (const joined_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reference_result r = reference_decompress(c.file);
+        EXPECT_EQ(r.code, c.expected);
+        if (c.expected == RESULT_OK) {
+            EXPECT_EQ(r.ignored, c.ignored);
+        }
+        expect_decompression(c.file, c.expected, plain);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Where the decoder places chunk starts differs by path: the byte translation (all
+// codes 8 bits), one stream decoded in blocks that stop at each chunk start, and
+// interleaved regions, inside which a chunk start is placed by adding code lengths.
+// A chunk start recorded one bit off, or a chunk checksum changed, is 208 on each.
+TEST(BadInput, ChunkStartsAreCheckedOnEveryDecodePath) {
+    const std::uint32_t chunk = CHECK_MIN_CHUNK_BYTES;
+    struct path_case {
+        const char* name;
+        bytes plain;
+    };
+    const path_case paths[] = {
+        {"byte translation", random_bytes(5 * chunk, 21)},
+        {"one stream", skewed_bytes(5 * chunk, 22)},
+        {"regions", text_like_bytes(40 * chunk + 77, 23)},
+    };
+    for (const path_case& p : paths) {
+        SCOPED_TRACE(p.name);
+        const checked_file base = checked(p.plain, chunk);
+        scratch_folder dir;
+        for (std::uint32_t k = 1; k < base.chunks; k += 3) {
+            SCOPED_TRACE("chunk " + std::to_string(k));
+            for (int change = 0; change < 3; ++change) {
+                checked_file c = base;
+                std::uint64_t offset = little_endian(c.file, entry_at(c, k), 8);
+                if (change == 0) put_le(c.file, entry_at(c, k), offset + 1, 8);
+                if (change == 1) put_le(c.file, entry_at(c, k), offset - 1, 8);
+                if (change == 2) c.file[entry_at(c, k) + 8] ^= 1;
+                reseal(c);
+                write_file(dir.path("f.eon"), c.file);
+                operation_options options = quiet_options();
+                options.discard_output = true;
+                EXPECT_EQ(run_operation_ex(dir.path("f.eon").c_str(), nullptr,
+                                           OP_HUFFMAN_DECOMPRESS, &options),
+                          RESULT_DECOMPRESS_CHECK_FAILED)
+                    << "change " << change;
+            }
+        }
+        // Unchanged, every path restores the input and verifies every chunk.
+        write_file(dir.path("f.eon"), base.file);
+        operation_options options = quiet_options();
+        operation_report report;
+        options.report = &report;
+        ASSERT_EQ(run_operation_ex(dir.path("f.eon").c_str(), dir.path("f").c_str(),
+                                   OP_HUFFMAN_DECOMPRESS, &options),
+                  RESULT_OK);
+        EXPECT_TRUE(report.check_verified);
+        EXPECT_TRUE(read_file(dir.path("f")) == p.plain);
+    }
+}
+
+// Any reader that follows the format restores a file with a check to the same bytes:
+// the plain tree walk and the reference reader that knows nothing of the trailer.
+TEST(BadInput, ReadersThatKnowNothingOfTheCheckRestoreTheSameBytes) {
+    const bytes inputs[] = {to_bytes("aab"), text_like_bytes(300000, 5),
+                            random_bytes(2 * CHECK_MIN_CHUNK_BYTES + 9, 3, 5),
+                            random_bytes(2 * CHECK_MIN_CHUNK_BYTES, 4, 7)};  // chunks all full
+    for (const bytes& plain : inputs) {
+        SCOPED_TRACE(plain.size());
+        for (std::uint32_t chunk : {CHECK_MIN_CHUNK_BYTES, CHECK_CHUNK_BYTES}) {
+            bytes file = compress_bytes(plain, chunk);
+            reference_result as_format = reference_decompress(file, /* format_only */ true);
+            EXPECT_EQ(as_format.code, RESULT_OK);
+            EXPECT_TRUE(as_format.output == plain);
+            scratch_folder dir;
+            write_file(dir.path("f.eon"), file);
+            decoded walked = decode_file(dir.path("f.eon"), /* plain_only */ true);
+            EXPECT_EQ(walked.status, 0);
+            EXPECT_TRUE(walked.output == plain);
+            reference_result checked = reference_decompress(file);
+            EXPECT_EQ(checked.code, RESULT_OK);
+            EXPECT_TRUE(checked.has_check);
+            EXPECT_EQ(checked.ignored, 0);
         }
     }
 }

@@ -1,5 +1,9 @@
-// decoder_test.cpp -- the header parser, the tree rebuild and the diagnostics.
+// decoder_test.cpp -- the header parser, the tree rebuild, the diagnostics, and the
+// checks of restored bytes: XXH3-64 as the trailer uses it, and the restore check fed
+// in pieces of every shape.
+#include "check_trailer.h"
 #include "decoder.h"
+#include "restore_check.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +195,143 @@ TEST(Diagnostics, OpenFailuresSayFileCannotBeOpened) {
         EXPECT_EQ(stream_contents(diagnostics), message);
         std::fclose(diagnostics);
     }
+}
+
+// XXH3-64 with seed 0: the empty input's value is xxHash's published one, and the
+// running hash (the AVX2 loop where the processor has it) gives the one-shot value
+// (SSE2) whatever the pieces.
+TEST(CheckHash, RunningHashEqualsOneShotWhateverThePieces) {
+    EXPECT_EQ(check_hash("", 0), 0x2D06800538D394C2u);
+    bytes data = random_bytes(3 * 1024 * 1024 + 17, 31);
+    const std::size_t pieces[] = {1, 7, 63, 64, 65, 240, 1000, 1024, 4096, 65536, 262144};
+    for (std::size_t length : {std::size_t(0), std::size_t(100), std::size_t(239), std::size_t(241),
+                               std::size_t(1025), data.size()}) {
+        SCOPED_TRACE(length);
+        std::uint64_t whole = check_hash(data.data(), length);
+        for (std::size_t piece : pieces) {
+            check_hasher hasher;
+            check_hash_begin(&hasher);
+            for (std::size_t at = 0; at < length; at += piece) {
+                check_hash_add(&hasher, data.data() + at, std::min(piece, length - at));
+            }
+            EXPECT_EQ(check_hash_end(&hasher), whole) << "pieces of " << piece;
+        }
+    }
+}
+
+// The restore check fed the same bytes in pieces of every shape: one piece across
+// several chunk starts, a byte at a time, and pieces that end one byte before or
+// after a chunk start. Where each chunk's codes start is placed by code lengths
+// from whichever end of a piece is nearer; every split must place them alike.
+TEST(RestoreCheck, ChunkStartsAreFoundWhateverThePieces) {
+    const std::uint32_t chunk = CHECK_MIN_CHUNK_BYTES;
+    // Codes of 1 to 4 bits: a 1, b 2, c 3, d 4, e 4.
+    freq_entry list[SYMBOL_COUNT] = {{'a', 16}, {'b', 8}, {'c', 4}, {'d', 2}, {'e', 2}};
+    decode_node tree[TREE_NODES] = {};
+    int root = rebuild_tree(list, tree, nullptr);
+    ASSERT_GE(root, 0);
+    int length_of[SYMBOL_COUNT];
+    code_lengths(&tree[root], length_of);
+    ASSERT_EQ(length_of['a'], 1);
+    ASSERT_EQ(length_of['e'], 4);
+    bytes data = random_bytes(3 * chunk + 1000, 5, 5);
+    for (unsigned char& b : data) b = static_cast<unsigned char>('a' + b);
+    // What a writer records: each chunk's first bit and checksum.
+    check_trailer trailer;
+    const unsigned char header[] = "eon;";
+    ASSERT_TRUE(
+        begin_check_trailer(&trailer, static_cast<std::int64_t>(data.size()), chunk, header, 4));
+    std::vector<std::int64_t> bit_at(data.size() + 1, 0);  // stream bit before byte i
+    for (std::size_t i = 0; i < data.size(); ++i) bit_at[i + 1] = bit_at[i] + length_of[data[i]];
+    for (std::uint32_t k = 0; k < trailer.chunk_count; ++k) {
+        std::size_t from = std::size_t(k) * chunk;
+        std::size_t to = std::min(from + chunk, data.size());
+        set_chunk_entry(&trailer, k, static_cast<std::uint64_t>(bit_at[from]),
+                        check_hash(data.data() + from, to - from));
+    }
+    // Splits: where each piece ends.
+    std::vector<std::pair<std::string, std::vector<std::size_t>>> splits;
+    splits.push_back({"one piece", {data.size()}});
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 1; i <= 5000; ++i) ends.push_back(i);  // bytes one by one, then
+    ends.push_back(data.size());                                // the rest at once
+    splits.push_back({"first bytes one by one", ends});
+    for (int off : {-1, 1}) {
+        ends.clear();
+        for (std::uint32_t k = 1; k < trailer.chunk_count; ++k) ends.push_back(k * chunk + off);
+        ends.push_back(data.size());
+        splits.push_back({off < 0 ? "a byte before each start" : "a byte after each start", ends});
+    }
+    ends.clear();
+    for (std::size_t at = 40000; at < data.size(); at += 40000) ends.push_back(at);
+    ends.push_back(data.size());
+    splits.push_back({"pieces of 40000", ends});
+
+    restore_check* check = new restore_check;
+    for (const auto& split : splits) {
+        SCOPED_TRACE(split.first);
+        for (int wrong = -1; wrong < static_cast<int>(trailer.chunk_count); ++wrong) {
+            SCOPED_TRACE(wrong < 0 ? std::string("as written")
+                                   : "chunk " + std::to_string(wrong) + " recorded a bit later");
+            check_trailer changed = trailer;
+            bytes copy(trailer.bytes, trailer.bytes + trailer.length);
+            changed.bytes = copy.data();
+            if (wrong == 0) continue;  // chunk 0 at bit 0 is the reader's to check
+            if (wrong > 0) {
+                std::uint64_t offset = chunk_bit_offset(trailer, static_cast<std::uint32_t>(wrong));
+                set_chunk_entry(&changed, static_cast<std::uint32_t>(wrong), offset + 1,
+                                chunk_checksum(trailer, static_cast<std::uint32_t>(wrong)));
+            }
+            begin_restore_check(check, &changed, list, &tree[root],
+                                static_cast<std::int64_t>(data.size()));
+            int result = 0;
+            std::size_t from = 0;
+            for (std::size_t to : split.second) {
+                result = check_restored(check, data.data() + from, to - from, bit_at[from],
+                                        bit_at[to]);
+                if (result != 0) break;
+                from = to;
+            }
+            if (result == 0) result = finish_restore_check(check);
+            EXPECT_EQ(result, wrong < 0 ? 0 : RESULT_DECOMPRESS_CHECK_FAILED);
+        }
+    }
+    delete check;
+    free_check_trailer(&trailer);
+}
+
+// Without a trailer: the counts, whatever the pieces; a byte value more or less is
+// told, bytes in another order are not (the counts cannot see order).
+TEST(RestoreCheck, ByteCountsMustMatchTheHeader) {
+    freq_entry list[SYMBOL_COUNT] = {{'a', 3}, {'b', 2}, {'c', 1}};
+    decode_node tree[TREE_NODES] = {};
+    int root = rebuild_tree(list, tree, nullptr);
+    struct count_case {
+        const char* name;
+        const char* bytes;
+        int expected;
+    };
+    const count_case cases[] = {
+        {"as the header says", "abacab", 0},
+        {"in another order", "cbbaaa", 0},
+        {"one b for an a", "bbacab", RESULT_DECOMPRESS_CHECK_FAILED},
+        {"a value not in the list", "abacax", RESULT_DECOMPRESS_CHECK_FAILED},
+    };
+    restore_check* check = new restore_check;
+    for (const count_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t piece : {std::size_t(1), std::size_t(4), std::size_t(6)}) {
+            begin_restore_check(check, nullptr, list, &tree[root], 6);
+            for (std::size_t at = 0; at < 6; at += piece) {
+                ASSERT_EQ(
+                    check_restored(check, reinterpret_cast<const unsigned char*>(c.bytes) + at,
+                                   std::min<std::size_t>(piece, 6 - at), 0, 0),
+                    0);
+            }
+            EXPECT_EQ(finish_restore_check(check), c.expected) << "pieces of " << piece;
+        }
+    }
+    delete check;
 }
 
 }  // namespace

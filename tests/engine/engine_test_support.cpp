@@ -50,6 +50,19 @@ std::string compress_into(const scratch_folder& dir, const bytes& input) {
     return eon;
 }
 
+bytes compress_bytes(const bytes& input, std::uint32_t check_chunk_bytes) {
+    scratch_folder dir;
+    std::string in = dir.path("input");
+    std::string eon = dir.path("input.eon");
+    write_file(in, input);
+    operation_options quiet = quiet_options();
+    operation_context context = make_operation_context(&quiet);
+    context.write_check = check_chunk_bytes != 0;
+    if (check_chunk_bytes != 0) context.check_chunk_bytes = check_chunk_bytes;
+    EXPECT_EQ(compression_huffman(in.c_str(), eon.c_str(), &context), RESULT_OK);
+    return read_file(eon);
+}
+
 decoded decode_file(const std::string& eon, bool plain_only) {
     decoded result = {-100, {}};
     std::FILE* in = std::fopen(eon.c_str(), "rb");

@@ -24,6 +24,11 @@ operation_options quiet_options();
 // Compresses input into dir (expecting success); answers the eon file's path.
 std::string compress_into(const scratch_folder& dir, const bytes& input);
 
+// The eon file of input as the engine writes it: with a check trailer in chunks of
+// check_chunk_bytes (through the context, where tests choose the chunk size: the
+// smallest, 2^16, makes files of a few chunks small), or without one when 0.
+bytes compress_bytes(const bytes& input, std::uint32_t check_chunk_bytes = 0);
+
 // What the decoder's stages made of an eon file (possibly cut short).
 struct decoded {
     int status;  // parse_eon_header's or decode_bits's answer; -100: file not opened

@@ -45,6 +45,10 @@ sys.stdout.buffer.write(b" ".join(random.choice(words) for _ in range(260000))[:
 plain_hash=$(hash_of "$src/plain")
 eon_hash=$(hash_of "$src/plain.eon")
 eon_bytes=$(stat -c %s "$src/plain.eon")
+# The engine's own entry writes no check trailer, as the wizard: its eon file is shorter.
+[ "$("$engine_run" compress "$src/plain" "$src/engine.eon")" = 0 ] || { echo "engine_run failed"; exit 1; }
+engine_eon_hash=$(hash_of "$src/engine.eon")
+engine_eon_bytes=$(stat -c %s "$src/engine.eon")
 plain_bytes=$(stat -c %s "$src/plain")
 older="an older file at the output path"
 
@@ -173,7 +177,7 @@ fi
 limited=$work/limited
 mkdir -p "$limited"
 for limit in 0 1 4 16 17 100 512 4095 4096 4097 65535 65536 262143 262144 262145 \
-             1000000 $((eon_bytes - 1)) $((plain_bytes - 1)); do
+             1000000 $((engine_eon_bytes - 1)) $((eon_bytes - 1)) $((plain_bytes - 1)); do
     # The tool, killed by SIGXFSZ unless it handles it, must leave nothing.
     for direction in compress restore; do
         begin "file size limit $limit: tool, $direction"
@@ -202,12 +206,12 @@ for limit in 0 1 4 16 17 100 512 4095 4096 4097 65535 65536 262143 262144 262145
         empty_folder "$limited"
     done
     begin "file size limit $limit: engine compresses"
-    expected=$([ "$limit" -ge "$eon_bytes" ] && echo 0 || echo 103)
+    expected=$([ "$limit" -ge "$engine_eon_bytes" ] && echo 0 || echo 103)
     code=$(prlimit --fsize="$limit" "$engine_run" compress "$src/plain" "$limited/out")
     [ "$code" = "$expected" ] || fail "answered $code, expected $expected"
     expect_listing "$limited" "out "
     if [ "$expected" = 0 ]; then
-        expect_hash "$limited/out" "$eon_hash"
+        expect_hash "$limited/out" "$engine_eon_hash"
     else
         [ ! -s "$limited/out" ] || fail "compression left a non-empty output"
     fi
@@ -342,6 +346,37 @@ expect_inputs_unchanged
 
 # ---- The input changing between the passes of compression ---------------------------------
 engine_on_changing_input
+
+# ---- Damaged data restored into a pipe ---------------------------------------------------------
+# A pipe is written in place: the chunks that passed the check before the damaged one
+# reached it and stay there, and nothing of the damaged one; the result is still 208.
+# The tool's -dc streams the same way and fails with status 1. (The input has two chunks of
+# the check: the second one is changed.)
+damaged=$work/damaged
+mkdir -p "$damaged"
+cp "$src/plain.eon" "$damaged/in.eon"
+printf '\xff' | dd of="$damaged/in.eon" bs=1 seek=$((eon_bytes - 20000)) conv=notrunc 2>/dev/null
+mkfifo "$damaged/pipe"
+begin "damaged data: engine restores into a pipe"
+cat "$damaged/pipe" >"$damaged/got" &
+reader=$!
+code=$("$engine_run" decompress "$damaged/in.eon" "$damaged/pipe")
+wait $reader
+[ "$code" = 208 ] || fail "answered $code, expected 208"
+got_bytes=$(stat -c %s "$damaged/got")
+[ "$got_bytes" -ge 1048576 ] && [ "$got_bytes" -lt "$plain_bytes" ] ||
+    fail "the pipe got $got_bytes bytes, expected the first chunk (1048576) and less than all"
+cmp -s -n "$got_bytes" "$damaged/got" "$src/plain" || fail "the pipe got other bytes than the input's"
+begin "damaged data: tool restores to standard output"
+"$eon" -q -dc "$damaged/in.eon" >"$damaged/stdout" 2>/dev/null
+[ $? = 1 ] || fail "exit status not 1"
+cmp -s "$damaged/stdout" "$damaged/got" || fail "standard output got other bytes than the engine's pipe"
+begin "damaged data: engine restores over an older file"
+printf '%s' "$older" >"$damaged/out"
+run_engine 208 decompress "$damaged/in.eon" "$damaged/out"
+[ "$(cat "$damaged/out")" = "$older" ] || fail "older file changed"
+expect_listing "$damaged" "got in.eon out pipe stdout "
+expect_inputs_unchanged
 
 # ---- Input and output being one file ---------------------------------------------------------
 same=$work/same

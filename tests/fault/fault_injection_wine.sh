@@ -47,6 +47,16 @@ run_engine 0 decompress "$src/plain.eon" "$work/back/plain"
 [ "$(hash_of "$work/back/plain")" = "$plain_hash" ] || fail "restored bytes differ"
 expect_listing "$work/back" "plain "
 
+# Damaged data (the byte counts no longer match the header) is refused with 208,
+# after the whole stream was decoded into the temporary: nothing is left of it.
+begin "damaged data: restore over an older file"
+cp "$src/plain.eon" "$work/back/damaged.eon"
+printf '\xff' | dd of="$work/back/damaged.eon" bs=1 seek=$((eon_bytes / 2)) conv=notrunc 2>/dev/null
+printf '%s' "$older" >"$work/back/out"
+run_engine 208 decompress "$work/back/damaged.eon" "$work/back/out"
+[ "$(cat "$work/back/out")" = "$older" ] || fail "older file changed"
+expect_listing "$work/back" "damaged.eon out plain "
+
 # ---- A small tmpfs filling up -------------------------------------------------------
 probe_tmpfs_mount
 if [ $can_mount = 1 ]; then

@@ -4,7 +4,7 @@
 #                  include names engine.h or a header of the front end's own folder;
 #   engine         engine files include C++ standard headers and the engine's own
 #                  headers only; fs_helper.cpp alone includes system headers, and a
-#                  third-party header is allowed in the one file THIRD_PARTY names;
+#                  third-party header is allowed only where THIRD_PARTY names it;
 #   encoder/decoder  the encoder and the decoder never include each other: no engine
 #                  file reaches both encoder.h and decoder.h through its includes.
 # The build holds the first part too (eon_engine exports engine.h alone); this check
@@ -14,9 +14,10 @@ set -u
 
 ROOT=$(cd "$1" && pwd)
 
-# file in engine/ : the one third-party header it may include.
+# file in engine/ : a third-party (or compiler intrinsics) header it may include.
 THIRD_PARTY=(
     "check_trailer.cpp:xxhash.h"
+    "check_trailer.cpp:immintrin.h"
 )
 
 # The roots of the two sides: a file that reaches one of them belongs to that side.

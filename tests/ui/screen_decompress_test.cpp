@@ -91,12 +91,38 @@ TEST_F(decompress, ExecuteRestoresTheFileUnderTheTitleWithoutItsLastExtension) {
 
 TEST_F(decompress, AFailedDecompressionShowsScreen8WithTheEnginesCode) {
     // A header that is valid but whose bit stream is missing, and one that is not
-    // valid at all; the code is what the engine answers for the same file.
+    // valid at all; the code is what the engine answers for the same file. Then
+    // damaged data: codes that give other bytes than the header counts (b, b, b for
+    // a 2, b 1), and a file with a check trailer whose stream has one byte changed.
     write_bytes(dir.path("cut.txt.eon"), "eon;5;a=2;b=3;\r\n");
     write_bytes(dir.path("bad.txt.eon"), "eon;5;zzz\r\n");
+    write_bytes(dir.path("counts.txt.eon"), "eon;3;'a'2'b'1\r\n\xE0");
+    {
+        std::string source = dir.path("source.tmp");
+        write_bytes(source, sample_text());
+        operation_options options = default_operation_options();
+        options.diagnostics = nullptr;
+        options.write_check = true;
+        std::string checked = dir.path("checked.txt.eon");
+        ASSERT_EQ(run_operation_ex(source.c_str(), checked.c_str(), OP_HUFFMAN_COMPRESS, &options),
+                  0);
+        DeleteFileA(source.c_str());
+        byte_string packed = read_bytes(checked);
+        ASSERT_GT(packed.size(), 500u);
+        packed[packed.size() / 2] ^= 0x10;  // inside the stream, well before the trailer
+        write_bytes(checked, packed);
+    }
     std::string out = make_dir(dir.path("out"));
-    const char* names[] = {"cut.txt.eon", "bad.txt.eon"};
-    for (const char* name : names) {
+    struct row {
+        const char* name;
+        int code;  // 0: whatever the engine answers, from 200 to 299
+    };
+    const row rows[] = {{"cut.txt.eon", 0},
+                        {"bad.txt.eon", 0},
+                        {"counts.txt.eon", RESULT_DECOMPRESS_CHECK_FAILED},
+                        {"checked.txt.eon", RESULT_DECOMPRESS_CHECK_FAILED}};
+    for (const row& r : rows) {
+        const char* name = r.name;
         SCOPED_TRACE(name);
         restart();
         std::string input = dir.path(name);
@@ -104,6 +130,9 @@ TEST_F(decompress, AFailedDecompressionShowsScreen8WithTheEnginesCode) {
         int expected = run_operation(input.c_str(), reference.c_str(), OP_HUFFMAN_DECOMPRESS);
         ASSERT_GE(expected, 200);
         ASSERT_LE(expected, 299);
+        if (r.code != 0) {
+            ASSERT_EQ(expected, r.code);
+        }
         HWND six = reach(input, out, 6);
         press(six, ID_EXECUTE);
         EXPECT_EQ(decompress_result, expected);
