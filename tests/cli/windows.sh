@@ -1,10 +1,11 @@
 # eon.exe's own cases, run by the win32 build under Wine:
-#   bash windows.sh EON DATA_DIR EON_EXE CONSOLE_RUN_EXE NATIVE_EON OBJDUMP
+#   bash windows.sh EON DATA_DIR EON_EXE CONSOLE_RUN_EXE NATIVE_EON OBJDUMP HOLD_FILE_EXE
 # EON is the launcher that runs eon.exe as a command; EON_EXE the program itself;
 # NATIVE_EON the Linux tool of a native build (its case is skipped, saying so, when
 # it is missing). File names the Windows shell shows beyond code page 932, names of
 # 255 characters in paths longer than 260, wildcards the tool expands itself, a
-# read-only target, Ctrl-C while an output is written, drive-letter and "\\?\"
+# read-only target, a target another program holds open, Ctrl-C while an output is
+# written, drive-letter and "\\?\"
 # paths, text in a UTF-8 and a code page 932 console, the program's imports, and
 # the same eon bytes as the Linux tool.
 . "$(dirname "$0")/lib.sh"
@@ -13,6 +14,7 @@ EON_EXE=$(absolute "$3")
 CONSOLE_RUN=$(absolute "$4")
 NATIVE_EON=$(absolute "$5")
 OBJDUMP=$6
+HOLD_FILE=$(absolute "$7")
 if [ "$ON_WINDOWS" = no ]; then
     echo "windows.sh runs eon.exe under Wine (EON_TEST_PLATFORM=windows)"
     exit 1
@@ -177,6 +179,38 @@ run -d a.txt.eon
 expect_status 0
 [ "$(stat -c %a a.txt)" = 444 ] || fail "restored mode $(stat -c %a a.txt), expected read-only"
 
+# A target that another program holds open, shared with no one (an editor, an
+# indexer, a virus scanner), is tried again for a moment; one held for longer fails
+# the run, with the older file intact and nothing left behind.
+# name @ milliseconds the target is held @ status @ stderr line (regex, - : none)
+held=(
+    "for a moment@300@0@-"
+    "for longer@2500@1@eon: a\.txt\.eon: cannot put the output in place: Permission denied"
+)
+for row in "${held[@]}"; do
+    IFS='@' read -r name milliseconds status line <<<"$row"
+    new_case "target held open $name"
+    make_text a.txt 4000
+    echo old >a.txt.eon
+    rm -f "$WORK/held"  # before the holder starts: the wait below reads it at once
+    "$SOURCE/scripts/wine-cli.sh" "$HOLD_FILE" "$(windows_path a.txt.eon)" "$milliseconds" \
+        >"$WORK/held" 2>&1 </dev/null &
+    holder=$!
+    until grep -qs held "$WORK/held" || ! kill -0 $holder 2>/dev/null; do sleep 0.02; done
+    grep -q held "$WORK/held" || fail "hold_file could not hold the target: $(cat "$WORK/held")"
+    run -f a.txt
+    wait $holder
+    expect_status "$status"
+    if [ "$line" = - ]; then
+        expect_no_stderr
+        "$EON" -dc a.txt.eon 2>/dev/null | cmp -s - a.txt || fail "a.txt.eon is not the new output"
+    else
+        expect_err_line "$line"
+        grep -qx old a.txt.eon || fail "the older a.txt.eon was changed"
+    fi
+    expect_listing "a.txt a.txt.eon"
+done
+
 # Ctrl-C (Wine turns SIGINT into the console's CTRL_C_EVENT) while the output is
 # being written: nothing is left behind, and the old output that -f would have
 # replaced is intact.
@@ -210,6 +244,8 @@ paths=(
     "-o on a drive letter@-o DIR\\out.eon INPUT@out.eon"
     "--output-dir on a drive letter@--output-dir DIR\\sub INPUT@sub/a.txt.eon"
     "relative with \\@sub\\..\\a.txt@a.txt.eon"
+    "drive-relative Z:a.txt@Z:a.txt@a.txt.eon"
+    "device namespace \\\\.\\@-o \\\\.\\DIR\\out.eon INPUT@out.eon"
     "drive C:@-o C:\\eon-case.eon INPUT@$drive_c/eon-case.eon"
 )
 for row in "${paths[@]}"; do
