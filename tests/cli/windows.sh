@@ -4,7 +4,7 @@
 # NATIVE_EON the Linux tool of a native build (its case is skipped, saying so, when
 # it is missing). File names the Windows shell shows beyond code page 932, names of
 # 255 characters in paths longer than 260, wildcards the tool expands itself, a
-# read-only target, a target another program holds open, Ctrl-C while an output is
+# read-only target, files another program holds open, Ctrl-C while an output is
 # written, drive-letter and "\\?\"
 # paths, text in a UTF-8 and a code page 932 console, the program's imports, and
 # the same eon bytes as the Linux tool.
@@ -179,27 +179,30 @@ run -d a.txt.eon
 expect_status 0
 [ "$(stat -c %a a.txt)" = 444 ] || fail "restored mode $(stat -c %a a.txt), expected read-only"
 
-# A target that another program holds open, shared with no one (an editor, an
-# indexer, a virus scanner), is tried again for a moment; one held for longer fails
-# the run, with the older file intact and nothing left behind.
-# name @ milliseconds the target is held @ status @ stderr line (regex, - : none)
+# A file that another program holds open, shared with no one (an editor, an
+# indexer, a virus scanner): a target is tried again for a moment, and one held
+# for longer fails the run with the older file intact and nothing left behind; an
+# input held so cannot be read (Windows' counterpart of an unreadable file).
+# name @ the file held @ milliseconds it is held @ status @ stderr line (regex, - : none)
 held=(
-    "for a moment@300@0@-"
-    "for longer@2500@1@eon: a\.txt\.eon: cannot put the output in place: Permission denied"
+    "target held for a moment@a.txt.eon@300@0@-"
+    "target held for longer@a.txt.eon@5000@1@eon: a\\.txt\\.eon: cannot put the output in place: Permission denied"
+    "input held@a.txt@5000@1@eon: a\\.txt: cannot open the file to tell its kind: Permission denied \\(result 500\\)"
 )
 for row in "${held[@]}"; do
-    IFS='@' read -r name milliseconds status line <<<"$row"
-    new_case "target held open $name"
+    IFS='@' read -r name file milliseconds status line <<<"$row"
+    new_case "$name open by another program"
     make_text a.txt 4000
     echo old >a.txt.eon
     rm -f "$WORK/held"  # before the holder starts: the wait below reads it at once
-    "$SOURCE/scripts/wine-cli.sh" "$HOLD_FILE" "$(windows_path a.txt.eon)" "$milliseconds" \
+    "$SOURCE/scripts/wine-cli.sh" "$HOLD_FILE" "$(windows_path "$file")" "$milliseconds" \
         >"$WORK/held" 2>&1 </dev/null &
     holder=$!
     until grep -qs held "$WORK/held" || ! kill -0 $holder 2>/dev/null; do sleep 0.02; done
-    grep -q held "$WORK/held" || fail "hold_file could not hold the target: $(cat "$WORK/held")"
+    grep -q held "$WORK/held" || fail "hold_file could not hold $file: $(cat "$WORK/held")"
     run -f a.txt
-    wait $holder
+    kill $holder 2>/dev/null  # one held for longer is let go now
+    wait $holder 2>/dev/null
     expect_status "$status"
     if [ "$line" = - ]; then
         expect_no_stderr
