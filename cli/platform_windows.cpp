@@ -576,11 +576,15 @@ bool is_pipe(int descriptor) {
 long read_descriptor(int descriptor, void* buffer, std::size_t bytes) {
     if (!is_pipe(descriptor)) return _read(descriptor, buffer, static_cast<unsigned>(bytes));
     if (reader.thread == nullptr) {
-        reader.wanted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        reader.done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        reader.thread = CreateThread(nullptr, 0, read_pipes, nullptr, 0, nullptr);
-        if (reader.thread == nullptr)
+        if (reader.wanted == nullptr) reader.wanted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (reader.done == nullptr) reader.done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (reader.wanted != nullptr && reader.done != nullptr) {
+            reader.thread = CreateThread(nullptr, 0, read_pipes, nullptr, 0, nullptr);
+        }
+        // Without the thread the read blocks as it always did.
+        if (reader.thread == nullptr) {
             return _read(descriptor, buffer, static_cast<unsigned>(bytes));
+        }
     }
     // The reader's buffer is its own, so that an answer that comes after an
     // interrupt has been reported lands nowhere that the tool still uses.
@@ -611,15 +615,16 @@ long write_descriptor(int descriptor, const void* buffer, std::size_t bytes) {
 }
 
 int write_failure_errno(int descriptor, int error_number) {
+    // The C runtime says EINVAL for a pipe whose reader has gone (Windows' own
+    // ERROR_NO_DATA or ERROR_PIPE_NOT_CONNECTED). That answer may be overwritten by now
+    // (the engine closes its files after a failed write): on a pipe, EINVAL is taken
+    // for the reader's leaving.
+    if (error_number != EINVAL) return error_number;
     DWORD error = GetLastError();
     if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED) {
         return EPIPE;
     }
-    // The system's own answer may be gone by now (the engine closes its files after a
-    // failed write); for a pipe the C runtime's EINVAL stands for a reader that has gone.
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
-    bool pipe = handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_PIPE;
-    return pipe && error_number == EINVAL ? EPIPE : error_number;
+    return is_pipe(descriptor) ? EPIPE : error_number;
 }
 
 int close_descriptor(int descriptor) {
