@@ -269,15 +269,18 @@ for row in "${paths[@]}"; do
 done
 
 # The format is one: eon.exe and the Linux tool write the same bytes for the same
-# input, and each restores what the other wrote.
+# input, with the check trailer and without it (--no-check), and each restores and
+# tests what the other wrote.
+# name | how the sample is made | eon arguments beside -c
 samples=(
-    "aab|printf aab"
-    "all 256 values|make_all_bytes /dev/stdout"
-    "random 300 kB|make_random /dev/stdout 300000"
-    "text 2 MB|make_text /dev/stdout 2000000"
+    "aab|printf aab|"
+    "all 256 values|make_all_bytes /dev/stdout|"
+    "random 300 kB|make_random /dev/stdout 300000|"
+    "text 2 MB|make_text /dev/stdout 2000000|"
+    "text 2 MB, no check trailer|make_text /dev/stdout 2000000|--no-check"
 )
 for row in "${samples[@]}"; do
-    IFS='|' read -r name generator <<<"$row"
+    IFS='|' read -r name generator arguments <<<"$row"
     new_case "same bytes as the Linux tool: $name"
     if [ ! -x "$NATIVE_EON" ]; then
         echo "skip [$CASE]: no Linux tool at $NATIVE_EON (build the native preset first)"
@@ -285,15 +288,20 @@ for row in "${samples[@]}"; do
         continue
     fi
     eval "$generator" >sample
-    run -c sample
+    # shellcheck disable=SC2086 # the arguments column is split on purpose
+    run -c $arguments sample
     expect_status 0
     mv "$OUT" windows.eon
-    "$NATIVE_EON" -c sample >linux.eon || fail "the Linux tool failed"
+    # shellcheck disable=SC2086
+    "$NATIVE_EON" -c $arguments sample >linux.eon || fail "the Linux tool failed"
     expect_same windows.eon linux.eon
     "$NATIVE_EON" -dc windows.eon | cmp -s - sample || fail "the Linux tool does not restore eon.exe's file"
+    "$NATIVE_EON" -tq windows.eon || fail "the Linux tool's -t refuses eon.exe's file"
     run -dc linux.eon
     expect_status 0
     expect_same "$OUT" sample
+    run -tq linux.eon
+    expect_status 0
 done
 
 finish
