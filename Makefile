@@ -74,7 +74,8 @@ test-debug: debug
 test-native32: native32
 	ctest --preset native32 -j $(JOBS)
 
-test-win32: win32
+# The native tool too: the win32 suite checks that eon.exe writes its very bytes.
+test-win32: win32 native
 	ctest --preset win32
 
 # The win32 suite holds the engine's tests too: they run under Wine there.

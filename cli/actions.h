@@ -7,8 +7,8 @@
 #define EON_CLI_ACTIONS_H
 
 #include "options.h"
+#include "platform.h"
 
-#include <sys/stat.h>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -27,7 +27,7 @@ struct file_argument {
 struct input_file {
     std::string name;  // for messages: the argument (printable_name), or "(stdin)"
     std::string path;  // what the engine reads: the file, or the spool of stdin
-    struct stat info;  // of path
+    file_info info;    // of path
     bool from_stdin;
     bool walked;                  // as file_argument
     std::string relative_folder;  // as file_argument
@@ -52,7 +52,7 @@ typedef int (*file_action)(const file_argument& argument, const cli_options& opt
 
 // Runs action on an argument, or with -r on every entry below a folder it names,
 // in name order (see folder_walk.cpp). Answers the worst status.
-int for_each_file(const char* argument, const cli_options& options, file_action action);
+int for_each_file(const std::string& argument, const cli_options& options, file_action action);
 
 // The options every engine call of this run gets: diagnostics to stdout only with
 // --diagnostics, and progress reports into line (which may be nullptr).
@@ -74,6 +74,10 @@ struct engine_output {
 // the engine left it (why a write to a stream failed).
 int run_with_progress(const input_file& input, const cli_options& options, int operation,
                       const engine_output& output, std::int64_t shown_total, double* seconds);
+
+// read_eon_header_info for the input, by the path the engine is given. Answers its
+// result.
+int read_header_info(const input_file& input, eon_header_info* info);
 
 // The engine's file kind (KIND_*) or its detection failure (500, 501).
 int detect_kind(const input_file& input, const cli_options& options);

@@ -3,8 +3,9 @@
 // always takes its files in the same order.
 //
 // The whole tree is listed before the first file is worked on: outputs made in it
-// are not met again. Folders are entered through lstat, so a symbolic link is
-// never followed; it is handed to the action as it is, which skips it.
+// are not met again. Folders are entered only as what they are themselves (not
+// through links), so a symbolic link is never followed; it is handed to the action
+// as it is, which skips it.
 #include "actions.h"
 
 #include "interrupt_cleanup.h"
@@ -12,10 +13,9 @@
 #include "output_names.h"
 #include "staged_output.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
+#include "platform.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -23,30 +23,25 @@
 // the folders below it to files. Answers the status of what was reported.
 static int list_tree(const std::string& folder, const std::string& relative,
                      std::vector<file_argument>* files) {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) {
-        return report_errno(folder, "cannot read the folder", errno);
-    }
     std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            names.push_back(entry->d_name);
-        }
+    int error_number = list_folder(folder, &names);
+    if (error_number != 0) {
+        return report_errno(folder, "cannot read the folder", error_number);
     }
-    closedir(dir);
     std::sort(names.begin(), names.end());
 
     int status = EXIT_STATUS_OK;
     for (const std::string& name : names) {
         exit_if_interrupted();
         std::string path = join_path(folder, name);
-        struct stat info;
-        bool is_folder = lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        file_info info;
+        bool is_folder = file_status(path, /* follow_links */ false, &info) == 0 &&
+                         info.kind == file_kind::folder;
         if (!is_folder) {
             files->push_back({path, relative, /* walked */ true});
         } else if (name.compare(0, std::strlen(STAGING_PREFIX), STAGING_PREFIX) != 0) {
             // Not another eon's unfinished output: that one is its own business.
-            std::string below = relative.empty() ? name : relative + "/" + name;
+            std::string below = relative.empty() ? name : relative + PATH_SEPARATOR + name;
             status = worse_status(status, list_tree(path, below, files));
         }
     }
@@ -54,18 +49,19 @@ static int list_tree(const std::string& folder, const std::string& relative,
 }
 
 // A folder to walk: a folder, or with -f a symbolic link to one.
-static bool names_folder(const char* argument, bool force) {
-    struct stat info;
-    if (std::strcmp(argument, "-") == 0 || lstat(argument, &info) != 0) {
+static bool names_folder(const std::string& argument, bool force) {
+    file_info info;
+    if (argument == "-" || file_status(argument, /* follow_links */ false, &info) != 0) {
         return false;
     }
-    if (S_ISLNK(info.st_mode) && force && stat(argument, &info) != 0) {
+    if (info.kind == file_kind::link && force &&
+        file_status(argument, /* follow_links */ true, &info) != 0) {
         return false;
     }
-    return S_ISDIR(info.st_mode);
+    return info.kind == file_kind::folder;
 }
 
-int for_each_file(const char* argument, const cli_options& options, file_action action) {
+int for_each_file(const std::string& argument, const cli_options& options, file_action action) {
     if (!options.recursive || !names_folder(argument, options.force)) {
         return action({argument, "", /* walked */ false}, options);
     }

@@ -8,8 +8,8 @@
 #include "progress.h"
 #include "standard_streams.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -17,8 +17,9 @@
 // A link given as FILE may point anywhere (gzip and zstd skip it too); one met in a
 // walk could lead out of the tree or round in a circle.
 static int refuse_link(const file_argument& argument, bool force, const std::string& name) {
-    struct stat link;
-    if (lstat(argument.path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+    file_info link;
+    if (file_status(argument.path, /* follow_links */ false, &link) != 0 ||
+        link.kind != file_kind::link) {
         return 0;
     }
     if (argument.walked) {
@@ -85,15 +86,16 @@ int open_input(const file_argument& argument, const cli_options& options, input_
             return status;
         }
     }
-    if (stat(input->path.c_str(), &input->info) != 0) {
-        int status = report_error(input->name, std::strerror(errno));
+    int error_number = file_status(input->path, /* follow_links */ true, &input->info);
+    if (error_number != 0) {
+        int status = report_error(input->name, std::strerror(error_number));
         close_input(input);
         return status;
     }
-    if (S_ISDIR(input->info.st_mode)) {
+    if (input->info.kind == file_kind::folder) {
         return report_warning(input->name, "is a directory; skipped");
     }
-    if (!S_ISREG(input->info.st_mode)) {
+    if (input->info.kind != file_kind::regular) {
         return report_warning(input->name, "is not a regular file; skipped");
     }
     return 0;
@@ -101,7 +103,7 @@ int open_input(const file_argument& argument, const cli_options& options, input_
 
 void close_input(input_file* input) {
     if (input->from_stdin && !input->path.empty()) {
-        unlink(input->path.c_str());
+        remove_file(input->path);
         input->path.clear();
     }
 }
@@ -125,6 +127,7 @@ operation_options engine_options(const cli_options& options, void* progress_cont
     engine.progress = progress_report;
     engine.progress_context = progress_context;
     engine.discard_output = false;
+    engine.utf8_paths = true;
     engine.write_check = options.write_check;
     return engine;
 }
@@ -138,9 +141,11 @@ int run_with_progress(const input_file& input, const cli_options& options, int o
     operation_options engine = engine_options(options, &line);
     engine.output_stream = output.stream;
     engine.discard_output = output.discard;
+    std::string input_path = system_path(input.path);
+    std::string output_path = system_path(output.path);
     engine.report = output.report;
     errno = 0;
-    int result = run_operation_ex(input.path.c_str(), output.path, operation, &engine);
+    int result = run_operation_ex(input_path.c_str(), output_path.c_str(), operation, &engine);
     int error_number = errno;
     *seconds = monotonic_seconds() - line.started;
     progress_end(&line);
@@ -149,20 +154,22 @@ int run_with_progress(const input_file& input, const cli_options& options, int o
     return result;
 }
 
+int read_header_info(const input_file& input, eon_header_info* info) {
+    operation_options engine = default_operation_options();
+    engine.utf8_paths = true;
+    return read_eon_header_info_ex(system_path(input.path).c_str(), info, &engine);
+}
+
 int detect_kind(const input_file& input, const cli_options& options) {
     operation_options engine = engine_options(options, nullptr);
     engine.progress = nullptr;
-    int kind = run_operation_ex(input.path.c_str(), "", OP_DETECT, &engine);
+    int kind = run_operation_ex(system_path(input.path).c_str(), "", OP_DETECT, &engine);
     exit_if_interrupted();  // detection reports no progress: look once it is done
     return kind;
 }
 
 int report_input_failure(const input_file& input, int result) {
-    int fd = open(input.path.c_str(), O_RDONLY);
-    int error_number = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        close(fd);
-    }
+    int error_number = open_error(input.path);
     if (error_number == 0) {
         return report_result(input.name, result);
     }
@@ -174,7 +181,7 @@ int refuse_unless_eon(const input_file& input, const cli_options& options, int k
         return 0;
     }
     // An empty file is no eon file, and telling so is all a walk needs.
-    bool plain = kind == KIND_PLAIN || (kind == RESULT_DETECT_EMPTY && input.info.st_size == 0);
+    bool plain = kind == KIND_PLAIN || (kind == RESULT_DETECT_EMPTY && input.info.size == 0);
     if (input.walked && plain) {
         return report_warning(input.name, "not an eon file; skipped");
     }

@@ -1,24 +1,14 @@
-// interrupt_cleanup.cpp -- the signal handlers, the list of temporary folders and
-// their removal, at an interrupt or at the end of the run, and the removal of the
-// folders that runs which could not clean up (SIGKILL) left behind.
+// interrupt_cleanup.cpp -- the list of temporary folders and their removal, at an
+// interrupt or at the end of the run, and the removal of the folders that runs
+// which could not clean up (SIGKILL) left behind. The interrupts themselves are
+// noted by the platform (platform.h).
 #include "interrupt_cleanup.h"
 
-#include <dirent.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cerrno>
-#include <cstdlib>
+#include "output_names.h"
+#include "platform.h"
+
 #include <cstring>
 #include <vector>
-
-// Set by the signal handler, read in ordinary code: the engine cannot be stopped
-// from inside a handler, so the handler only notes the signal and the tool acts on
-// it at the next safe point (exit_if_interrupted).
-static volatile sig_atomic_t pending_signal = 0;
-
-// Whether SIGPIPE was ignored when the tool started (see exit_if_reader_gone).
-static bool pipe_signal_ignored_at_start = false;
 
 // Temporary folders not yet removed, innermost last: the session folder may hold
 // staged folders of its own.
@@ -35,25 +25,19 @@ constexpr int MAX_FOLDER_DEPTH = 2;
 // temporary file the engine made beside it, the spool, and (in the session folder)
 // staged folders. Symbolic links are removed, never followed.
 static void remove_folder_tree(const std::string& folder, int depth) {
-    DIR* dir = opendir(folder.c_str());
-    if (dir != nullptr) {
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name == "." || name == "..") {
-                continue;
-            }
-            std::string path = folder + "/" + name;
-            struct stat info;
-            if (depth < MAX_FOLDER_DEPTH && lstat(path.c_str(), &info) == 0 &&
-                S_ISDIR(info.st_mode)) {
-                remove_folder_tree(path, depth + 1);
-            } else {
-                unlink(path.c_str());
-            }
+    std::vector<std::string> names;
+    list_folder(folder, &names);
+    for (const std::string& name : names) {
+        std::string path = join_path(folder, name);
+        file_info info;
+        if (depth < MAX_FOLDER_DEPTH && file_status(path, /* follow_links */ false, &info) == 0 &&
+            info.kind == file_kind::folder) {
+            remove_folder_tree(path, depth + 1);
+        } else {
+            remove_file(path);
         }
-        closedir(dir);
     }
-    rmdir(folder.c_str());
+    remove_folder(folder);
 }
 
 static void forget_temp_folder(const std::string& folder) {
@@ -66,8 +50,8 @@ static void forget_temp_folder(const std::string& folder) {
 }
 
 // The process id in a name that make_temp_folder gives: prefix, decimal id, "-" and
-// mkdtemp's six letters or digits, nothing else. Answers 0 for any other name.
-static pid_t owner_of_name(const std::string& name, const char* prefix) {
+// make_unique_folder's six letters or digits, nothing else. Answers 0 for any other name.
+static long owner_of_name(const std::string& name, const char* prefix) {
     std::size_t prefix_length = std::strlen(prefix);
     if (name.compare(0, prefix_length, prefix) != 0) {
         return 0;
@@ -92,7 +76,7 @@ static pid_t owner_of_name(const std::string& name, const char* prefix) {
             return 0;
         }
     }
-    return static_cast<pid_t>(pid);
+    return pid;
 }
 
 // Removes the folders in parent that an earlier run made with this prefix and could
@@ -100,48 +84,43 @@ static pid_t owner_of_name(const std::string& name, const char* prefix) {
 // whose process id is in use, by that run or another process, stays. Each folder is
 // searched once per run.
 static void remove_stale_folders(const std::string& parent, const char* prefix) {
-    std::string key = parent + "/" + prefix;
+    std::string key = join_path(parent, prefix);
     for (const std::string& searched : searched_folders) {
         if (searched == key) {
             return;
         }
     }
     searched_folders.push_back(key);
-    DIR* dir = opendir(parent.c_str());
-    if (dir == nullptr) {
+    std::vector<std::string> names;
+    if (list_folder(parent, &names) != 0) {
         return;  // a folder we may write but not read (mode 333) is not searched
     }
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        pid_t pid = owner_of_name(name, prefix);
-        if (pid <= 0 || pid == getpid()) {
+    for (const std::string& name : names) {
+        long pid = owner_of_name(name, prefix);
+        if (pid <= 0 || pid == current_process_id()) {
             continue;
         }
-        std::string path = (parent == "/" ? "" : parent) + "/" + name;
-        struct stat info;
-        if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
+        std::string path = join_path(parent, name);
+        file_info info;
+        if (file_status(path, /* follow_links */ false, &info) != 0 ||
+            info.kind != file_kind::folder || !owned_by_this_user(info)) {
             continue;
         }
-        if (kill(pid, 0) != 0 && errno == ESRCH) {
+        if (process_is_gone(pid)) {
             remove_folder_tree(path, 1);
         }
     }
-    closedir(dir);
 }
 
 int make_temp_folder(const std::string& parent, const char* prefix, std::string* folder) {
     remove_stale_folders(parent, prefix);
     // The process id in the name tells a later run whether this folder's owner is gone.
-    std::string pattern = (parent == "/" ? "" : parent) + "/" + prefix +
-                          std::to_string(static_cast<long>(getpid())) + "-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) {
-        return errno;
+    std::string stem = join_path(parent, prefix + std::to_string(current_process_id()) + "-");
+    int status = make_unique_folder(stem, folder);
+    if (status == 0) {
+        temp_folders.push_back(*folder);
     }
-    *folder = buffer.data();
-    temp_folders.push_back(*folder);
-    return 0;
+    return status;
 }
 
 void remove_temp_folder(const std::string& folder) {
@@ -156,59 +135,32 @@ void remove_all_temp_folders() {
     }
 }
 
-static void note_signal(int signal_number) {
-    pending_signal = signal_number;
-}
-
-static bool ignored_at_start(int signal_number) {
-    struct sigaction current;
-    return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-}
-
 void install_interrupt_handlers() {
-    static const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU};
-    struct sigaction action = {};
-    action.sa_handler = note_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocked read returns EINTR and we look
-    for (int signal_number : INTERRUPTS) {
-        // Ignored at start (nohup, a script's background job): whoever started us
-        // asked that this signal should not stop us.
-        if (!ignored_at_start(signal_number)) {
-            sigaction(signal_number, &action, nullptr);
-        }
-    }
-    // Ignored all the same: a closed pipe must not end the run before its temporary
-    // files are removed (exit_if_reader_gone ends it by SIGPIPE afterwards).
-    pipe_signal_ignored_at_start = ignored_at_start(SIGPIPE);
-    signal(SIGPIPE, SIG_IGN);
-    // Beyond a file-size limit a write then fails (EFBIG) and the output is cleaned
-    // up like any failed write, instead of the process dying with its temporary.
-    signal(SIGXFSZ, SIG_IGN);
+    watch_interrupts();
 }
 
 bool interrupt_requested() {
-    return pending_signal != 0;
+    return pending_interrupt() != 0;
 }
 
-// Removes every temporary folder and ends the process by signal_number, so that the
-// caller's shell sees what happened.
-[[noreturn]] static void exit_by_signal(int signal_number) {
+// Removes every temporary folder and ends the process as the interrupt asks, so
+// that the caller's shell sees what happened.
+[[noreturn]] static void exit_by_interrupt(int interrupt) {
+    release_open_files();
     remove_all_temp_folders();
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
-    _exit(128 + signal_number);
+    end_by_interrupt(interrupt);
 }
 
 void exit_if_interrupted() {
-    int signal_number = pending_signal;
-    if (signal_number != 0) {
-        exit_by_signal(signal_number);
+    int interrupt = pending_interrupt();
+    if (interrupt != 0) {
+        exit_by_interrupt(interrupt);
     }
 }
 
 void exit_if_reader_gone(int error_number) {
-    if (error_number == EPIPE && !pipe_signal_ignored_at_start) {
-        exit_by_signal(SIGPIPE);
+    int interrupt = reader_gone_interrupt(error_number);
+    if (interrupt != 0) {
+        exit_by_interrupt(interrupt);
     }
 }

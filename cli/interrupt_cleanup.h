@@ -1,6 +1,6 @@
-// interrupt_cleanup.h -- the signals the tool acts on (SIGINT, SIGTERM, SIGHUP,
-// SIGQUIT, SIGXCPU) and the temporary folders that an interrupt, or the normal exit,
-// removes.
+// interrupt_cleanup.h -- the interrupts the tool acts on (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGXCPU; on Windows Ctrl-C, Ctrl-Break and the closing of the console) and
+// the temporary folders that an interrupt, or the normal exit, removes.
 //
 // Every temporary folder is made through make_temp_folder, so that this one list
 // knows all of them: whatever is unfinished when a signal arrives goes with it. What
@@ -11,7 +11,7 @@
 
 #include <string>
 
-// Makes parent/prefixPID-XXXXXX with mkdtemp and registers it. First removes, once
+// Makes parent/prefixPID-XXXXXX (make_unique_folder) and registers it. First removes, once
 // per run and folder, the folders of that shape in parent that are this user's and
 // whose process no longer exists. Answers 0, or errno (the folder is then not made).
 int make_temp_folder(const std::string& parent, const char* prefix, std::string* folder);
@@ -22,18 +22,17 @@ void remove_temp_folder(const std::string& folder);
 // Removes every temporary folder still registered (at normal exit).
 void remove_all_temp_folders();
 
-// Installs the handlers of SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGXCPU (they only
-// note the signal), except for those ignored at start, which stay ignored; and
-// ignores SIGPIPE, so that a closed pipe becomes a write error (EPIPE) that is
-// cleaned up like any other.
+// Installs the handlers that note those interrupts (watch_interrupts in
+// platform.h): signals ignored at start stay ignored, and SIGPIPE is ignored, so that
+// a closed pipe becomes a write error (EPIPE) that is cleaned up like any other.
 void install_interrupt_handlers();
 
-// True once one of those signals has arrived.
+// True once one of those interrupts has arrived.
 bool interrupt_requested();
 
-// When a signal has arrived: removes every temporary folder and ends the process by
-// that signal. Called wherever waiting is safe: the engine's progress callback,
-// after each engine call, inside copy loops.
+// When an interrupt has arrived: removes every temporary folder and ends the
+// process by that signal (on Windows with status 128 + its number). Called wherever waiting is
+// safe: the engine's progress callback, after each engine call, inside copy loops.
 void exit_if_interrupted();
 
 // When a write to standard output failed with error_number EPIPE (its reader has

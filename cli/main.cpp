@@ -4,40 +4,39 @@
 #include "interrupt_cleanup.h"
 #include "messages.h"
 #include "options.h"
+#include "platform.h"
 #include "standard_streams.h"
 
-#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 
 // Compressed or restored data on a terminal helps nobody and may upset it.
 static bool refuse_terminal_output(const cli_options& options) {
-    return writes_data_to_stdout(options) && !options.force && isatty(STDOUT_FILENO);
+    return writes_data_to_stdout(options) && !options.force && is_terminal(standard_stream::output);
 }
 
 // Keys typed at a terminal make no eon file, and a tool waiting for them looks
 // hung. Compressed data is refused even with -f; other data -f reads anyway.
 static int refuse_terminal_input(const cli_options& options) {
     bool reads_stdin = false;
-    for (const char* file : options.files) {
-        reads_stdin = reads_stdin || std::strcmp(file, "-") == 0;
+    for (const std::string& file : options.files) {
+        reads_stdin = reads_stdin || file == "-";
     }
-    if (!reads_stdin || !isatty(STDIN_FILENO)) {
+    if (!reads_stdin || !is_terminal(standard_stream::input)) {
         return 0;
     }
     bool compressed = options.mode == cli_mode::decompress || options.mode == cli_mode::test ||
                       options.mode == cli_mode::list;
     if (compressed) {
-        std::fprintf(stderr,
-                     "eon: standard input is a terminal; compressed data not read from it\n");
+        print_text(stderr, "eon: standard input is a terminal; compressed data not read from it\n");
         return EXIT_STATUS_WARNING;
     }
     if (options.force) {
         return 0;
     }
-    std::fprintf(stderr,
-                 "eon: standard input is a terminal; data not read from it (-f reads it "
-                 "anyway)\n");
+    print_text(stderr,
+               "eon: standard input is a terminal; data not read from it (-f reads it "
+               "anyway)\n");
     return EXIT_STATUS_WARNING;
 }
 
@@ -51,7 +50,7 @@ static int flush_standard_output(int status) {
     return status;
 }
 
-int main(int argc, char** argv) {
+int tool_main(int argc, char** argv) {
     hold_standard_descriptors();
     cli_options options;
     int status = parse_arguments(argc, argv, &options);
@@ -65,9 +64,9 @@ int main(int argc, char** argv) {
         return status;
     }
     if (refuse_terminal_output(options)) {
-        std::fprintf(stderr,
-                     "eon: standard output is a terminal; data not written to it (-f writes "
-                     "it anyway)\n");
+        print_text(stderr,
+                   "eon: standard output is a terminal; data not written to it (-f writes "
+                   "it anyway)\n");
         return EXIT_STATUS_WARNING;
     }
     install_interrupt_handlers();
@@ -84,7 +83,7 @@ int main(int argc, char** argv) {
     // clang-format on
     // An interrupt is acted upon before each file, not after one: once an output is
     // in place its file is finished, and a run with nothing left to do ends as usual.
-    for (const char* file : options.files) {
+    for (const std::string& file : options.files) {
         exit_if_interrupted();
         status = worse_status(status, for_each_file(file, options, action));
     }

@@ -7,7 +7,9 @@
 
 #include "engine.h"
 #include "options.h"
+#include "platform.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -106,20 +108,41 @@ std::string printable_name(const std::string& name) {
     return quoted + "'";
 }
 
+void print_text(std::FILE* stream, const char* format, ...) {
+    char small[512];
+    std::va_list arguments;
+    va_start(arguments, format);
+    int length = std::vsnprintf(small, sizeof small, format, arguments);
+    va_end(arguments);
+    if (length < 0) {
+        return;
+    }
+    if (static_cast<std::size_t>(length) < sizeof small) {
+        write_text(stream, std::string(small, static_cast<std::size_t>(length)));
+        return;
+    }
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    va_start(arguments, format);
+    std::vsnprintf(&text[0], text.size(), format, arguments);
+    va_end(arguments);
+    text.resize(static_cast<std::size_t>(length));
+    write_text(stream, text);
+}
+
 int report_result(const std::string& file, int result) {
-    std::fprintf(stderr, "eon: %s: %s (result %d)\n", printable_name(file).c_str(),
-                 result_message(result), result);
+    print_text(stderr, "eon: %s: %s (result %d)\n", printable_name(file).c_str(),
+               result_message(result), result);
     return EXIT_STATUS_ERROR;
 }
 
 int report_result(const std::string& file, int result, const std::string& cause) {
-    std::fprintf(stderr, "eon: %s: %s: %s (result %d)\n", file.c_str(), result_message(result),
-                 cause.c_str(), result);
+    print_text(stderr, "eon: %s: %s: %s (result %d)\n", file.c_str(), result_message(result),
+               cause.c_str(), result);
     return EXIT_STATUS_ERROR;
 }
 
 int report_error(const std::string& file, const std::string& message) {
-    std::fprintf(stderr, "eon: %s: %s\n", printable_name(file).c_str(), message.c_str());
+    print_text(stderr, "eon: %s: %s\n", printable_name(file).c_str(), message.c_str());
     return EXIT_STATUS_ERROR;
 }
 
@@ -128,7 +151,7 @@ int report_errno(const std::string& file, const std::string& what, int error_num
 }
 
 int report_warning(const std::string& file, const std::string& message) {
-    std::fprintf(stderr, "eon: %s: %s\n", printable_name(file).c_str(), message.c_str());
+    print_text(stderr, "eon: %s: %s\n", printable_name(file).c_str(), message.c_str());
     return EXIT_STATUS_WARNING;
 }
 

@@ -3,6 +3,7 @@
 #ifndef EON_CLI_MESSAGES_H
 #define EON_CLI_MESSAGES_H
 
+#include <cstdio>
 #include <string>
 
 // A short message for every code of the engine's table; unknown codes get a
@@ -17,6 +18,13 @@ const char* kind_name(int kind);
 // shell's $'...' form, as coreutils prints it: $'a\nb', $'\033[1m'. Printing the
 // answer again changes nothing.
 std::string printable_name(const std::string& name);
+
+// Formats as printf does and writes the text to stream (stdout or stderr) through
+// write_text (platform.h), so that the names in it reach a Windows console as the
+// characters they are. Every text the tool itself writes goes through here; data and
+// the engine's diagnostics do not.
+void print_text(std::FILE* stream, const char* format, ...)
+    __attribute__((format(gnu_printf, 2, 3)));
 
 // The reporters below print FILE through printable_name.
 // Writes "eon: FILE: message (result NNN)" to stderr; answers EXIT_STATUS_ERROR.

@@ -4,6 +4,9 @@
 // so that the per-file actions never meet a contradiction halfway through a list.
 #include "options.h"
 
+#include "messages.h"
+#include "platform.h"
+
 #include <getopt.h>
 #include <cstdio>
 #include <cstring>
@@ -164,11 +167,11 @@ static const option LONG_OPTIONS[] = {
 
 static int usage_error(const char* message, const char* detail) {
     if (detail != nullptr) {
-        std::fprintf(stderr, "eon: %s: %s\n", message, detail);
+        print_text(stderr, "eon: %s: %s\n", message, detail);
     } else {
-        std::fprintf(stderr, "eon: %s\n", message);
+        print_text(stderr, "eon: %s\n", message);
     }
-    std::fprintf(stderr, "%sTry 'eon --help' for more information.\n", USAGE_TEXT);
+    print_text(stderr, "%sTry 'eon --help' for more information.\n", USAGE_TEXT);
     return EXIT_STATUS_USAGE;
 }
 
@@ -184,8 +187,8 @@ bool writes_data_to_stdout(const cli_options& o) {
         return false;
     }
     bool stdin_given = false;
-    for (const char* file : o.files) {
-        stdin_given = stdin_given || std::strcmp(file, "-") == 0;
+    for (const std::string& file : o.files) {
+        stdin_given = stdin_given || file == "-";
     }
     return o.to_stdout || (stdin_given && o.output_path == nullptr);
 }
@@ -297,11 +300,8 @@ int parse_arguments(int argc, char** argv, cli_options* options) {
             break;
         case OPT_PROGRESS: options->progress = progress_choice::forced; break;
         case OPT_NO_PROGRESS: options->progress = progress_choice::off; break;
-        case 'h':
-            std::fputs(USAGE_TEXT, stdout);
-            std::fputs(HELP_TEXT, stdout);
-            return PARSE_DONE;
-        case 'V': std::puts("eon " EON_CLI_VERSION); return PARSE_DONE;
+        case 'h': print_text(stdout, "%s%s", USAGE_TEXT, HELP_TEXT); return PARSE_DONE;
+        case 'V': print_text(stdout, "eon %s\n", EON_CLI_VERSION); return PARSE_DONE;
         default:
             return usage_error(c == ':' ? "option needs an argument" : "unknown option",
                                offending_option(argv));
@@ -310,6 +310,7 @@ int parse_arguments(int argc, char** argv, cli_options* options) {
     for (int i = optind; i < argc; ++i) {
         options->files.push_back(argv[i]);
     }
+    expand_wildcards(&options->files);
     if (options->files.empty()) {
         options->files.push_back("-");
     }

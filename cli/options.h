@@ -5,6 +5,7 @@
 #ifndef EON_CLI_OPTIONS_H
 #define EON_CLI_OPTIONS_H
 
+#include <string>
 #include <vector>
 
 // Exit statuses, also used as per-file statuses (worst one wins, see worse_status).
@@ -34,12 +35,13 @@ struct cli_options {
     bool quiet = false;                 // -q
     bool verbose = false;               // -v
     progress_choice progress = progress_choice::automatic;
-    std::vector<const char*> files;  // as given; "-" is standard input
+    std::vector<std::string> files;  // as given (patterns expanded); "-" is standard input
 };
 
 // Fills options from argv. Answers 0 (go on), PARSE_DONE (help or version was
 // printed to stdout) or EXIT_STATUS_USAGE (the message and the usage text have been
-// written to stderr). An empty file list becomes {"-"}.
+// written to stderr). FILE arguments with wildcards are expanded where the shell does
+// not (expand_wildcards in platform.h). An empty file list becomes {"-"}.
 int parse_arguments(int argc, char** argv, cli_options* options);
 
 // True when compressed or restored data goes to standard output: -c, or standard

@@ -6,40 +6,40 @@
 #include "options.h"
 #include "output_names.h"
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
+#include "platform.h"
+
 #include <cerrno>
 #include <cstring>
 
 int make_output_folders(const std::string& base, const std::string& relative,
                         std::string* failed_folder, std::vector<std::string>* made) {
-    struct stat info;
-    if (stat(base.c_str(), &info) != 0) {
+    file_info info;
+    int status = file_status(base, /* follow_links */ true, &info);
+    if (status != 0) {
         *failed_folder = base;
-        return errno;
+        return status;
     }
-    if (!S_ISDIR(info.st_mode)) {
+    if (info.kind != file_kind::folder) {
         *failed_folder = base;
         return ENOTDIR;
     }
     std::string parent = base;
     std::string::size_type start = 0;
     while (start < relative.size()) {
-        std::string::size_type slash = relative.find('/', start);
+        std::string::size_type slash = relative.find(PATH_SEPARATOR, start);
         if (slash == std::string::npos) {
             slash = relative.size();
         }
         std::string folder = join_path(parent, relative.substr(start, slash - start));
-        if (mkdir(folder.c_str(), 0777) != 0) {
-            int error_number = errno;
+        int error_number = make_folder(folder);
+        if (error_number != 0) {
             if (error_number != EEXIST) {
                 // The folder that refused is the one it was to be made in.
                 *failed_folder = parent;
                 return error_number;
             }
-            if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            if (file_status(folder, /* follow_links */ true, &info) != 0 ||
+                info.kind != file_kind::folder) {
                 *failed_folder = folder;
                 return ENOTDIR;
             }
@@ -54,7 +54,7 @@ int make_output_folders(const std::string& base, const std::string& relative,
 
 void remove_made_folders(const std::vector<std::string>& made) {
     for (std::size_t i = made.size(); i-- > 0;) {
-        rmdir(made[i].c_str());
+        remove_folder(made[i]);
     }
 }
 
@@ -78,26 +78,6 @@ int report_output_folder_failure(const std::string& folder, int error_number) {
     return report_errno(folder, "cannot write into the output folder", error_number);
 }
 
-// The process's file-size limit in bytes, or -1 when there is none.
-static std::int64_t file_size_limit() {
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-        return -1;
-    }
-    return static_cast<std::int64_t>(limit.rlim_cur);
-}
-
-// Free bytes of the file system holding folder for this process (root may use the
-// reserved blocks), or -1 when unknown.
-static std::int64_t free_bytes(const std::string& folder) {
-    struct statvfs fs;
-    if (statvfs(folder.c_str(), &fs) != 0) {
-        return -1;
-    }
-    auto blocks = geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
-    return static_cast<std::int64_t>(blocks) * static_cast<std::int64_t>(fs.f_frsize);
-}
-
 std::string write_failure_cause(const std::string& folder, const std::string& output_shown,
                                 int error_number, std::int64_t expected_bytes) {
     std::int64_t limit = file_size_limit();
@@ -112,7 +92,7 @@ std::string write_failure_cause(const std::string& folder, const std::string& ou
     if (error_number == ENOSPC) {
         return full_text;
     }
-    if (error_number == EFBIG || error_number == EDQUOT || error_number == EIO) {
+    if (error_number == EFBIG || error_number == QUOTA_ERRNO || error_number == EIO) {
         return output_shown + ": " + std::strerror(error_number);
     }
     // The failed output is gone by now, so its space is free again: what counts is
@@ -120,7 +100,7 @@ std::string write_failure_cause(const std::string& folder, const std::string& ou
     if (limit >= 0 && limit < expected_bytes) {
         return limit_text;
     }
-    std::int64_t space = free_bytes(folder);
+    std::int64_t space = free_space_for_writer(folder);
     if (space >= 0 && space < expected_bytes) {
         return full_text;
     }

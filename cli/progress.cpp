@@ -4,11 +4,11 @@
 #include "progress.h"
 
 #include "interrupt_cleanup.h"
+#include "messages.h"
+#include "platform.h"
 
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 // Work shorter than this shows no line at all; EON_PROGRESS_DELAY_MS overrides it
 // (the tests set 0 so that they need no large, slow inputs).
@@ -28,12 +28,6 @@ static double delay_seconds() {
         delay = static_cast<double>(ms) / 1000.0;
     }
     return delay;
-}
-
-double monotonic_seconds() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 std::string human_size(double bytes) {
@@ -69,14 +63,21 @@ bool progress_wanted(bool forced, bool off, bool quiet) {
     if (forced || off) {
         return forced;
     }
-    return !quiet && isatty(STDERR_FILENO);
+    return !quiet && is_terminal(standard_stream::error);
 }
 
 void progress_begin(progress_line* line, bool enabled, const std::string& name,
                     std::int64_t shown_total) {
     line->enabled = enabled;
-    line->name = name.size() > NAME_WIDTH ? "..." + name.substr(name.size() - NAME_WIDTH + 3)
-                                          : name;
+    line->name = name;
+    if (name.size() > NAME_WIDTH) {
+        // Cut where a character begins: half a UTF-8 sequence shows as garbage.
+        std::size_t cut = name.size() - NAME_WIDTH + 3;
+        while (cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+            ++cut;
+        }
+        line->name = "..." + name.substr(cut);
+    }
     line->shown_total = shown_total;
     line->started = monotonic_seconds();
     line->last_drawn = 0;
@@ -96,8 +97,8 @@ static void draw(progress_line* line, double done, double total, double elapsed)
         width = static_cast<int>(sizeof text) - 1;
     }
     // Pad over the rest of a longer previous line rather than rely on terminal codes.
-    std::fprintf(stderr, "\r%s%*s", text, line->drawn_width > width ? line->drawn_width - width : 0,
-                 "");
+    print_text(stderr, "\r%s%*s", text, line->drawn_width > width ? line->drawn_width - width : 0,
+               "");
     std::fflush(stderr);
     if (width > line->drawn_width) {
         line->drawn_width = width;
@@ -130,7 +131,7 @@ void progress_report(void* context, std::int64_t bytes_done, std::int64_t bytes_
 
 void progress_end(progress_line* line) {
     if (line->drawn_width > 0) {
-        std::fprintf(stderr, "\r%*s\r", line->drawn_width, "");
+        print_text(stderr, "\r%*s\r", line->drawn_width, "");
         std::fflush(stderr);
         line->drawn_width = 0;
     }

@@ -1,5 +1,5 @@
 // progress.h -- the self-updating progress line on standard error, fed by the
-// engine's progress callback, and the clock the summaries use.
+// engine's progress callback.
 #ifndef EON_CLI_PROGRESS_H
 #define EON_CLI_PROGRESS_H
 
@@ -31,9 +31,6 @@ void progress_report(void* context, std::int64_t bytes_done, std::int64_t bytes_
 
 // Clears the line if one is on screen.
 void progress_end(progress_line* line);
-
-// Seconds on a monotonic clock.
-double monotonic_seconds();
 
 // "812 B", "12.3 kB", "4.0 MB", "1.2 GB" (powers of 1000, like the MB/s figures).
 std::string human_size(double bytes);

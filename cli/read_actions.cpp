@@ -33,15 +33,15 @@ static int test_opened(const input_file& input, const cli_options& options) {
     }
     if (options.verbose) {
         eon_header_info info = {};
-        read_eon_header_info(input.path.c_str(), &info);
+        read_header_info(input, &info);
         double restored = static_cast<double>(info.uncompressed_size);
-        double compressed = static_cast<double>(input.info.st_size);
-        std::fprintf(report_stream(options), "%s: ok (%.0f -> %.0f bytes (%.1f%%), %.1f MB/s)\n",
-                     input.name.c_str(), compressed, restored,
-                     restored > 0 ? 100.0 * compressed / restored : 0.0,
-                     seconds > 0 ? restored / seconds / 1e6 : 0.0);
+        double compressed = static_cast<double>(input.info.size);
+        print_text(report_stream(options), "%s: ok (%.0f -> %.0f bytes (%.1f%%), %.1f MB/s)\n",
+                   input.name.c_str(), compressed, restored,
+                   restored > 0 ? 100.0 * compressed / restored : 0.0,
+                   seconds > 0 ? restored / seconds / 1e6 : 0.0);
     } else if (!options.quiet) {
-        std::fprintf(report_stream(options), "%s: ok\n", input.name.c_str());
+        print_text(report_stream(options), "%s: ok\n", input.name.c_str());
     }
     // The data passed every check; what lies around it may still tell of damage.
     status = EXIT_STATUS_OK;
@@ -57,8 +57,8 @@ static int test_opened(const input_file& input, const cli_options& options) {
 static void print_list_heading(const cli_options& options) {
     static bool printed = false;
     if (!printed && !options.quiet) {
-        std::fprintf(report_stream(options), "%12s %12s %7s %6s %5s  %-14s %s\n", "compressed",
-                     "uncompressed", "saved", "values", "check", "status", "name");
+        print_text(report_stream(options), "%12s %12s %7s %6s %5s  %-14s %s\n", "compressed",
+                   "uncompressed", "saved", "values", "check", "status", "name");
     }
     printed = true;
 }
@@ -90,7 +90,7 @@ static int list_opened(const input_file& input, const cli_options& options) {
         return status;
     }
     eon_header_info info = {};
-    int result = read_eon_header_info(input.path.c_str(), &info);
+    int result = read_header_info(input, &info);
     if (result == RESULT_DECOMPRESS_OPEN_FAILED) {
         return report_input_failure(input, result);
     }
@@ -102,16 +102,16 @@ static int list_opened(const input_file& input, const cli_options& options) {
         format_saved(info.file_bytes, info.uncompressed_size, saved, sizeof saved);
         // A truncated file's end is not where its trailer would be: no check to show.
         const char* check = result != RESULT_OK ? "-" : info.has_check ? "yes" : "no";
-        std::fprintf(out, "%12lld %12lld %7s %6d %5s  %-14s %s\n",
-                     static_cast<long long>(info.file_bytes),
-                     static_cast<long long>(info.uncompressed_size), saved, info.distinct_values,
-                     check, status_word(result).c_str(), input.name.c_str());
+        print_text(out, "%12lld %12lld %7s %6d %5s  %-14s %s\n",
+                   static_cast<long long>(info.file_bytes),
+                   static_cast<long long>(info.uncompressed_size), saved, info.distinct_values,
+                   check, status_word(result).c_str(), input.name.c_str());
         totals.compressed += info.file_bytes;
         totals.uncompressed += info.uncompressed_size;
     } else {
-        std::fprintf(out, "%12lld %12s %7s %6s %5s  %-14s %s\n",
-                     static_cast<long long>(input.info.st_size), "-", "-", "-", "-",
-                     status_word(result).c_str(), input.name.c_str());
+        print_text(out, "%12lld %12s %7s %6s %5s  %-14s %s\n",
+                   static_cast<long long>(input.info.size), "-", "-", "-", "-",
+                   status_word(result).c_str(), input.name.c_str());
     }
     ++totals.rows;
     // The row says what is wrong; the status says that something is.
@@ -124,7 +124,7 @@ static int detect_opened(const input_file& input, const cli_options& options) {
     if (name == nullptr) {
         return report_input_failure(input, kind);
     }
-    std::fprintf(report_stream(options), "%s: %s\n", input.name.c_str(), name);
+    print_text(report_stream(options), "%s: %s\n", input.name.c_str(), name);
     return EXIT_STATUS_OK;
 }
 
@@ -135,9 +135,9 @@ void list_totals(const cli_options& options) {
     }
     char saved[24];
     format_saved(totals.compressed, totals.uncompressed, saved, sizeof saved);
-    std::fprintf(report_stream(options), "%12lld %12lld %7s %6s %5s  %-14s %s\n",
-                 static_cast<long long>(totals.compressed),
-                 static_cast<long long>(totals.uncompressed), saved, "-", "-", "-", "(totals)");
+    print_text(report_stream(options), "%12lld %12lld %7s %6s %5s  %-14s %s\n",
+               static_cast<long long>(totals.compressed),
+               static_cast<long long>(totals.uncompressed), saved, "-", "-", "-", "(totals)");
 }
 
 int test_file(const file_argument& argument, const cli_options& options) {

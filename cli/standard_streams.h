@@ -9,13 +9,11 @@
 
 // Gives each of descriptors 0-2 that is closed at start the null device, so that no
 // file opened later (an output, the spool) gets it and receives what is meant for
-// that stream, such as the progress line. Called first thing in main.
+// that stream, such as the progress line (hold_standard_streams in platform.h).
+// Called first thing in main.
 void hold_standard_descriptors();
 
-// $TMPDIR, or /tmp when it is not set.
-std::string temp_parent_folder();
-
-// A private folder under temp_parent_folder for the stdin spool and for compressed
+// A private folder under temp_parent_folder (platform.h) for the stdin spool and for compressed
 // outputs bound for standard output; made on first use, removed by
 // remove_all_temp_folders. Answers an empty string (errno set) when it cannot be made.
 const std::string& session_temp_folder();

@@ -11,8 +11,8 @@
 #include "staged_output.h"
 #include "standard_streams.h"
 
-#include <stdio_ext.h>
-#include <unistd.h>
+#include "platform.h"
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -36,28 +36,29 @@ static std::string output_folder_for(const input_file& input, const cli_options&
 // that case), a folder or device in the way, and any existing file without -f.
 static int check_existing_output(const input_file& input, const std::string& final_path, bool force,
                                  int same_file_result) {
-    struct stat existing;
-    if (lstat(final_path.c_str(), &existing) != 0) {
-        if (errno == ENOENT) {
+    file_info existing;
+    int error_number = file_status(final_path, /* follow_links */ false, &existing);
+    if (error_number != 0) {
+        if (error_number == ENOENT) {
             return 0;  // a missing folder is told when the output is staged there
         }
-        if (errno == ENOTDIR) {
-            return report_output_folder_failure(folder_of(final_path), errno);
+        if (error_number == ENOTDIR) {
+            return report_output_folder_failure(folder_of(final_path), error_number);
         }
-        return report_errno(final_path, "cannot check the output", errno);
+        return report_errno(final_path, "cannot check the output", error_number);
     }
-    struct stat target;
-    if (!input.from_stdin && stat(final_path.c_str(), &target) == 0 &&
-        target.st_dev == input.info.st_dev && target.st_ino == input.info.st_ino) {
+    file_info target;
+    if (!input.from_stdin && file_status(final_path, /* follow_links */ true, &target) == 0 &&
+        same_file(target, input.info)) {
         return report_result(input.name, same_file_result);
     }
-    if (S_ISDIR(existing.st_mode)) {
+    if (existing.kind == file_kind::folder) {
         return report_warning(final_path, "is a directory; not overwritten");
     }
     if (!force) {
         return report_warning(final_path, "already exists; not overwritten (-f replaces it)");
     }
-    if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+    if (existing.kind != file_kind::regular && existing.kind != file_kind::link) {
         return report_warning(final_path, "is not a regular file; not overwritten");
     }
     return 0;
@@ -67,11 +68,11 @@ static int check_existing_output(const input_file& input, const std::string& fin
 // (device and inode), unchanged (size and modification time). An editor or a
 // download may have renamed a new file over it meanwhile, which was never read.
 static bool input_unchanged(const input_file& input) {
-    struct stat now;
-    return stat(input.path.c_str(), &now) == 0 && now.st_dev == input.info.st_dev &&
-           now.st_ino == input.info.st_ino && now.st_size == input.info.st_size &&
-           now.st_mtim.tv_sec == input.info.st_mtim.tv_sec &&
-           now.st_mtim.tv_nsec == input.info.st_mtim.tv_nsec;
+    file_info now;
+    return file_status(input.path, /* follow_links */ true, &now) == 0 &&
+           same_file(now, input.info) && now.size == input.info.size &&
+           now.modified.seconds == input.info.modified.seconds &&
+           now.modified.nanoseconds == input.info.modified.nanoseconds;
 }
 
 static void print_summary(const input_file& input, const std::string& output_name,
@@ -81,8 +82,8 @@ static void print_summary(const input_file& input, const std::string& output_nam
     double compressed = compressing ? output_bytes : input_bytes;
     double ratio = uncompressed > 0 ? 100.0 * compressed / uncompressed : 0;
     double rate = seconds > 0 ? uncompressed / seconds / 1e6 : 0;
-    std::fprintf(stderr, "%s: %.0f -> %.0f bytes (%.1f%%), %.1f MB/s -> %s\n", input.name.c_str(),
-                 input_bytes, output_bytes, ratio, rate, printable_name(output_name).c_str());
+    print_text(stderr, "%s: %.0f -> %.0f bytes (%.1f%%), %.1f MB/s -> %s\n", input.name.c_str(),
+               input_bytes, output_bytes, ratio, rate, printable_name(output_name).c_str());
 }
 
 // Where the output goes: the path -o names, an empty string for standard output, or
@@ -116,10 +117,10 @@ static int choose_output_path(const input_file& input, const cli_options& option
 // header names.
 static std::int64_t output_bound(const input_file& input, bool compressing) {
     if (compressing) {
-        return static_cast<std::int64_t>(input.info.st_size) + 4096;
+        return input.info.size + 4096;
     }
     eon_header_info info = {};
-    read_eon_header_info(input.path.c_str(), &info);
+    read_header_info(input, &info);
     return info.uncompressed_size;
 }
 
@@ -129,8 +130,8 @@ static int report_failed_run(const input_file& input, int result, int error_numb
     if (result == RESULT_COMPRESS_TOO_FEW_VALUES) {
         // Not an error: the format has no way to hold such a file, so it is
         // skipped like any other file the tool cannot take.
-        const char* why = input.info.st_size == 0 ? "the file is empty"
-                                                  : "the file holds only one byte value";
+        const char* why = input.info.size == 0 ? "the file is empty"
+                                               : "the file holds only one byte value";
         return report_warning(input.name, std::string(result_message(result)) + "; " + why +
                                               " (result " + std::to_string(result) + ")");
     }
@@ -158,11 +159,10 @@ static int restore_to_stdout(const input_file& input, const cli_options& options
     int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
                                    {"", stdout, /* discard */ false, &report}, 0, &seconds);
     if (result == RESULT_DECOMPRESS_WRITE_FAILED && std::ferror(stdout)) {
-        int error_number = errno;
+        int error_number = write_failure_errno(STANDARD_OUTPUT_DESCRIPTOR, errno);
         exit_if_reader_gone(error_number);
         // Dropped, so that the end of the run does not report the same failure again.
-        __fpurge(stdout);
-        std::clearerr(stdout);
+        discard_buffered_output(stdout);
         return report_error(input.name, std::string("cannot write to standard output: ") +
                                             std::strerror(error_number) + " (result " +
                                             std::to_string(result) + ")");
@@ -175,8 +175,8 @@ static int restore_to_stdout(const input_file& input, const cli_options& options
     }
     if (options.verbose) {
         eon_header_info info = {};
-        read_eon_header_info(input.path.c_str(), &info);
-        print_summary(input, "(stdout)", static_cast<double>(input.info.st_size),
+        read_header_info(input, &info);
+        print_summary(input, "(stdout)", static_cast<double>(input.info.size),
                       static_cast<double>(info.uncompressed_size), seconds, false);
     }
     if (report.ignored_bytes > 0) {
@@ -192,7 +192,7 @@ static int write_staged(const input_file& input, const cli_options& options, int
                         const std::string& final_path, const std::string& folder) {
     bool compressing = operation == OP_HUFFMAN_COMPRESS;
     // Compression reads its input twice: show the work as bytes of the input.
-    std::int64_t shown_total = compressing ? input.info.st_size : 0;
+    std::int64_t shown_total = compressing ? input.info.size : 0;
     staged_output staged;
     int error_number = begin_staged_output(folder, &staged);
     if (error_number != 0 && final_path.empty()) {
@@ -216,8 +216,8 @@ static int write_staged(const input_file& input, const cli_options& options, int
     }
 
     bool entry_flushed = true;
-    struct stat written = {};
-    stat(staged.temp_path.c_str(), &written);
+    file_info written = {};
+    file_status(staged.temp_path, /* follow_links */ true, &written);
     std::string output_name = final_path.empty() ? "(stdout)" : final_path;
     if (final_path.empty()) {
         error_number = copy_file_to_stdout(staged.temp_path);
@@ -227,7 +227,7 @@ static int write_staged(const input_file& input, const cli_options& options, int
             return report_errno(input.name, "cannot write to standard output", error_number);
         }
     } else {
-        const struct stat* source = input.from_stdin ? nullptr : &input.info;
+        const file_info* source = input.from_stdin ? nullptr : &input.info;
         error_number = commit_staged_output(&staged, final_path, source, options.force,
                                             /* sync */ options.remove_input, &entry_flushed);
         if (error_number == EEXIST) {
@@ -238,8 +238,8 @@ static int write_staged(const input_file& input, const cli_options& options, int
         }
     }
     if (options.verbose) {
-        print_summary(input, output_name, static_cast<double>(input.info.st_size),
-                      static_cast<double>(written.st_size), seconds, compressing);
+        print_summary(input, output_name, static_cast<double>(input.info.size),
+                      static_cast<double>(written.size), seconds, compressing);
     }
     // Bytes after the compressed data were not restored: the input keeps them.
     if (report.ignored_bytes > 0) {
@@ -257,8 +257,10 @@ static int write_staged(const input_file& input, const cli_options& options, int
         return report_warning(
             input.name, "changed or replaced while eon worked; kept (the output is complete)");
     }
-    if (unlink(input.path.c_str()) != 0) {
-        return report_errno(input.name, "output complete, but the input cannot be removed", errno);
+    error_number = remove_file(input.path);
+    if (error_number != 0) {
+        return report_errno(input.name, "output complete, but the input cannot be removed",
+                            error_number);
     }
     return EXIT_STATUS_OK;
 }
@@ -317,7 +319,7 @@ int restore_0e2(const input_file& input, const cli_options& options) {
     operation_options engine = engine_options(options, nullptr);
     engine.progress = nullptr;
     engine.discard_output = true;
-    int result = run_operation_ex(input.path.c_str(), "", OP_LZ77_DECOMPRESS, &engine);
+    int result = run_operation_ex(system_path(input.path).c_str(), "", OP_LZ77_DECOMPRESS, &engine);
     return result == RESULT_OK ? EXIT_STATUS_OK : report_result(input.name, result);
 }
 

@@ -7,8 +7,8 @@
 namespace {
 
 // Leaves the output file empty after a failure, so that no partial eon file remains.
-void empty_output(const char* output_path) {
-    std::FILE* again = std::fopen(output_path, "wb");
+void empty_output(const char* output_path, bool utf8_path) {
+    std::FILE* again = open_file(output_path, "wb", utf8_path);
     if (again != nullptr) std::fclose(again);
 }
 
@@ -21,11 +21,12 @@ int compression_huffman(const char* input_path, const char* output_path,
     operation_report own;
     operation_report* report = begin_report(context, &own);
     // Opening the output for writing would destroy the input when both are one file.
-    if (paths_name_same_file(input_path, output_path)) return RESULT_COMPRESS_SAME_FILE;
+    bool utf8 = context->utf8_paths;
+    if (paths_name_same_file(input_path, output_path, utf8)) return RESULT_COMPRESS_SAME_FILE;
 
-    std::FILE* output = std::fopen(output_path, "wb");
+    std::FILE* output = open_file(output_path, "wb", utf8);
     if (output == nullptr) return RESULT_COMPRESS_CREATE_FAILED;
-    std::FILE* input = std::fopen(input_path, "rb");
+    std::FILE* input = open_file(input_path, "rb", utf8);
     if (input == nullptr) {
         if (context->diagnostics != nullptr) {
             std::fputs("ファイルが開けません\n", context->diagnostics);
@@ -64,7 +65,7 @@ int compression_huffman(const char* input_path, const char* output_path,
     std::fclose(input);
     int closed = std::fclose(output);
     if (status == 0 && closed != 0) status = RESULT_COMPRESS_WRITE_FAILED;
-    if (status != 0) empty_output(output_path);
+    if (status != 0) empty_output(output_path, utf8);
     report->check_present = status == 0 && context->write_check;
     return status;
 }

@@ -41,11 +41,12 @@ int decompression_huffman(const char* input_path, const char* output_path,
     operation_report* report = begin_report(context, &own);
     bool writing = !context->discard_output;
     std::FILE* stream = writing ? context->output_stream : nullptr;
+    bool utf8 = context->utf8_paths;
     // Replacing the output would destroy the input when both are one file.
-    if (writing && stream == nullptr && paths_name_same_file(input_path, output_path)) {
+    if (writing && stream == nullptr && paths_name_same_file(input_path, output_path, utf8)) {
         return RESULT_DECOMPRESS_SAME_FILE;
     }
-    std::FILE* input = std::fopen(input_path, "rb");
+    std::FILE* input = open_file(input_path, "rb", utf8);
     if (input == nullptr) {
         if (context->diagnostics != nullptr) {
             std::fputs("ファイルが開けません\n", context->diagnostics);
@@ -102,13 +103,13 @@ int decompression_huffman(const char* input_path, const char* output_path,
     }
     // The caller's stream, a device or a pipe is written in place; a file gets a
     // temporary beside it.
-    in_place = writing && (stream != nullptr || path_is_special_file(output_path));
+    in_place = writing && (stream != nullptr || path_is_special_file(output_path, utf8));
     if (stream != nullptr) {
         output = stream;
     } else if (in_place) {
-        output = std::fopen(output_path, "wb");
+        output = open_file(output_path, "wb", utf8);
     } else if (writing) {
-        output = create_temp_beside(output_path, temp_path, TEMP_PATH_BYTES);
+        output = create_temp_beside(output_path, temp_path, TEMP_PATH_BYTES, utf8);
     }
     if (writing) {
         if (output == nullptr) {
@@ -126,10 +127,10 @@ int decompression_huffman(const char* input_path, const char* output_path,
         // The caller's stream stays open: only what stdio still holds must reach it.
         int finished = output == stream ? std::fflush(output) : std::fclose(output);
         if (finished != 0 && status == 0) status = RESULT_DECOMPRESS_WRITE_FAILED;
-        if (!in_place && status == 0 && replace_file(temp_path, output_path) != 0) {
+        if (!in_place && status == 0 && replace_file(temp_path, output_path, utf8) != 0) {
             status = RESULT_DECOMPRESS_CREATE_FAILED;
         }
-        if (!in_place && status != 0) remove_file(temp_path);
+        if (!in_place && status != 0) remove_file(temp_path, utf8);
     }
     report->check_verified = status == 0 && report->check_present;
 close_input:

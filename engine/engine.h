@@ -3,8 +3,9 @@
 // Callers (the wizard, the command-line tool, tests, benchmarks) reach the engine
 // only through run_operation, or through run_operation_ex when they need to steer
 // where the diagnostic texts go, want progress reports, a check trailer written or a
-// report of what a restore found. Paths are zero-terminated
-// byte strings (code page 932 on Windows); every answer is an int result code.
+// report of what a restore found. Paths are zero-terminated byte strings (code page
+// 932 on Windows, or UTF-8 where operation_options says so); every answer is an int
+// result code.
 #ifndef EON_ENGINE_H
 #define EON_ENGINE_H
 
@@ -111,10 +112,14 @@ struct operation_options {
     bool write_check;          // compression only: append the check trailer after the bit
                                // stream (README, "The eon format"); off: the plain bytes
     operation_report* report;  // nullptr: none
+    // The paths are UTF-8 rather than the system's ANSI code page. On Windows every
+    // file is then opened by its wide name, so that any name the system can hold is
+    // reachable, not only those of code page 932; elsewhere paths are bytes either way.
+    bool utf8_paths;
 };
 
 // The options run_operation uses: diagnostics to stdout, no progress, output written
-// to output_path, no check trailer written, no report.
+// to output_path, no check trailer written, no report, paths in the ANSI code page.
 operation_options default_operation_options();
 
 // run_operation with explicit options; options == nullptr means the defaults.
@@ -142,5 +147,10 @@ struct eon_header_info {
 // shorter than header_bytes + stream_bytes (info is filled but for the check fields in
 // that case too).
 int read_eon_header_info(const char* input_path, eon_header_info* info);
+
+// read_eon_header_info with the path spelled as options says (utf8_paths; the other
+// fields do not matter here); options == nullptr means the defaults.
+int read_eon_header_info_ex(const char* input_path, eon_header_info* info,
+                            const operation_options* options);
 
 #endif  // EON_ENGINE_H

@@ -24,6 +24,7 @@ struct operation_context {
     bool write_check;                 // compression: append the check trailer
     std::uint32_t check_chunk_bytes;  // its chunk size (CHECK_CHUNK_BYTES but in tests)
     operation_report* report;         // nullptr: none
+    bool utf8_paths;                  // the paths are UTF-8 (fs_helper.h), not the ANSI code page
 };
 
 // The context of one operation with the caller's options (nullptr: the defaults).
@@ -40,8 +41,8 @@ inline void report_progress(operation_context* context, std::int64_t done) {
 }
 
 // Answers KIND_PLAIN, KIND_EON, KIND_0E2, RESULT_DETECT_OPEN_FAILED or
-// RESULT_DETECT_EMPTY for the file at path.
-int detect_file_kind(const char* path);
+// RESULT_DETECT_EMPTY for the file at path (UTF-8 when utf8_path is set).
+int detect_file_kind(const char* path, bool utf8_path);
 
 // Compresses input_path into the eon file output_path. Answers RESULT_OK or a
 // RESULT_COMPRESS_* code; on failure the output is left empty (absent for 105, 107).

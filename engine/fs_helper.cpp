@@ -1,6 +1,8 @@
 // fs_helper.cpp -- operating-system file services for the engine: the only file of
 // the engine that includes system headers beyond the C++ standard library
-// (<windows.h> and <io.h> on Windows, <sys/stat.h> and <fcntl.h> elsewhere).
+// (<windows.h> and <io.h> on Windows, <sys/stat.h> and <fcntl.h> elsewhere). On
+// Windows a UTF-8 path is opened through the wide-character functions, an ANSI one
+// through the ...A functions and the C runtime as before.
 #include "fs_helper.h"
 
 #include <cerrno>
@@ -23,20 +25,34 @@ namespace {
 constexpr int TEMP_NAME_MAX = 12;  // "~" and up to 11 random characters
 constexpr int TEMP_ATTEMPTS = 64;
 
-// Length of the folder part of path, separator included: the path is walked forward
-// so that a double-byte character whose trail byte is 0x5C is never taken for "\".
-int folder_length(const char* path) {
+#ifdef _WIN32
+// Room for the wide form of any path the engine is given: the "\\?\" paths of long
+// names may pass MAX_PATH, and no caller's buffer exceeds 4096 bytes.
+constexpr int WIDE_PATH_CHARS = 4096;
+
+// The wide form of a UTF-8 path; false when the bytes are not UTF-8 or too many, and
+// the file is then not found.
+bool widen(const char* path, wchar_t wide[WIDE_PATH_CHARS]) {
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, WIDE_PATH_CHARS) > 0;
+}
+#endif
+
+// Length of the folder part of path, separator included. A code page 932 path is
+// walked forward so that a double-byte character whose trail byte is 0x5C is never
+// taken for "\"; no UTF-8 sequence holds that byte.
+int folder_length(const char* path, bool utf8_path) {
     int folder_end = 0;
     for (int i = 0; path[i] != '\0'; ++i) {
 #ifdef _WIN32
         unsigned char c = static_cast<unsigned char>(path[i]);
-        bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        bool lead = !utf8_path && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC));
         if (lead && path[i + 1] != '\0') {
             ++i;
             continue;
         }
         if (c == '\\' || c == '/' || c == ':') folder_end = i + 1;
 #else
+        (void)utf8_path;
         if (path[i] == '/') folder_end = i + 1;
 #endif
     }
@@ -52,15 +68,41 @@ unsigned next_random(unsigned* state) {
     return x;
 }
 
-int open_exclusive(const char* path) {
+int open_exclusive(const char* path, bool utf8_path) {
 #ifdef _WIN32
-    return _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    constexpr int FLAGS = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
+    if (!utf8_path) return _open(path, FLAGS, _S_IREAD | _S_IWRITE);
+    wchar_t wide[WIDE_PATH_CHARS];
+    if (!widen(path, wide)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return _wopen(wide, FLAGS, _S_IREAD | _S_IWRITE);
 #else
+    (void)utf8_path;
     return open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 #endif
 }
 
 }  // namespace
+
+std::FILE* open_file(const char* path, const char* mode, bool utf8_path) {
+#ifdef _WIN32
+    if (utf8_path) {
+        wchar_t wide[WIDE_PATH_CHARS];
+        wchar_t wide_mode[4] = {0, 0, 0, 0};
+        for (int i = 0; i < 3 && mode[i] != '\0'; ++i) wide_mode[i] = mode[i];
+        if (!widen(path, wide)) {
+            errno = ENOENT;
+            return nullptr;
+        }
+        return _wfopen(wide, wide_mode);
+    }
+#else
+    (void)utf8_path;
+#endif
+    return std::fopen(path, mode);
+}
 
 std::int64_t stream_file_size(std::FILE* stream) {
 #ifdef _WIN32
@@ -80,13 +122,21 @@ int seek_stream(std::FILE* stream, std::int64_t offset) {
 #endif
 }
 
-int paths_name_same_file(const char* path_a, const char* path_b) {
+int paths_name_same_file(const char* path_a, const char* path_b, bool utf8_paths) {
 #ifdef _WIN32
     BY_HANDLE_FILE_INFORMATION info[2];
     const char* paths[2] = {path_a, path_b};
+    constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     for (int i = 0; i < 2; ++i) {
-        HANDLE h = CreateFileA(paths[i], 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        HANDLE h = INVALID_HANDLE_VALUE;
+        wchar_t wide[WIDE_PATH_CHARS];
+        if (!utf8_paths) {
+            h = CreateFileA(paths[i], 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        } else if (widen(paths[i], wide)) {
+            h = CreateFileW(wide, 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                            nullptr);
+        }
         if (h == INVALID_HANDLE_VALUE) return 0;
         BOOL ok = GetFileInformationByHandle(h, &info[i]);
         CloseHandle(h);
@@ -96,13 +146,15 @@ int paths_name_same_file(const char* path_a, const char* path_b) {
            info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
            info[0].nFileIndexLow == info[1].nFileIndexLow;
 #else
+    (void)utf8_paths;
     struct stat a, b;
     if (stat(path_a, &a) != 0 || stat(path_b, &b) != 0) return 0;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 #endif
 }
 
-int path_is_special_file(const char* path) {
+int path_is_special_file(const char* path, bool utf8_path) {
+    (void)utf8_path;
 #ifdef _WIN32
     (void)path;
     return 0;  // device names are not renamed over on Windows: MoveFileEx refuses them
@@ -113,8 +165,9 @@ int path_is_special_file(const char* path) {
 #endif
 }
 
-std::FILE* create_temp_beside(const char* target_path, char* temp_path, int temp_capacity) {
-    int folder = folder_length(target_path);
+std::FILE* create_temp_beside(const char* target_path, char* temp_path, int temp_capacity,
+                              bool utf8_paths) {
+    int folder = folder_length(target_path, utf8_paths);
     int name_length = static_cast<int>(std::strlen(target_path)) - folder;
     // The temporary name is no longer than the target's own name (when that is short),
     // so a target path that fits the platform's path limit gives a temporary that fits.
@@ -136,7 +189,7 @@ std::FILE* create_temp_beside(const char* target_path, char* temp_path, int temp
             temp_path[folder + i] = alphabet[next_random(&state) % (sizeof alphabet - 1)];
         }
         temp_path[folder + name_length] = '\0';
-        int fd = open_exclusive(temp_path);
+        int fd = open_exclusive(temp_path, utf8_paths);
         if (fd < 0) {
             if (errno != EEXIST) return nullptr;
             continue;
@@ -148,7 +201,7 @@ std::FILE* create_temp_beside(const char* target_path, char* temp_path, int temp
         std::FILE* stream = fdopen(fd, "wb");
         if (stream == nullptr) close(fd);
 #endif
-        if (stream == nullptr) remove_file(temp_path);
+        if (stream == nullptr) remove_file(temp_path, utf8_paths);
         return stream;
     }
     return nullptr;
@@ -172,28 +225,40 @@ bool file_briefly_busy() {
 }  // namespace
 #endif
 
-int replace_file(const char* temp_path, const char* target_path) {
+int replace_file(const char* temp_path, const char* target_path, bool utf8_paths) {
 #ifdef _WIN32
-    DWORD target = GetFileAttributesA(target_path);
+    wchar_t wide_temp[WIDE_PATH_CHARS];
+    wchar_t wide_target[WIDE_PATH_CHARS];
+    if (utf8_paths && (!widen(temp_path, wide_temp) || !widen(target_path, wide_target))) {
+        return -1;
+    }
+    DWORD target = utf8_paths ? GetFileAttributesW(wide_target) : GetFileAttributesA(target_path);
     if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY)) return -1;
     for (int attempt = 0; attempt < BUSY_RETRIES; ++attempt) {
-        if (MoveFileExA(temp_path, target_path, MOVEFILE_REPLACE_EXISTING)) return 0;
+        BOOL moved = utf8_paths ? MoveFileExW(wide_temp, wide_target, MOVEFILE_REPLACE_EXISTING)
+                                : MoveFileExA(temp_path, target_path, MOVEFILE_REPLACE_EXISTING);
+        if (moved) return 0;
         if (!file_briefly_busy()) return -1;
         Sleep(BUSY_WAIT_MS);
     }
     return -1;
 #else
+    (void)utf8_paths;
     return std::rename(temp_path, target_path) == 0 ? 0 : -1;
 #endif
 }
 
-void remove_file(const char* path) {
+void remove_file(const char* path, bool utf8_path) {
 #ifdef _WIN32
+    wchar_t wide[WIDE_PATH_CHARS];
+    if (utf8_path && !widen(path, wide)) return;
     for (int attempt = 0; attempt < BUSY_RETRIES; ++attempt) {
-        if (DeleteFileA(path) || !file_briefly_busy()) return;
+        BOOL removed = utf8_path ? DeleteFileW(wide) : DeleteFileA(path);
+        if (removed || !file_briefly_busy()) return;
         Sleep(BUSY_WAIT_MS);
     }
 #else
+    (void)utf8_path;
     std::remove(path);
 #endif
 }

@@ -6,7 +6,13 @@
 #include "fs_helper.h"
 
 int read_eon_header_info(const char* input_path, eon_header_info* info) {
-    std::FILE* input = std::fopen(input_path, "rb");
+    return read_eon_header_info_ex(input_path, info, nullptr);
+}
+
+int read_eon_header_info_ex(const char* input_path, eon_header_info* info,
+                            const operation_options* options) {
+    bool utf8 = options != nullptr && options->utf8_paths;
+    std::FILE* input = open_file(input_path, "rb", utf8);
     if (input == nullptr) return RESULT_DECOMPRESS_OPEN_FAILED;
     unsigned char* head = static_cast<unsigned char*>(engine_alloc(HEADER_READ_BYTES));
     if (head == nullptr) {

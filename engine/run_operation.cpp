@@ -11,6 +11,7 @@ operation_options default_operation_options() {
     options.write_check = false;
     options.report = nullptr;
     options.output_stream = nullptr;
+    options.utf8_paths = false;
     return options;
 }
 
@@ -27,6 +28,7 @@ operation_context make_operation_context(const operation_options* options) {
     context.write_check = chosen.write_check;
     context.check_chunk_bytes = CHECK_CHUNK_BYTES;
     context.report = chosen.report;
+    context.utf8_paths = chosen.utf8_paths;
     return context;
 }
 
@@ -41,7 +43,7 @@ int run_operation_ex(const char* input_path, const char* output_path, int type,
     operation_context context = make_operation_context(options);
     operation_report unused;
     begin_report(&context, &unused);  // whatever the type, the caller's report starts clear
-    if (type == OP_DETECT) return detect_file_kind(input_path);
+    if (type == OP_DETECT) return detect_file_kind(input_path, context.utf8_paths);
     if (type == OP_HUFFMAN_DECOMPRESS) {
         return decompression_huffman(input_path, output_path, &context);
     }

@@ -33,11 +33,19 @@ for row in "${cases[@]}"; do
     # shellcheck disable=SC2086 # the arguments are split on purpose
     run $arguments
     expect_status 0
-    [ "$(stat -c %a "$output")" = "$mode" ] || fail "mode $(stat -c %a "$output"), expected $mode"
+    expected_mode=$mode
+    if [ "$ON_WINDOWS" = yes ]; then
+        # Windows keeps one permission, the read-only attribute, which Wine shows as
+        # the write bits: an input the owner cannot write gives a read-only output,
+        # any other a file as new files are made.
+        if [ $((0$mode & 0200)) -eq 0 ]; then expected_mode=444; else expected_mode=$(printf %o $((0666 & ~0$(umask)))); fi
+    fi
+    [ "$(stat -c %a "$output")" = "$expected_mode" ] ||
+        fail "mode $(stat -c %a "$output"), expected $expected_mode"
     [ "$(stat -c %y "$output")" = "$(stat -c %y "$input")" ] ||
         fail "modification time $(stat -c %y "$output"), expected $(stat -c %y "$input")"
     # As root the input's owner (ours too when it was left alone); otherwise ours.
-    if [ $root = yes ]; then
+    if [ $root = yes ] && [ "$ON_WINDOWS" = no ]; then  # Windows files have no such owner
         expected_owner=$(stat -c %U:%G "$input")
     else
         expected_owner=$(id -un):$(id -gn)

@@ -30,9 +30,15 @@ cases=(
 )
 
 : >"$WORK/messages"
+WINDOWS_SKIPS=(
+    "file-size limit*@Windows has no file-size limit (ulimit -f ends the Wine process by SIGXFSZ)"
+    "unreadable*@runs as the user nobody, whom the Wine prefix does not belong to (Wine refuses to start)"
+    "read-only output folder*@runs as the user nobody, whom the Wine prefix does not belong to (Wine refuses to start)"
+    "file name: spaces, quotes and UTF-8 as they are@redirected, eon.exe writes the console's code page (932 here), which has no é; windows.sh checks such names in a UTF-8 and a code page 932 console"
+)
 for row in "${cases[@]}"; do
     IFS='@' read -r name setup command status line <<<"$row"
-    new_case "$name"
+    new_case "$name" || continue
     eval "$setup"
     before=$(ls -A)
     (eval "$command") </dev/null >"$OUT" 2>"$ERR"
@@ -90,7 +96,7 @@ names=(
 )
 for row in "${names[@]}"; do
     IFS='@' read -r name format line <<<"$row"
-    new_case "file name: $name"
+    new_case "file name: $name" || continue
     # shellcheck disable=SC2059 # the format column is the name
     run "$(printf "$format")"
     expect_status 1

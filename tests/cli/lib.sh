@@ -4,6 +4,11 @@
 # private work folder (removed at exit), so groups run in parallel; each case makes
 # a folder of its own with new_case. TMPDIR points into the work folder, so a
 # spool or staged output the tool forgets shows up in expect_no_leftovers.
+#
+# One switch for the platform: EON_TEST_PLATFORM=windows (set by the win32 build's
+# ctest) says that PATH_TO_EON runs eon.exe under Wine. A group lists the cases that
+# mean nothing on Windows in WINDOWS_SKIPS, "case name (a glob)@why", and new_case
+# (or catch_midway) answers 1 for them there, after saying so.
 set -u
 set -o pipefail  # a pipe fails when the tool in it fails
 
@@ -17,15 +22,49 @@ OUT="$WORK/stdout"   # the last run's standard output
 ERR="$WORK/stderr"   # the last run's standard error
 FAILED=0
 CASES=0
+SKIPPED=0
 CASE=none
+ON_WINDOWS=no
+[ "${EON_TEST_PLATFORM:-}" = windows ] && ON_WINDOWS=yes
+WINDOWS_SKIPS=()
 # The source tree, for the groups that hold the manual page and the README to what
 # the tool does.
 SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 MANUAL="$SOURCE/cli/eon.1"
 
+# The folder where the tool keeps the copy of standard input and compressed data
+# bound for standard output: TMPDIR, or under Wine the prefix's temporary folder,
+# which Windows programs take from TMP and TEMP.
+if [ "$ON_WINDOWS" = yes ]; then
+    . "$SOURCE/scripts/wine-env.sh"
+    TOOL_TMPDIR="$(eon_wine_root_for "$EON")/prefix/drive_c/users/$(id -un)/Temp"
+    mkdir -p "$TOOL_TMPDIR"
+    rm -rf "$TOOL_TMPDIR"/eon-*  # what an earlier, failed run left there
+else
+    TOOL_TMPDIR=$TMPDIR
+fi
+
+# skipped_here NAME: true, after saying so, when NAME matches one of the group's
+# WINDOWS_SKIPS and the tool under test is eon.exe.
+skipped_here() {
+    local entry
+    [ "$ON_WINDOWS" = yes ] || return 1
+    for entry in "${WINDOWS_SKIPS[@]}"; do
+        # shellcheck disable=SC2053 # the entry is a glob on purpose
+        if [[ "$1" == ${entry%%@*} ]]; then
+            echo "skip [$1] on Windows: ${entry#*@}"
+            SKIPPED=$((SKIPPED + 1))
+            return 0
+        fi
+    done
+    return 1
+}
+
 # new_case NAME: a fresh, empty folder for one case, made the current folder.
+# Answers 1, making nothing, for a case skipped here (skipped_here).
 new_case() {
     CASE=$1
+    skipped_here "$1" && return 1
     CASES=$((CASES + 1))
     mkdir -p "$WORK/case/$CASES"
     cd "$WORK/case/$CASES" || exit 1
@@ -107,14 +146,16 @@ expect_listing() {
 # expect_no_leftovers: the tool's spool and stdout staging were removed.
 expect_no_leftovers() {
     [ -z "$(ls -A "$TMPDIR")" ] || fail "left in TMPDIR: $(ls -A "$TMPDIR")"
+    [ -z "$(cd "$TOOL_TMPDIR" && compgen -G 'eon-*')" ] ||
+        fail "left in $TOOL_TMPDIR: $(cd "$TOOL_TMPDIR" && compgen -G 'eon-*' | tr '\n' ' ')"
 }
 
 # first_written_file FOLDER: echoes a non-empty file inside one of the tool's
-# staged folders in FOLDER or in TMPDIR (ours or the engine's temporary file),
+# staged folders in FOLDER or in TOOL_TMPDIR (ours or the engine's temporary file),
 # using builtins only.
 first_written_file() {
     local f
-    for f in "$1"/.eon-*/* "$1"/.eon-*/.[!.]* "$TMPDIR"/eon-*/.eon-*/*; do
+    for f in "$1"/.eon-*/* "$1"/.eon-*/.[!.]* "$TOOL_TMPDIR"/eon-*/.eon-*/*; do
         if [ -s "$f" ]; then
             echo "$f"
             return 0
@@ -152,11 +193,13 @@ stop_midway() {
 # catch_midway NAME SIZE SETUP ACTION ARGS...: stop_midway in a new case NAME whose
 # folder SETUP fills (with inputs of $size bytes, SIZE at first). When the tool was
 # done before it was caught, the input was too small for this machine: the case is
-# repeated with one twice as large, up to three times.
+# repeated with one twice as large, up to three times. Answers 1 for a case skipped
+# here.
 catch_midway() {
     local name=$1 setup=$3 action=$4 attempt
     size=$2
     shift 4
+    skipped_here "$name" && return 1
     for attempt in 1 2 3; do
         new_case "$name (attempt $attempt)"
         eval "$setup"
@@ -188,6 +231,12 @@ make_eon() {
     rm -f "$sample"
 }
 
+# text_of FILE: a text the tool wrote, with Windows' path separators as "/", so that
+# the paths it names compare with those the cases spell.
+text_of() {
+    if [ "$ON_WINDOWS" = yes ]; then tr '\\' / <"$1"; else cat "$1"; fi
+}
+
 # render_manual: the manual page as plain text, without bold or underline, each
 # paragraph on one line and nothing hyphenated, so that words can be compared.
 render_manual() {
@@ -209,6 +258,10 @@ finish() {
         echo "$FAILED failure(s) in $CASES case(s)"
         exit 1
     fi
-    echo "$CASES case(s) passed"
+    if [ "$SKIPPED" -gt 0 ]; then
+        echo "$CASES case(s) passed, $SKIPPED skipped on Windows"
+    else
+        echo "$CASES case(s) passed"
+    fi
     exit 0
 }

@@ -18,11 +18,15 @@ cases=(
     "dir.d/noext|restore|-"
 )
 
+WINDOWS_SKIPS=(
+    "restore file.@Windows drops a trailing dot from a name: no file can be called 'file.' there"
+)
+
 original="$WORK/original"
 make_text "$original" 5000
 for row in "${cases[@]}"; do
     IFS='|' read -r input mode expected <<<"$row"
-    new_case "$mode $input"
+    new_case "$mode $input" || continue
     mkdir -p "$(dirname "$input")"
     if [ "$mode" = compress ]; then
         cp "$original" "$input"

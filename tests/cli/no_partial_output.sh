@@ -19,9 +19,18 @@ cases=(
     "--help to a full disk@cp \$WORK/a.txt .@\"\$EON\" --help >/dev/full@1@eon: \\(stdout\\): write error: No space left on device@a.txt"
     "--version to a full disk@cp \$WORK/a.txt .@\"\$EON\" --version >/dev/full@1@eon: \\(stdout\\): write error: No space left on device@a.txt"
 )
+WINDOWS_SKIPS=(
+    "*SIGTERM*@Wine ends the process itself on SIGTERM, as Windows ends one by TerminateProcess; Ctrl-C (SIGINT under Wine) is the interrupt a Windows program can act on"
+    "*SIGHUP*@Wine ends the process itself on SIGHUP; a closed console (CTRL_CLOSE_EVENT) is its Windows counterpart, which Wine cannot send from outside"
+    "*SIGQUIT*@Windows has no SIGQUIT; Ctrl-Break takes its place, which Wine cannot send from outside"
+    "*SIGXCPU*@Windows has no CPU-time limit"
+    "*SIGINT ignored at start*@a signal ignored by the Linux parent does not reach a Windows program; a process started with Ctrl-C disabled is Windows' own form"
+    "*while the * is flushed@strace sees Wine's system calls, not eon.exe's own flush points"
+    "stale folders*@the live process id of the case is the shell's, which is no Windows process id"
+)
 for row in "${cases[@]}"; do
     IFS='@' read -r name setup command status line listing old <<<"$row"
-    new_case "$name"
+    new_case "$name" || continue
     eval "$setup"
     eval "$command" </dev/null 2>"$ERR"
     STATUS=$?
@@ -57,7 +66,8 @@ interrupts=(
 for row in "${interrupts[@]}"; do
     IFS='@' read -r name signal setup arguments status listing old ignored <<<"$row"
     # shellcheck disable=SC2086 # the arguments column is split on purpose
-    IGNORED_SIGNALS=$ignored catch_midway "$name" 50000000 "$setup" "kill -$signal \$TOOL_PID" $arguments
+    IGNORED_SIGNALS=$ignored catch_midway "$name" 50000000 "$setup" "kill -$signal \$TOOL_PID" $arguments ||
+        continue
     [ -z "${VERBOSE_CASES:-}" ] || echo "$name: stopped while $SEEN was being written"
     expect_status "$status"
     expect_listing "$listing"
@@ -79,7 +89,7 @@ at_call=(
 if strace -o /dev/null true 2>/dev/null; then
     for row in "${at_call[@]}"; do
         IFS='@' read -r name setup arguments call which status listing <<<"$row"
-        new_case "$name"
+        new_case "$name" || continue
         eval "$setup"
         # LeakSanitizer cannot run under ptrace: an AddressSanitizer build checks
         # leaks everywhere else.
@@ -125,7 +135,7 @@ shapes=(
 )
 for row in "${shapes[@]}"; do
     IFS='@' read -r name setup command listing left <<<"$row"
-    new_case "stale folders $name"
+    new_case "stale folders $name" || continue
     rm -rf "${TMPDIR:?}"/* "$TMPDIR"/.[!.]*
     eval "$setup"
     eval "$command" </dev/null 2>"$ERR" || fail "the run failed"
@@ -143,7 +153,7 @@ sleep 600 >feed &
 writer=$!
 (trap - INT; exec "$EON" -c <feed >"$OUT" 2>"$ERR") &
 pid=$!
-while kill -0 "$pid" 2>/dev/null && ! compgen -G "$TMPDIR/eon-*/stdin-*" >/dev/null; do :; done
+while kill -0 "$pid" 2>/dev/null && ! compgen -G "$TOOL_TMPDIR/eon-*/stdin-*" >/dev/null; do :; done
 kill -INT "$pid"
 { wait "$pid"; } 2>/dev/null
 STATUS=$?
@@ -166,6 +176,11 @@ readers=(
 for row in "${readers[@]}"; do
     IFS='@' read -r name setup pipeline status line <<<"$row"
     new_case "reader closes the pipe: $name"
+    if [ "$ON_WINDOWS" = yes ]; then
+        # Windows has no SIGPIPE: a closed pipe is always a write error.
+        status=1
+        line="eon: .*: cannot write to standard output: Broken pipe( \\(result 206\\))?"
+    fi
     eval "$setup"
     eval "$pipeline" 2>"$ERR"  # pipefail: the status is eon's
     STATUS=$?

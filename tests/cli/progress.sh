@@ -30,6 +30,11 @@ for row in "${cases[@]}"; do
         # shellcheck disable=SC2086 # the arguments column is split on purpose
         "$EON" $arguments </dev/null 2>&1 >/dev/null | cat >"$ERR"
     fi
+    if [ "$ON_WINDOWS" = yes ]; then
+        # Wine's console redraws what eon.exe writes to it with cursor controls of its
+        # own (hide and show the cursor, clear to the end of the line).
+        sed -i 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$ERR"
+    fi
     tr '\r' '\n' <"$ERR" | grep -v '^$' >"$WORK/lines"
     if [ "$shown" = no ]; then
         [ ! -s "$WORK/lines" ] || fail "progress shown: $(head -1 "$WORK/lines")"
@@ -37,7 +42,9 @@ for row in "${cases[@]}"; do
     fi
     pattern="p(\\.eon)?: +[0-9]+%  [0-9.]+ [kMG]?B of $total  [0-9.]+ MB/s  [0-9:]+ left"
     grep -Eq "^$pattern\$" "$WORK/lines" || fail "no progress line like '$pattern' in $(head -2 "$WORK/lines")"
-    # The last thing written blanks the whole line and returns to its start.
+    # The last thing written blanks the whole line and returns to its start. Wine's
+    # console shows the blanks as a clear to the end of the line, which is gone above.
+    [ "$ON_WINDOWS" = no ] || continue
     longest=$(grep -Ex "$pattern" "$WORK/lines" | awk '{ if (length > n) n = length } END { print n + 0 }')
     last=$(tail -1 "$WORK/lines")
     [ -z "${last// /}" ] && [ "${#last}" -ge "$longest" ] || fail "the line was not cleared at the end"

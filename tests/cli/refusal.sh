@@ -30,9 +30,15 @@ cases=(
     "compress onto a hard link of the input|make_text a.txt 900; ln a.txt b; cp a.txt keep|-f -o b a.txt|1|eon: a.txt: .* \\(result 107\\)|cmp -s b keep"
 )
 
+WINDOWS_SKIPS=(
+    "device skipped@/dev/null is a Linux device; Windows devices are no paths of a folder"
+    "fifo*@Windows has no named pipes in folders"
+    "*symbolic link*@Wine shows a Linux symbolic link as the file it points to"
+)
+
 for row in "${cases[@]}"; do
     IFS='|' read -r name setup arguments status line check <<<"$row"
-    new_case "$name"
+    new_case "$name" || continue
     eval "$setup"
     # shellcheck disable=SC2086 # the arguments column is split on purpose
     run $arguments

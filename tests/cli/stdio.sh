@@ -44,9 +44,17 @@ cases=(
     "compress with stdin closed@\"\$EON\" -o x.eon <&-@1@-@b.bin@eon: \\(stdin\\): cannot keep a copy of standard input: Bad file descriptor"
 )
 
+WINDOWS_SKIPS=(
+    "restore*streams*@prlimit --fsize: Windows has no file-size limit"
+    "restore with stdin and stderr closed@Wine starts a program whose Linux standard input and error are closed with files of its own there"
+    "compress with stdin closed@Wine starts a program whose Linux standard input is closed with a file of its own there"
+    "data to a terminal with -f@Wine's console draws each character with cursor controls between them"
+    "compress from a terminal with -f@keys typed into the pseudo-terminal do not reach Wine's console input"
+)
+
 for row in "${cases[@]}"; do
     IFS='@' read -r name command status expected_out listing line <<<"$row"
-    new_case "$name"
+    new_case "$name" || continue
     for entry in $listing; do
         [ -e "$WORK/$entry" ] && cp "$WORK/$entry" .
     done
@@ -85,7 +93,7 @@ terminal_cases=(
 )
 for row in "${terminal_cases[@]}"; do
     IFS='@' read -r name typed arguments status pattern listing check <<<"$row"
-    new_case "$name"
+    new_case "$name" || continue
     cp "$WORK/a.txt" .
     if [ "$typed" = - ]; then typed=""; else typed="$typed"$'\n'; fi
     # A tool that waits for keys instead of refusing would still end at the end of

@@ -1,0 +1,218 @@
+// platform.h -- the operating system as the tool sees it: path syntax, file status
+// and file operations, folders, processes, interrupts, terminals and the text the
+// tool writes. platform_posix.cpp and platform_windows.cpp implement it; no other
+// file of the tool includes a system header.
+//
+// Paths are UTF-8 byte strings everywhere in the tool (Windows converts them to its
+// wide names at the system call). Failures answer errno values (Windows maps its own
+// codes onto them), so that a message reads the same on every system.
+#ifndef EON_CLI_PLATFORM_H
+#define EON_CLI_PLATFORM_H
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The tool itself (main.cpp). The system's entry point calls it with the arguments
+// as UTF-8 strings and exits with its answer.
+int tool_main(int argc, char** argv);
+
+// The errno value of an exceeded disk quota, where the system has one (EDQUOT); a
+// value no call answers elsewhere.
+#ifdef EDQUOT
+constexpr int QUOTA_ERRNO = EDQUOT;
+#else
+constexpr int QUOTA_ERRNO = -1;
+#endif
+
+// ---- Paths -------------------------------------------------------------------------
+
+// The separator the tool puts between a folder and a name it joins.
+#ifdef _WIN32
+constexpr char PATH_SEPARATOR = '\\';
+#else
+constexpr char PATH_SEPARATOR = '/';
+#endif
+
+// "/" everywhere; on Windows "\" as well.
+bool is_path_separator(char c);
+
+// The bytes of path's root, which no folder is cut from: "/" on POSIX; on Windows
+// "C:", "C:\", "\", "\\server\share\" and "\\?\C:\". 0 for a relative path.
+std::size_t path_root_length(const std::string& path);
+
+// The spelling of path that the engine and the system calls are given. On Windows a
+// long path becomes its "\\?\" form, which has no length limit of 260 characters;
+// elsewhere the path is returned as it is.
+std::string system_path(const std::string& path);
+
+// Replaces each FILE argument whose last component holds * or ? by the names it
+// matches, in byte order (Windows, whose shells leave patterns to the program); a
+// pattern that matches nothing stays as given. Does nothing where the shell expands.
+void expand_wildcards(std::vector<std::string>* files);
+
+// ---- Files and folders -------------------------------------------------------------
+
+enum class file_kind { regular, folder, link, other };
+
+struct file_time {
+    std::int64_t seconds;  // since 1970-01-01 UTC
+    long nanoseconds;
+};
+
+struct file_info {
+    file_kind kind;
+    std::int64_t size;
+    std::uint64_t volume;   // with file_id: which file this is (device and inode, or the
+    std::uint64_t file_id;  // volume serial number and file index)
+    file_time accessed;
+    file_time modified;
+    unsigned permissions;  // permission bits; on Windows 0444 for a read-only file, else 0666
+    unsigned owner;        // user and group ids (0 on Windows)
+    unsigned group;
+};
+
+// Fills info for path; follow_links false describes a symbolic link (or another
+// reparse point) itself. Answers 0 or errno.
+int file_status(const std::string& path, bool follow_links, file_info* info);
+
+// Whether two records describe the same file.
+bool same_file(const file_info& a, const file_info& b);
+
+// Whether the file could be opened for reading now: 0, or errno saying why not.
+int open_error(const std::string& path);
+
+// Removes a file (on Windows a read-only one too, as POSIX permits). 0 or errno.
+int remove_file(const std::string& path);
+
+// Makes one folder; removes one empty folder. 0 or errno.
+int make_folder(const std::string& path);
+int remove_folder(const std::string& path);
+
+// The names in a folder, "." and ".." left out, in the system's order. 0 or errno.
+int list_folder(const std::string& path, std::vector<std::string>* names);
+
+// Makes a new folder named stem followed by six letters or digits that make it new,
+// and stores its path in folder; a name beginning with "." is hidden on Windows too.
+// Answers 0 or errno.
+int make_unique_folder(const std::string& stem, std::string* folder);
+
+// Creates a new file named stem followed by six letters or digits, open for
+// writing, and stores its path and descriptor. Answers 0 or errno.
+int create_unique_file(const std::string& stem, std::string* path, int* descriptor);
+
+// Gives the file at path source's times and permissions (read-only attribute), and
+// when running as root its owner and group. Answers 0 or errno.
+int copy_file_attributes(const std::string& path, const file_info& source);
+
+// Flushes the file at path to disk. On POSIX *kept is an open descriptor of it for
+// flush_folder_entry (-1 elsewhere), which the caller closes. Answers 0 or errno.
+int flush_to_disk(const std::string& path, int* kept);
+
+// Flushes folder, which has just got a new entry, to disk (kept: see
+// flush_to_disk). Answers 0 or errno.
+int flush_folder_entry(const std::string& folder, int kept);
+
+// Moves the file from into place at to in one step: replacing an existing file only
+// when replace is set (EEXIST otherwise, also when to appeared just now), on disk
+// before this returns when write_through is set. A target that another program holds
+// open for a moment is tried again for a moment. Answers 0 or errno.
+int move_into_place(const std::string& from, const std::string& to, bool replace,
+                    bool write_through);
+
+// Free bytes of the file system holding path for this process (root may fill the
+// blocks kept for it), or for any user (never those blocks); -1 when unknown.
+std::int64_t free_space_for_writer(const std::string& path);
+std::int64_t free_space_for_user(const std::string& path);
+
+// The process's file-size limit in bytes, or -1 when there is none.
+std::int64_t file_size_limit();
+
+// ---- Descriptors -------------------------------------------------------------------
+
+constexpr int STANDARD_INPUT_DESCRIPTOR = 0;
+constexpr int STANDARD_OUTPUT_DESCRIPTOR = 1;
+
+// Binary reads and writes on descriptors; they answer the bytes moved (0 at the end
+// of input) or -1 with errno set.
+int open_for_reading(const std::string& path, int* descriptor);  // 0 or errno
+long read_descriptor(int descriptor, void* buffer, std::size_t bytes);
+long write_descriptor(int descriptor, const void* buffer, std::size_t bytes);
+int close_descriptor(int descriptor);  // 0 or errno
+
+// The errno of a write to descriptor (or a stream on it) that has just failed with
+// error_number: as given on POSIX; on Windows EPIPE where the reader of a pipe has
+// gone, for which the C runtime says EINVAL.
+int write_failure_errno(int descriptor, int error_number);
+
+// ---- The process and its streams ----------------------------------------------------
+
+enum class standard_stream { input, output, error };
+
+// Gives each standard stream that is closed at start the null device, so that no file
+// opened later takes its place and receives what is meant for that stream (such as
+// the progress line); on Windows also puts all three into binary mode, since they
+// carry data. Called first thing.
+void hold_standard_streams();
+
+// Whether the stream is a terminal (a console on Windows).
+bool is_terminal(standard_stream stream);
+
+// Writes UTF-8 text to stdout or stderr as the reader's terminal shows it: as it is
+// on POSIX; on Windows through the console's wide-character output when the stream is
+// a console, otherwise in the console's output code page (the ANSI code page without
+// a console), as other Windows programs write redirected text.
+void write_text(std::FILE* stream, const std::string& text);
+
+// Drops what stdio still holds for a stream whose writes failed, so that the end of
+// the run does not report the same failure again.
+void discard_buffered_output(std::FILE* stream);
+
+// $TMPDIR when set; otherwise /tmp, or on Windows the system's temporary folder.
+std::string temp_parent_folder();
+
+// Seconds on a monotonic clock.
+double monotonic_seconds();
+
+long current_process_id();
+
+// True when no process with this id exists any more.
+bool process_is_gone(long process_id);
+
+// Whether a file belongs to the user running the tool (always so on Windows, whose
+// files the tool does not sort by owner).
+bool owned_by_this_user(const file_info& info);
+
+// Closes every file that the tool and the engine still hold open, before an
+// interrupted run removes its temporary files: Windows cannot remove an open file.
+// Nothing to do on POSIX.
+void release_open_files();
+
+// ---- Interrupts ----------------------------------------------------------------------
+
+// Starts noting interrupts: SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGXCPU on POSIX
+// (except those ignored at start, which stay ignored), with SIGPIPE and SIGXFSZ
+// ignored so that their causes become write errors; Ctrl-C, Ctrl-Break and the
+// closing of the console on Windows. The handler only notes the interrupt; the tool
+// acts on it at its next safe point.
+void watch_interrupts();
+
+// The interrupt noted (a signal number; on Windows the signal of the same meaning),
+// or 0.
+int pending_interrupt();
+
+// Ends the process the way the interrupt asks (the caller has cleaned up): by the
+// signal itself on POSIX, so that the shell sees it; with status 128 + the signal
+// number on Windows.
+[[noreturn]] void end_by_interrupt(int interrupt);
+
+// When a write failed with error_number because the reader of standard output has
+// gone (EPIPE) and SIGPIPE was not ignored at start: answers the interrupt to end by
+// (SIGPIPE). Otherwise 0: the closed pipe is an ordinary write error (always so on
+// Windows, which has no SIGPIPE).
+int reader_gone_interrupt(int error_number);
+
+#endif  // EON_CLI_PLATFORM_H
