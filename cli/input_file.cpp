@@ -126,6 +126,7 @@ operation_options engine_options(const cli_options& options, void* progress_cont
     engine.progress_context = progress_context;
     engine.discard_output = false;
     engine.write_check = options.write_check;
+    engine.threads = options.threads;
     return engine;
 }
 

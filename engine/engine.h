@@ -111,10 +111,14 @@ struct operation_options {
     bool write_check;          // compression only: append the check trailer after the bit
                                // stream (README, "The eon format"); off: the plain bytes
     operation_report* report;  // nullptr: none
+    // Threads that compress or restore: 0 every processor the process may run on
+    // (its affinity), 1 one thread (the plain path), N at most N. The output is the
+    // same bytes whatever the count; a file of one chunk (1 MiB) takes one thread.
+    int threads;
 };
 
 // The options run_operation uses: diagnostics to stdout, no progress, output written
-// to output_path, no check trailer written, no report.
+// to output_path, no check trailer written, no report, every processor.
 operation_options default_operation_options();
 
 // run_operation with explicit options; options == nullptr means the defaults.

@@ -24,6 +24,7 @@ struct operation_context {
     bool write_check;                 // compression: append the check trailer
     std::uint32_t check_chunk_bytes;  // its chunk size (CHECK_CHUNK_BYTES but in tests)
     operation_report* report;         // nullptr: none
+    int threads;                      // 0: every usable processor; 1: the plain path
 };
 
 // The context of one operation with the caller's options (nullptr: the defaults).

@@ -11,6 +11,7 @@ operation_options default_operation_options() {
     options.write_check = false;
     options.report = nullptr;
     options.output_stream = nullptr;
+    options.threads = 0;
     return options;
 }
 
@@ -27,6 +28,7 @@ operation_context make_operation_context(const operation_options* options) {
     context.write_check = chosen.write_check;
     context.check_chunk_bytes = CHECK_CHUNK_BYTES;
     context.report = chosen.report;
+    context.threads = chosen.threads;
     return context;
 }
 

@@ -2,6 +2,7 @@
 // code table's frequencies, then the input's codes as one MSB-first bit stream.
 #include "allocation.h"
 #include "bit_io.h"
+#include "bit_writer.h"
 #include "byte_count.h"
 #include "check_trailer.h"
 #include "encoder.h"
@@ -11,12 +12,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int ENCODE_CHUNK = 16 * 1024;  // input bytes coded between output-room checks
-// The output block has room for a whole chunk of the longest codes beyond its fill mark.
-constexpr int OUT_BLOCK_BYTES = IO_BLOCK_BYTES;
-constexpr int OUT_CHUNK_ROOM = ENCODE_CHUNK * MAX_CODE_BITS / 8 + 2 * WORD_BYTES;
-static_assert(OUT_CHUNK_ROOM < OUT_BLOCK_BYTES, "a chunk always fits an emptied block");
 
 // Writer state, kept in locals of the encoding loop: `pending` holds `pending_bits`
 // (0..7 between groups) stream bits not yet stored, right-aligned, the earliest
@@ -36,23 +31,6 @@ constexpr bit_word TOO_LONG = 0xFF;
 //   code -> fixed groups: 550 -> 670 MB/s.
 constexpr int GROUP = WORD_BITS == 64 ? 4 : 2;
 static_assert(GROUP == 4 || GROUP == 2, "encode_chunk joins the codes of a group in pairs");
-
-struct wide_code {
-    std::uint64_t value;  // right-aligned code bits
-    int length;           // 0 where the value does not occur
-};
-
-// Code tables: packed[v] is the code's value << 8 | its length, or TOO_LONG.
-// bytewise: all 256 byte values have 8-bit codes (input spread evenly over every
-// value), so each code is one whole stream byte, byte_code[v].
-// Why: coding is then a translation, byte for byte.
-// Measured: BM_Encode, uniform input, groups -> translation: 670 -> 830 MB/s.
-struct code_tables {
-    bit_word packed[SYMBOL_COUNT];
-    wide_code wide[SYMBOL_COUNT];
-    bool bytewise;
-    unsigned char byte_code[SYMBOL_COUNT];
-};
 
 inline unsigned packed_length(bit_word code) {
     return static_cast<unsigned>(code & 0xFF);
@@ -90,6 +68,8 @@ inline void put_alone(bit_word& pending, unsigned& pending_bits, unsigned char*&
         flush(pending, pending_bits, out_next);
     }
 }
+
+}  // namespace
 
 // Codes bytes[0..length) and counts them into seen: GROUP codes and one flush at a
 // time while they fit, each code alone otherwise. The state lives in locals: the
@@ -150,6 +130,8 @@ void encode_chunk(bit_word& pending_io, unsigned& bits_io, unsigned char*& out_i
     out_io = out_next;
 }
 
+namespace {
+
 // Appends the decimal digits of value (no sign, no leading zeros) at text.
 int put_decimal(char* text, std::int64_t value) {
     char digits[24];
@@ -162,7 +144,8 @@ int put_decimal(char* text, std::int64_t value) {
     return count;
 }
 
-// Builds the header "eon;" size ";" entries "\r\n" into header; answers its length.
+}  // namespace
+
 int format_header(const code_entry code_table[SYMBOL_COUNT], std::int64_t size, char* header) {
     int length = 0;
     std::memcpy(header, EON_MAGIC, MAGIC_BYTES);
@@ -201,6 +184,8 @@ void pack_codes(const code_entry code_table[SYMBOL_COUNT], code_tables* tables) 
         if (length != 8) tables->bytewise = false;
     }
 }
+
+namespace {
 
 // The check trailer as the coding goes: chunk by chunk, the stream bit where its
 // first code starts and the XXH3-64 of its input bytes.

@@ -1,0 +1,291 @@
+// write_chunks.cpp -- compression on several threads, chunk by chunk: the first pass
+// counts each chunk, the tree and the codes follow from the sums, and the second
+// pass codes each chunk into its own place of the stream, which its counts fix
+// before any code is written.
+//
+// Format notes: a chunk's codes take exactly sum(count x code length) bits, so each
+// chunk's first bit in the stream is the sum over the chunks before it. A worker
+// writes the whole bytes of its chunk where they belong; the byte where two chunks
+// meet holds bits of both (the earlier ones on top, zero below), and the calling
+// thread ORs the two parts and writes it, in chunk order. The bytes are those of the
+// one-thread writer (write_huffman_file.cpp), and so is the check trailer, whose
+// chunks are these chunks.
+#include "allocation.h"
+#include "bit_writer.h"
+#include "check_trailer.h"
+#include "fs_helper.h"
+#include "work_threads.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace {
+
+// One worker's buffers: a read block, an output block, its counts and its hasher.
+struct worker_space {
+    check_hasher hasher;
+    byte_counts counts;
+    unsigned char in_block[IO_BLOCK_BYTES];
+    unsigned char out_block[OUT_BLOCK_BYTES];
+};
+
+struct chunk_job {
+    std::FILE* input;
+    std::FILE* output;
+    std::int64_t size;
+    std::int64_t chunk_bytes;
+    std::int64_t chunks;
+    operation_context* context;
+    worker_space* space[MAX_WORKERS];
+    std::uint32_t (*chunk_counts)[SYMBOL_COUNT];  // per chunk, from the first pass
+    // Second pass:
+    code_tables tables;
+    std::int64_t stream_offset;  // file offset of the stream's first byte
+    std::uint64_t* start_bit;    // per chunk and one more: where its codes start (end)
+    unsigned char* head;         // per chunk: its part of the byte it starts in
+    unsigned char* tail;         // per chunk: its part of the byte it ends in
+    check_trailer* trailer;      // nullptr: none written
+    // The calling thread's: the byte the last chunk ended in, without its later bits.
+    unsigned char carry;
+};
+
+std::int64_t chunk_length(const chunk_job* job, std::int64_t chunk) {
+    std::int64_t left = job->size - chunk * job->chunk_bytes;
+    return left < job->chunk_bytes ? left : job->chunk_bytes;
+}
+
+// First pass: the chunk's counts.
+int count_chunk(void* shared, int worker, std::int64_t chunk, int) {
+    chunk_job* job = static_cast<chunk_job*>(shared);
+    worker_space* space = job->space[worker];
+    std::memset(space->counts, 0, sizeof space->counts);
+    std::int64_t at = chunk * job->chunk_bytes;
+    std::int64_t end = at + chunk_length(job, chunk);
+    while (at < end) {
+        std::size_t want = static_cast<std::size_t>(end - at < IO_BLOCK_BYTES ? end - at
+                                                                               : IO_BLOCK_BYTES);
+        if (read_at(job->input, at, space->in_block, want) != static_cast<std::int64_t>(want)) {
+            return RESULT_COMPRESS_READ_FAILED;
+        }
+        count_bytes(space->counts, space->in_block, want);
+        at += static_cast<std::int64_t>(want);
+    }
+    for (int v = 0; v < SYMBOL_COUNT; ++v) {
+        job->chunk_counts[chunk][v] = static_cast<std::uint32_t>(count_of(space->counts, v));
+    }
+    return 0;
+}
+
+int counted_chunk(void* shared, std::int64_t chunk, int, int status) {
+    chunk_job* job = static_cast<chunk_job*>(shared);
+    if (status == 0) report_progress(job->context, chunk_length(job, chunk));
+    return status;
+}
+
+// Second pass: the chunk's codes, its whole bytes written in place. out_block[0] is
+// stream byte `first` (the byte the chunk starts in); the first write leaves it out
+// when the chunk starts inside it, the last one leaves out the byte it ends inside.
+int code_chunk(void* shared, int worker, std::int64_t chunk, int) {
+    chunk_job* job = static_cast<chunk_job*>(shared);
+    worker_space* space = job->space[worker];
+    std::uint64_t start = job->start_bit[chunk];
+    std::uint64_t end = job->start_bit[chunk + 1];
+    std::int64_t first = static_cast<std::int64_t>(start / 8);
+    std::int64_t block_at = first;  // stream byte of out_block[0]
+    bool shares_first = start % 8 != 0;
+    bool shares_last = end % 8 != 0;
+    // The earlier chunk's bits of the first byte stand as zeros until the join.
+    bit_word pending = 0;
+    unsigned pending_bits = static_cast<unsigned>(start % 8);
+    unsigned char* out_next = space->out_block;
+    std::memset(space->counts, 0, sizeof space->counts);
+    if (job->trailer != nullptr) check_hash_begin(&space->hasher);
+
+    std::int64_t at = chunk * job->chunk_bytes;
+    std::int64_t end_at = at + chunk_length(job, chunk);
+    while (at < end_at) {
+        std::size_t want = static_cast<std::size_t>(
+            end_at - at < IO_BLOCK_BYTES ? end_at - at : IO_BLOCK_BYTES);
+        if (read_at(job->input, at, space->in_block, want) != static_cast<std::int64_t>(want)) {
+            return RESULT_COMPRESS_READ_FAILED;
+        }
+        if (job->trailer != nullptr) check_hash_add(&space->hasher, space->in_block, want);
+        for (std::size_t done = 0; done < want;) {
+            std::size_t piece = want - done < ENCODE_CHUNK ? want - done : ENCODE_CHUNK;
+            if (out_next - space->out_block > OUT_BLOCK_BYTES - OUT_CHUNK_ROOM) {
+                // Every byte below out_next is complete: the partial one is at out_next.
+                std::int64_t full = out_next - space->out_block;
+                std::int64_t skip = block_at == first && shares_first ? 1 : 0;
+                if (skip == 1) job->head[chunk] = space->out_block[0];
+                if (write_at(job->output, job->stream_offset + block_at + skip,
+                             space->out_block + skip, static_cast<std::size_t>(full - skip)) != 0) {
+                    return RESULT_COMPRESS_WRITE_FAILED;
+                }
+                block_at += full;
+                out_next = space->out_block;
+            }
+            encode_chunk(pending, pending_bits, out_next, job->tables, space->in_block + done,
+                         piece, space->counts);
+            done += piece;
+        }
+        at += static_cast<std::int64_t>(want);
+    }
+    // The input must hold the very bytes the first pass counted in this chunk.
+    for (int v = 0; v < SYMBOL_COUNT; ++v) {
+        if (count_of(space->counts, v) != job->chunk_counts[chunk][v]) {
+            return RESULT_COMPRESS_READ_FAILED;
+        }
+    }
+    assert(pending_bits <= 7);
+    if (pending_bits > 0) *out_next++ = static_cast<unsigned char>(pending << (8 - pending_bits));
+    std::int64_t full = out_next - space->out_block;
+    // Same counts, same bits: the chunk ends where the next one was placed.
+    assert(static_cast<std::uint64_t>(block_at * 8 + full * 8) ==
+           (end + 7) / 8 * 8);
+    std::int64_t skip = block_at == first && shares_first ? 1 : 0;
+    std::int64_t keep = full - skip - (shares_last ? 1 : 0);
+    if (skip == 1) job->head[chunk] = space->out_block[0];
+    if (shares_last) job->tail[chunk] = space->out_block[full - 1];
+    if (keep > 0 && write_at(job->output, job->stream_offset + block_at + skip,
+                             space->out_block + skip, static_cast<std::size_t>(keep)) != 0) {
+        return RESULT_COMPRESS_WRITE_FAILED;
+    }
+    if (job->trailer != nullptr) {
+        set_chunk_entry(job->trailer, static_cast<std::uint32_t>(chunk), start,
+                        check_hash_end(&space->hasher));
+    }
+    return 0;
+}
+
+// The join, in chunk order: the byte the chunk starts in gets the earlier chunk's
+// bits and is written once no later bits belong to it.
+int coded_chunk(void* shared, std::int64_t chunk, int, int status) {
+    chunk_job* job = static_cast<chunk_job*>(shared);
+    if (status != 0) return status;
+    std::uint64_t start = job->start_bit[chunk];
+    std::uint64_t end = job->start_bit[chunk + 1];
+    bool one_byte = start / 8 == end / 8;  // a short last chunk within one byte
+    if (start % 8 != 0) {
+        job->carry |= job->head[chunk];
+        if (!one_byte || end % 8 == 0) {
+            if (write_at(job->output, job->stream_offset + static_cast<std::int64_t>(start / 8),
+                         &job->carry, 1) != 0) {
+                return RESULT_COMPRESS_WRITE_FAILED;
+            }
+            job->carry = 0;
+        }
+    }
+    if (end % 8 != 0 && !(one_byte && start % 8 != 0)) job->carry = job->tail[chunk];
+    report_progress(job->context, chunk_length(job, chunk));
+    return 0;
+}
+
+}  // namespace
+
+int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
+                    encode_node huffman_tree[TREE_NODES], code_entry code_table[SYMBOL_COUNT],
+                    operation_context* context, int workers) {
+    chunk_job* job = static_cast<chunk_job*>(engine_alloc(sizeof(chunk_job)));
+    if (job == nullptr) return RESULT_COMPRESS_OUT_OF_MEMORY;
+    std::memset(static_cast<void*>(job), 0, sizeof(chunk_job));
+    job->input = input;
+    job->output = output;
+    job->size = size;
+    job->chunk_bytes = context->check_chunk_bytes;
+    job->chunks = (size + job->chunk_bytes - 1) / job->chunk_bytes;
+    job->context = context;
+
+    int status = 0;
+    int header_length = 0;
+    char header[MAX_HEADER_BYTES];
+    check_trailer trailer = {nullptr, 0, 0, 0};
+    std::int64_t totals[SYMBOL_COUNT] = {};
+    int slots = 2 * workers + 2;
+    std::size_t chunks = static_cast<std::size_t>(job->chunks);
+    job->chunk_counts = static_cast<std::uint32_t(*)[SYMBOL_COUNT]>(
+        engine_alloc(chunks * sizeof(std::uint32_t[SYMBOL_COUNT])));
+    job->start_bit = static_cast<std::uint64_t*>(engine_alloc((chunks + 1) * sizeof(std::uint64_t)));
+    job->head = static_cast<unsigned char*>(engine_alloc(chunks));
+    job->tail = static_cast<unsigned char*>(engine_alloc(chunks));
+    bool have_all = job->chunk_counts != nullptr && job->start_bit != nullptr &&
+                    job->head != nullptr && job->tail != nullptr;
+    for (int w = 0; w < workers && have_all; ++w) {
+        job->space[w] = static_cast<worker_space*>(engine_alloc(sizeof(worker_space)));
+        have_all = job->space[w] != nullptr;
+    }
+    if (!have_all) {
+        status = RESULT_COMPRESS_OUT_OF_MEMORY;
+        goto release;
+    }
+
+    status = run_chunks(workers, slots, job->chunks, count_chunk, counted_chunk, job);
+    if (status != 0) goto release;
+    for (std::size_t c = 0; c < chunks; ++c) {
+        for (int v = 0; v < SYMBOL_COUNT; ++v) totals[v] += job->chunk_counts[c][v];
+    }
+    status = build_code_tree(huffman_tree, totals);
+    if (status == 0) status = make_code_table(code_table, huffman_tree);
+    if (status != 0) goto release;
+    if (stream_file_size(input) != size) {
+        status = RESULT_COMPRESS_READ_FAILED;
+        goto release;
+    }
+
+    header_length = format_header(code_table, size, header);
+    if (seek_stream(output, 0) != 0 ||
+        std::fwrite(header, 1, header_length, output) != static_cast<std::size_t>(header_length) ||
+        std::fflush(output) != 0) {
+        status = RESULT_COMPRESS_WRITE_FAILED;
+        goto release;
+    }
+    if (context->write_check) {
+        if (!begin_check_trailer(&trailer, size, context->check_chunk_bytes,
+                                 reinterpret_cast<const unsigned char*>(header),
+                                 static_cast<std::size_t>(header_length))) {
+            status = RESULT_COMPRESS_OUT_OF_MEMORY;
+            goto release;
+        }
+        job->trailer = &trailer;
+    }
+    pack_codes(code_table, &job->tables);
+    job->stream_offset = header_length;
+    job->start_bit[0] = 0;
+    for (std::size_t c = 0; c < chunks; ++c) {
+        std::uint64_t bits = 0;
+        for (int v = 0; v < SYMBOL_COUNT; ++v) {
+            bits += static_cast<std::uint64_t>(job->chunk_counts[c][v]) *
+                    static_cast<std::uint64_t>(code_table[v].code_length);
+        }
+        job->start_bit[c + 1] = job->start_bit[c] + bits;
+    }
+
+    status = run_chunks(workers, slots, job->chunks, code_chunk, coded_chunk, job);
+    if (status != 0) goto release;
+    {
+        // The last byte, when the codes end inside it, and nothing past the size.
+        std::uint64_t stream_bits = job->start_bit[chunks];
+        std::int64_t stream_end = job->stream_offset + static_cast<std::int64_t>((stream_bits + 7) / 8);
+        unsigned char probe;
+        if (read_at(input, size, &probe, 1) != 0) {
+            status = RESULT_COMPRESS_READ_FAILED;
+        } else if (stream_bits % 8 != 0 &&
+                   write_at(output, stream_end - 1, &job->carry, 1) != 0) {
+            status = RESULT_COMPRESS_WRITE_FAILED;
+        } else if (job->trailer != nullptr) {
+            finish_check_trailer(&trailer);
+            if (write_at(output, stream_end, trailer.bytes, static_cast<std::size_t>(trailer.length)) !=
+                0) {
+                status = RESULT_COMPRESS_WRITE_FAILED;
+            }
+        }
+    }
+release:
+    free_check_trailer(&trailer);
+    for (int w = 0; w < workers; ++w) engine_free(job->space[w]);
+    engine_free(job->tail);
+    engine_free(job->head);
+    engine_free(job->start_bit);
+    engine_free(job->chunk_counts);
+    engine_free(job);
+    return status;
+}
