@@ -76,9 +76,8 @@ int run_chunks(int workers, int slots, std::int64_t chunks, chunk_work_fn work,
         int answer;
         {
             std::unique_lock<std::mutex> held(q.lock);
-            q.changed.wait(held, [&q, chunk, slot] {
-                return q.next > chunk && q.status[slot] != NOT_DONE;
-            });
+            q.changed.wait(
+                held, [&q, chunk, slot] { return q.next > chunk && q.status[slot] != NOT_DONE; });
             answer = q.status[slot];
         }
         status = finish(shared, chunk, slot, answer);

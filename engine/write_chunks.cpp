@@ -21,12 +21,23 @@
 
 namespace {
 
-// One worker's buffers: a read block, an output block, its counts and its hasher.
+// One worker's buffers: a read block, its counts and its hasher.
 struct worker_space {
     check_hasher hasher;
     byte_counts counts;
     unsigned char in_block[IO_BLOCK_BYTES];
-    unsigned char out_block[OUT_BLOCK_BYTES];
+};
+
+// A coded chunk as it waits for the calling thread: out[0 .. length) is stream bytes
+// from stream byte `at` on, the last one partial where the chunk ends inside it.
+// Where the chunk's codes outgrew the slot, the worker wrote the bytes before `at`
+// itself, all but the first byte when the chunk starts inside it: that one is head.
+struct coded_slot {
+    unsigned char* out;
+    std::int64_t at;
+    std::int64_t length;
+    bool head_left;  // head holds the chunk's part of the byte it starts in
+    unsigned char head;
 };
 
 struct chunk_job {
@@ -42,10 +53,10 @@ struct chunk_job {
     code_tables tables;
     std::int64_t stream_offset;  // file offset of the stream's first byte
     std::uint64_t* start_bit;    // per chunk and one more: where its codes start (end)
-    unsigned char* head;         // per chunk: its part of the byte it starts in
-    unsigned char* tail;         // per chunk: its part of the byte it ends in
     check_trailer* trailer;      // nullptr: none written
-    // The calling thread's: the byte the last chunk ended in, without its later bits.
+    coded_slot slot[MAX_WORKERS * 2 + 2];
+    std::int64_t slot_bytes;
+    // The calling thread's: the bits of the byte the last chunk ended in.
     unsigned char carry;
 };
 
@@ -63,7 +74,7 @@ int count_chunk(void* shared, int worker, std::int64_t chunk, int) {
     std::int64_t end = at + chunk_length(job, chunk);
     while (at < end) {
         std::size_t want = static_cast<std::size_t>(end - at < IO_BLOCK_BYTES ? end - at
-                                                                               : IO_BLOCK_BYTES);
+                                                                              : IO_BLOCK_BYTES);
         if (read_at(job->input, at, space->in_block, want) != static_cast<std::int64_t>(want)) {
             return RESULT_COMPRESS_READ_FAILED;
         }
@@ -82,47 +93,49 @@ int counted_chunk(void* shared, std::int64_t chunk, int, int status) {
     return status;
 }
 
-// Second pass: the chunk's codes, its whole bytes written in place. out_block[0] is
-// stream byte `first` (the byte the chunk starts in); the first write leaves it out
-// when the chunk starts inside it, the last one leaves out the byte it ends inside.
-int code_chunk(void* shared, int worker, std::int64_t chunk, int) {
+// Second pass: the chunk's codes into its slot, for the calling thread to write.
+// Writes from several threads to one file wait for each other in the kernel (the
+// file's lock), so workers write only where a chunk's codes outgrow the slot.
+int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
     chunk_job* job = static_cast<chunk_job*>(shared);
     worker_space* space = job->space[worker];
+    coded_slot* slot = &job->slot[slot_index];
     std::uint64_t start = job->start_bit[chunk];
-    std::uint64_t end = job->start_bit[chunk + 1];
-    std::int64_t first = static_cast<std::int64_t>(start / 8);
-    std::int64_t block_at = first;  // stream byte of out_block[0]
-    bool shares_first = start % 8 != 0;
-    bool shares_last = end % 8 != 0;
+    slot->at = static_cast<std::int64_t>(start / 8);
+    slot->head_left = false;
     // The earlier chunk's bits of the first byte stand as zeros until the join.
     bit_word pending = 0;
     unsigned pending_bits = static_cast<unsigned>(start % 8);
-    unsigned char* out_next = space->out_block;
+    unsigned char* out_next = slot->out;
     std::memset(space->counts, 0, sizeof space->counts);
     if (job->trailer != nullptr) check_hash_begin(&space->hasher);
 
     std::int64_t at = chunk * job->chunk_bytes;
     std::int64_t end_at = at + chunk_length(job, chunk);
     while (at < end_at) {
-        std::size_t want = static_cast<std::size_t>(
-            end_at - at < IO_BLOCK_BYTES ? end_at - at : IO_BLOCK_BYTES);
+        std::size_t want = static_cast<std::size_t>(end_at - at < IO_BLOCK_BYTES ? end_at - at
+                                                                                 : IO_BLOCK_BYTES);
         if (read_at(job->input, at, space->in_block, want) != static_cast<std::int64_t>(want)) {
             return RESULT_COMPRESS_READ_FAILED;
         }
         if (job->trailer != nullptr) check_hash_add(&space->hasher, space->in_block, want);
         for (std::size_t done = 0; done < want;) {
             std::size_t piece = want - done < ENCODE_CHUNK ? want - done : ENCODE_CHUNK;
-            if (out_next - space->out_block > OUT_BLOCK_BYTES - OUT_CHUNK_ROOM) {
+            if (out_next - slot->out > job->slot_bytes - OUT_CHUNK_ROOM) {
                 // Every byte below out_next is complete: the partial one is at out_next.
-                std::int64_t full = out_next - space->out_block;
-                std::int64_t skip = block_at == first && shares_first ? 1 : 0;
-                if (skip == 1) job->head[chunk] = space->out_block[0];
-                if (write_at(job->output, job->stream_offset + block_at + skip,
-                             space->out_block + skip, static_cast<std::size_t>(full - skip)) != 0) {
+                std::int64_t full = out_next - slot->out;
+                bool first_flush = slot->at == static_cast<std::int64_t>(start / 8);
+                std::int64_t skip = first_flush && start % 8 != 0 ? 1 : 0;
+                if (skip == 1) {
+                    slot->head_left = true;
+                    slot->head = slot->out[0];
+                }
+                if (write_at(job->output, job->stream_offset + slot->at + skip, slot->out + skip,
+                             static_cast<std::size_t>(full - skip)) != 0) {
                     return RESULT_COMPRESS_WRITE_FAILED;
                 }
-                block_at += full;
-                out_next = space->out_block;
+                slot->at += full;
+                out_next = slot->out;
             }
             encode_chunk(pending, pending_bits, out_next, job->tables, space->in_block + done,
                          piece, space->counts);
@@ -138,18 +151,10 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int) {
     }
     assert(pending_bits <= 7);
     if (pending_bits > 0) *out_next++ = static_cast<unsigned char>(pending << (8 - pending_bits));
-    std::int64_t full = out_next - space->out_block;
+    slot->length = out_next - slot->out;
     // Same counts, same bits: the chunk ends where the next one was placed.
-    assert(static_cast<std::uint64_t>(block_at * 8 + full * 8) ==
-           (end + 7) / 8 * 8);
-    std::int64_t skip = block_at == first && shares_first ? 1 : 0;
-    std::int64_t keep = full - skip - (shares_last ? 1 : 0);
-    if (skip == 1) job->head[chunk] = space->out_block[0];
-    if (shares_last) job->tail[chunk] = space->out_block[full - 1];
-    if (keep > 0 && write_at(job->output, job->stream_offset + block_at + skip,
-                             space->out_block + skip, static_cast<std::size_t>(keep)) != 0) {
-        return RESULT_COMPRESS_WRITE_FAILED;
-    }
+    assert(static_cast<std::uint64_t>(slot->at + slot->length) ==
+           (job->start_bit[chunk + 1] + 7) / 8);
     if (job->trailer != nullptr) {
         set_chunk_entry(job->trailer, static_cast<std::uint32_t>(chunk), start,
                         check_hash_end(&space->hasher));
@@ -157,25 +162,35 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int) {
     return 0;
 }
 
-// The join, in chunk order: the byte the chunk starts in gets the earlier chunk's
-// bits and is written once no later bits belong to it.
-int coded_chunk(void* shared, std::int64_t chunk, int, int status) {
+// The join, in chunk order: the byte where the chunk starts gets the earlier chunk's
+// bits, and the byte where it ends waits for the next chunk's.
+int coded_chunk(void* shared, std::int64_t chunk, int slot_index, int status) {
     chunk_job* job = static_cast<chunk_job*>(shared);
     if (status != 0) return status;
+    coded_slot* slot = &job->slot[slot_index];
     std::uint64_t start = job->start_bit[chunk];
     std::uint64_t end = job->start_bit[chunk + 1];
-    bool one_byte = start / 8 == end / 8;  // a short last chunk within one byte
-    if (start % 8 != 0) {
-        job->carry |= job->head[chunk];
-        if (!one_byte || end % 8 == 0) {
-            if (write_at(job->output, job->stream_offset + static_cast<std::int64_t>(start / 8),
-                         &job->carry, 1) != 0) {
-                return RESULT_COMPRESS_WRITE_FAILED;
-            }
-            job->carry = 0;
+    unsigned char* from = slot->out;
+    std::int64_t at = slot->at;
+    std::int64_t length = slot->length;
+    if (slot->head_left) {
+        unsigned char joined = static_cast<unsigned char>(job->carry | slot->head);
+        if (write_at(job->output, job->stream_offset + static_cast<std::int64_t>(start / 8),
+                     &joined, 1) != 0) {
+            return RESULT_COMPRESS_WRITE_FAILED;
         }
+    } else if (start % 8 != 0 && length > 0) {
+        from[0] = static_cast<unsigned char>(from[0] | job->carry);
     }
-    if (end % 8 != 0 && !(one_byte && start % 8 != 0)) job->carry = job->tail[chunk];
+    job->carry = 0;
+    if (end % 8 != 0 && length > 0) {  // the last byte is written with the next chunk
+        job->carry = from[length - 1];
+        --length;
+    }
+    if (length > 0 && write_at(job->output, job->stream_offset + at, from,
+                               static_cast<std::size_t>(length)) != 0) {
+        return RESULT_COMPRESS_WRITE_FAILED;
+    }
     report_progress(job->context, chunk_length(job, chunk));
     return 0;
 }
@@ -200,18 +215,24 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
     char header[MAX_HEADER_BYTES];
     check_trailer trailer = {nullptr, 0, 0, 0};
     std::int64_t totals[SYMBOL_COUNT] = {};
-    int slots = 2 * workers + 2;
+    int slots = workers + 2;
     std::size_t chunks = static_cast<std::size_t>(job->chunks);
     job->chunk_counts = static_cast<std::uint32_t(*)[SYMBOL_COUNT]>(
         engine_alloc(chunks * sizeof(std::uint32_t[SYMBOL_COUNT])));
-    job->start_bit = static_cast<std::uint64_t*>(engine_alloc((chunks + 1) * sizeof(std::uint64_t)));
-    job->head = static_cast<unsigned char*>(engine_alloc(chunks));
-    job->tail = static_cast<unsigned char*>(engine_alloc(chunks));
-    bool have_all = job->chunk_counts != nullptr && job->start_bit != nullptr &&
-                    job->head != nullptr && job->tail != nullptr;
+    job->start_bit = static_cast<std::uint64_t*>(
+        engine_alloc((chunks + 1) * sizeof(std::uint64_t)));
+    // A slot holds a chunk of eight bits a byte on average, the most that codes of
+    // spread-out input take; a chunk of longer codes writes its first part itself.
+    job->slot_bytes = job->chunk_bytes + OUT_CHUNK_ROOM;
+    bool have_all = job->chunk_counts != nullptr && job->start_bit != nullptr;
     for (int w = 0; w < workers && have_all; ++w) {
         job->space[w] = static_cast<worker_space*>(engine_alloc(sizeof(worker_space)));
         have_all = job->space[w] != nullptr;
+    }
+    for (int k = 0; k < slots && have_all; ++k) {
+        job->slot[k].out = static_cast<unsigned char*>(
+            engine_alloc(static_cast<std::size_t>(job->slot_bytes)));
+        have_all = job->slot[k].out != nullptr;
     }
     if (!have_all) {
         status = RESULT_COMPRESS_OUT_OF_MEMORY;
@@ -264,17 +285,17 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
     {
         // The last byte, when the codes end inside it, and nothing past the size.
         std::uint64_t stream_bits = job->start_bit[chunks];
-        std::int64_t stream_end = job->stream_offset + static_cast<std::int64_t>((stream_bits + 7) / 8);
+        std::int64_t stream_end = job->stream_offset +
+                                  static_cast<std::int64_t>((stream_bits + 7) / 8);
         unsigned char probe;
         if (read_at(input, size, &probe, 1) != 0) {
             status = RESULT_COMPRESS_READ_FAILED;
-        } else if (stream_bits % 8 != 0 &&
-                   write_at(output, stream_end - 1, &job->carry, 1) != 0) {
+        } else if (stream_bits % 8 != 0 && write_at(output, stream_end - 1, &job->carry, 1) != 0) {
             status = RESULT_COMPRESS_WRITE_FAILED;
         } else if (job->trailer != nullptr) {
             finish_check_trailer(&trailer);
-            if (write_at(output, stream_end, trailer.bytes, static_cast<std::size_t>(trailer.length)) !=
-                0) {
+            if (write_at(output, stream_end, trailer.bytes,
+                         static_cast<std::size_t>(trailer.length)) != 0) {
                 status = RESULT_COMPRESS_WRITE_FAILED;
             }
         }
@@ -282,8 +303,7 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
 release:
     free_check_trailer(&trailer);
     for (int w = 0; w < workers; ++w) engine_free(job->space[w]);
-    engine_free(job->tail);
-    engine_free(job->head);
+    for (int k = 0; k < slots; ++k) engine_free(job->slot[k].out);
     engine_free(job->start_bit);
     engine_free(job->chunk_counts);
     engine_free(job);
