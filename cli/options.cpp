@@ -69,7 +69,7 @@ static const char HELP_TEXT[] =
     "                         given last counts\n"
     "      --no-check         compress without the check: the eon file then ends\n"
     "                         with its bit stream, as the wizard writes it\n"
-    "  -T, --threads=N        compress and restore on N threads (0, the default:\n"
+    "  -T, --threads N        compress and restore on N threads (0, the default:\n"
     "                         one per processor eon may run on; 1: one thread);\n"
     "                         the output is the same whatever N, and a file of\n"
     "                         1 MiB or less takes one thread\n"

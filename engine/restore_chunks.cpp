@@ -43,8 +43,8 @@ static_assert(SYNC_CODES * MAX_CODE_BITS / 8 + 2 * WORD_BYTES < RESERVE_BYTES,
 constexpr std::int64_t END_BYTES = 64;
 // A stretch's longest output: a byte per bit, of its own bits and of the codes it
 // decodes on into the next stretch, and the four-byte stores of a round.
-constexpr std::int64_t SEGMENT_OUT_BYTES =
-    (SEGMENT_BYTES + RESERVE_BYTES) * 8 + SYNC_CODES * MAX_CODE_BITS + 2 * ROUND_OUT_BYTES;
+constexpr std::int64_t SEGMENT_OUT_BYTES = (SEGMENT_BYTES + RESERVE_BYTES) * 8 +
+                                           SYNC_CODES * MAX_CODE_BITS + 2 * ROUND_OUT_BYTES;
 // Chunks of a trailer larger than this are restored by one thread (a writer other
 // than eon may choose up to 2^30).
 constexpr std::int64_t MAX_SLOT_CHUNK_BYTES = 4 * 1024 * 1024;
@@ -69,7 +69,8 @@ void top_up(span_reader* r) {
     r->block_base += r->c.in_next - r->block;
     std::size_t kept = static_cast<std::size_t>(r->in_end - r->c.in_next);
     std::memmove(r->block, r->c.in_next, kept);
-    std::int64_t got = read_at(r->input, r->stream_offset + r->block_base + static_cast<std::int64_t>(kept),
+    std::int64_t got = read_at(r->input,
+                               r->stream_offset + r->block_base + static_cast<std::int64_t>(kept),
                                r->block + kept, IO_BLOCK_BYTES - kept);
     if (got <= 0) {
         got = 0;
@@ -157,11 +158,11 @@ void record_starts(span_reader* r, const decode_node* root, std::int64_t at,
 
 // What one piece came to, kept in its slot until the calling thread writes it.
 struct piece_result {
-    std::int64_t length;    // bytes in out
-    std::int64_t end_bit;   // where decoding stopped
-    int synced_at;          // stretches: the next stretch's code the decoding met, or
-                            // SYNC_CODES when none was met
-    bool truncated;         // the input ended inside a code
+    std::int64_t length;                 // bytes in out
+    std::int64_t end_bit;                // where decoding stopped
+    int synced_at;                       // stretches: the next stretch's code the decoding met, or
+                                         // SYNC_CODES when none was met
+    bool truncated;                      // the input ended inside a code
     std::uint32_t counts[SYMBOL_COUNT];  // stretches: the counts of out[0 .. length)
 };
 
@@ -222,8 +223,8 @@ int decode_chunk(void* shared, int worker, std::int64_t chunk, int slot) {
     std::int64_t length = chunk_length(job, chunk);
     std::int64_t start = static_cast<std::int64_t>(
         chunk_bit_offset(*job->trailer, static_cast<std::uint32_t>(chunk)));
-    span_reader r = {job->input, job->stream_offset, space->block, space->block, false,
-                     {space->block, 0, 0}, 0};
+    span_reader r = {
+        job->input, job->stream_offset, space->block, space->block, false, {space->block, 0, 0}, 0};
     result->truncated = false;
     if (job->byte_map) {  // start is a whole byte: every code is one
         std::int64_t got = read_at(job->input, job->stream_offset + start / 8, out,
@@ -254,7 +255,8 @@ int decode_chunk(void* shared, int worker, std::int64_t chunk, int slot) {
 
 int write_piece(restore_job* job, const unsigned char* bytes, std::int64_t n) {
     std::size_t length = static_cast<std::size_t>(n);
-    if (job->output != nullptr && length > 0 && std::fwrite(bytes, 1, length, job->output) != length) {
+    if (job->output != nullptr && length > 0 &&
+        std::fwrite(bytes, 1, length, job->output) != length) {
         return RESULT_DECOMPRESS_WRITE_FAILED;
     }
     report_progress(job->context, n);
@@ -282,8 +284,8 @@ void decode_stretch(restore_job* job, worker_space* space, std::int64_t s, std::
                     unsigned char* out, piece_result* result) {
     bool last = s + 1 == job->pieces;
     std::int64_t end_byte = last ? job->stream_bytes - END_BYTES : (s + 1) * job->piece_bytes;
-    span_reader r = {job->input, job->stream_offset, space->block, space->block, false,
-                     {space->block, 0, 0}, 0};
+    span_reader r = {
+        job->input, job->stream_offset, space->block, space->block, false, {space->block, 0, 0}, 0};
     result->synced_at = 0;
     if (!last) record_starts(&r, job->root, end_byte, space->starts);
     start_at(&r, from);
@@ -364,15 +366,15 @@ int decoded_stretch(void* shared, std::int64_t s, int slot, int) {
 // as one thread decodes it, reading on past the stream where the data says so.
 int decode_rest(restore_job* job) {
     worker_space* space = job->space[MAX_WORKERS];
-    span_reader r = {job->input, job->stream_offset, space->block, space->block, false,
-                     {space->block, 0, 0}, 0};
+    span_reader r = {
+        job->input, job->stream_offset, space->block, space->block, false, {space->block, 0, 0}, 0};
     start_at(&r, job->exact_bit);
     while (job->produced < job->count) {
         std::int64_t want = job->count - job->produced;
         if (want > IO_BLOCK_BYTES) want = IO_BLOCK_BYTES;
         bool truncated = false;
-        std::int64_t got =
-            decode_until(&r, *job->table, job->root, job->redo_out, want, INT64_MAX, &truncated);
+        std::int64_t got = decode_until(&r, *job->table, job->root, job->redo_out, want, INT64_MAX,
+                                        &truncated);
         count_bytes(job->check->counts, job->redo_out, static_cast<std::size_t>(got));
         job->produced += got;
         job->check->produced += got;

@@ -288,7 +288,7 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
         std::int64_t stream_end = job->stream_offset +
                                   static_cast<std::int64_t>((stream_bits + 7) / 8);
         unsigned char probe;
-        if (read_at(input, size, &probe, 1) != 0) {
+        if (read_at(input, size, &probe, 1) != 0 || stream_file_size(input) != size) {
             status = RESULT_COMPRESS_READ_FAILED;
         } else if (stream_bits % 8 != 0 && write_at(output, stream_end - 1, &job->carry, 1) != 0) {
             status = RESULT_COMPRESS_WRITE_FAILED;
