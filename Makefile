@@ -16,8 +16,8 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: deps deps-cli cli install native win32 asan debug native32 fuzz-build test test-native \
-        test-win32 test-asan test-debug test-native32 fuzz fuzz32-build fuzz32 run screenshots bench \
+.PHONY: deps deps-cli cli install native win32 asan debug native32 tsan fuzz-build test test-native \
+        test-win32 test-asan test-debug test-native32 test-tsan fuzz fuzz32-build fuzz32 run screenshots bench \
         clean format format-check
 
 deps:
@@ -58,6 +58,13 @@ native32: deps
 	cmake --preset native32 >/dev/null
 	cmake --build --preset native32 -j $(JOBS)
 
+# The engine's tests that run threads, and part of the block fuzz corpus (compressed
+# and restored on three threads), under ThreadSanitizer: the engine tests alone are
+# built.
+tsan: deps
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+
 fuzz-build: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
@@ -74,11 +81,14 @@ test-debug: debug
 test-native32: native32
 	ctest --preset native32 -j $(JOBS)
 
+test-tsan: tsan
+	ctest --preset tsan -j $(JOBS)
+
 test-win32: win32
 	ctest --preset win32
 
 # The win32 suite holds the engine's tests too: they run under Wine there.
-test: test-native test-native32 test-asan test-debug test-win32
+test: test-native test-native32 test-asan test-debug test-tsan test-win32
 
 fuzz: fuzz-build
 	@bash fuzz/run.sh

@@ -264,9 +264,23 @@ restored restore_on(const bytes& eon, int threads, bool into_stream) {
     return r;
 }
 
-TEST(FastPath, EveryThreadCountGivesOneThreadsBytes) {
+// The inputs of the thread tests: the fast-path cases, or under ThreadSanitizer
+// (ten times slower) three kinds of 640 KiB, still ten chunks and five stretches.
+std::vector<fast_case> thread_cases() {
+#ifdef __SANITIZE_THREAD__
+    constexpr std::size_t size = 640 * 1024;
+    return {{"text", text_with_rare_bytes(size, 27)},
+            {"skewed", skewed_bytes(size, 23)},
+            {"all 256 values", random_bytes(size, 21)}};
+#else
     std::vector<fast_case> cases = fast_cases();
     cases.push_back({"codes of 33 bits", fibonacci_bytes(34, 28)});
+    return cases;
+#endif
+}
+
+TEST(FastPath, EveryThreadCountGivesOneThreadsBytes) {
+    std::vector<fast_case> cases = thread_cases();
     for (const fast_case& c : cases) {
         // Two bit phases of the text stand for all eight here.
         std::string name = c.name;
@@ -294,8 +308,8 @@ TEST(FastPath, DamageIsToldAsOnOneThread) {
     // bytes into a stream and answers the same (the counts at the end refuse most
     // such damage), leaving the same file or none. With the check, the same answer,
     // no file, and a stream gets the chunks before the damaged one, whole.
-    const fast_case inputs[] = {{"text", text_with_rare_bytes(LARGE, 40)},
-                                {"uniform", random_bytes(LARGE, 42)}};
+    std::vector<fast_case> inputs = thread_cases();
+    inputs.resize(2);
     for (const fast_case& c : inputs) {
         for (bool check : {false, true}) {
             bytes eon = compress_on(c.input, 1, check);
