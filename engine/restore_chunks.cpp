@@ -19,6 +19,7 @@
 #include "allocation.h"
 #include "check_trailer.h"
 #include "decode_cursor.h"
+#include "decode_regions.h"
 #include "decoder.h"
 #include "fs_helper.h"
 #include "restore_check.h"
@@ -54,6 +55,7 @@ constexpr std::int64_t MAX_SLOT_CHUNK_BYTES = 4 * 1024 * 1024;
 struct span_reader {
     std::FILE* input;
     std::int64_t stream_offset;  // file offset of the stream's first byte
+    std::int64_t read_end;       // stream offset where reading stops (as at the file's end)
     unsigned char* block;        // IO_BLOCK_BYTES + IN_SLACK
     unsigned char* in_end;
     bool at_end;
@@ -143,10 +145,40 @@ std::int64_t decode_until(span_reader* r, const decode_table& table, const decod
     return out_next - out;
 }
 
+// Interleaved regions (decode_regions.h) over the block while a large window lies
+// before stop_byte and before the block's end, and the window cannot yield more than
+// max_bytes: appends their exact bytes at out, moves the cursor to where they end,
+// and answers the bytes appended. After MAX_FAILED_WINDOWS windows in a row whose
+// later regions were dropped, *failed_windows stops them for this worker.
+std::int64_t decode_in_regions(span_reader* r, const decode_table& table, region_buffers* buffers,
+                               unsigned char* out, std::int64_t max_bytes, std::int64_t stop_byte,
+                               int* failed_windows) {
+    std::int64_t produced = 0;
+    while (*failed_windows < MAX_FAILED_WINDOWS) {
+        if (!r->at_end && r->in_end - r->c.in_next < IO_BLOCK_BYTES / 2) top_up(r);
+        const unsigned char* end = r->in_end;
+        std::int64_t stop = stop_byte - r->block_base;
+        if (stop < end - r->block) end = r->block + (stop > 0 ? stop : 0);
+        std::int64_t available = end - r->c.in_next;
+        if (available < BATCH_MIN_BYTES || max_bytes - produced <= 8 * available) break;
+        region_slice slices[REGIONS];
+        bool kept_all = decode_regions(r->c, r->block, end - ROUND_IN_BYTES, table, *buffers,
+                                       slices);
+        *failed_windows = kept_all ? 0 : *failed_windows + 1;
+        for (int k = 0; k < REGIONS; ++k) {
+            std::size_t length = slices[k].to - slices[k].from;
+            std::memcpy(out + produced, buffers->out[k] + slices[k].from, length);
+            produced += static_cast<std::int64_t>(length);
+        }
+    }
+    return produced;
+}
+
 // The bit positions where the first SYNC_CODES codes start when decoding begins at
 // stream byte `at`, bits counted from the stream's first bit.
 void record_starts(span_reader* r, const decode_node* root, std::int64_t at,
                    std::int64_t starts[SYNC_CODES]) {
+    r->read_end = at + RESERVE_BYTES;  // the codes lie within it
     start_at(r, at * 8);
     for (int i = 0; i < SYNC_CODES; ++i) {
         starts[i] = stream_bit(*r);
@@ -170,6 +202,7 @@ struct worker_space {
     unsigned char block[IO_BLOCK_BYTES + IN_SLACK];
     byte_counts counts;
     std::int64_t starts[SYNC_CODES];
+    region_buffers regions;  // out[k]: REGION_OUT_BYTES each, taken with the space
 };
 
 struct restore_job {
@@ -199,6 +232,28 @@ struct restore_job {
     piece_result* redo_result;
 };
 
+// A worker's space with its region buffers; nullptr when any part cannot be had.
+worker_space* take_space() {
+    worker_space* space = static_cast<worker_space*>(engine_alloc(sizeof(worker_space)));
+    if (space == nullptr) return nullptr;
+    bool whole = true;
+    for (int k = 0; k < REGIONS; ++k) {
+        space->regions.out[k] = whole ? static_cast<unsigned char*>(engine_alloc(REGION_OUT_BYTES))
+                                      : nullptr;
+        whole = whole && space->regions.out[k] != nullptr;
+    }
+    if (whole) return space;
+    for (int k = 0; k < REGIONS; ++k) engine_free(space->regions.out[k]);
+    engine_free(space);
+    return nullptr;
+}
+
+void give_back_space(worker_space* space) {
+    if (space == nullptr) return;
+    for (int k = 0; k < REGIONS; ++k) engine_free(space->regions.out[k]);
+    engine_free(space);
+}
+
 void fill_counts(worker_space* space, const unsigned char* bytes, std::int64_t n,
                  std::uint32_t counts[SYMBOL_COUNT]) {
     std::memset(space->counts, 0, sizeof space->counts);
@@ -223,8 +278,8 @@ int decode_chunk(void* shared, int worker, std::int64_t chunk, int slot) {
     std::int64_t length = chunk_length(job, chunk);
     std::int64_t start = static_cast<std::int64_t>(
         chunk_bit_offset(*job->trailer, static_cast<std::uint32_t>(chunk)));
-    span_reader r = {
-        job->input, job->stream_offset, space->block, space->block, false, {space->block, 0, 0}, 0};
+    span_reader r = {job->input, job->stream_offset,   INT64_MAX, space->block, space->block,
+                     false,      {space->block, 0, 0}, 0};
     result->truncated = false;
     if (job->byte_map) {  // start is a whole byte: every code is one
         std::int64_t got = read_at(job->input, job->stream_offset + start / 8, out,
@@ -236,8 +291,11 @@ int decode_chunk(void* shared, int worker, std::int64_t chunk, int slot) {
         result->end_bit = start + 8 * got;
     } else {
         start_at(&r, start);
-        result->length = decode_until(&r, *job->table, job->root, out, length, INT64_MAX,
-                                      &result->truncated);
+        int failed_windows = 0;
+        std::int64_t fast = decode_in_regions(&r, *job->table, &space->regions, out, length,
+                                              INT64_MAX, &failed_windows);
+        result->length = fast + decode_until(&r, *job->table, job->root, out + fast, length - fast,
+                                             INT64_MAX, &result->truncated);
         result->end_bit = stream_bit(r);
     }
     if (result->truncated) return RESULT_DECOMPRESS_TRUNCATED;
@@ -284,13 +342,18 @@ void decode_stretch(restore_job* job, worker_space* space, std::int64_t s, std::
                     unsigned char* out, piece_result* result) {
     bool last = s + 1 == job->pieces;
     std::int64_t end_byte = last ? job->stream_bytes - END_BYTES : (s + 1) * job->piece_bytes;
-    span_reader r = {
-        job->input, job->stream_offset, space->block, space->block, false, {space->block, 0, 0}, 0};
+    span_reader r = {job->input, job->stream_offset,   INT64_MAX, space->block, space->block,
+                     false,      {space->block, 0, 0}, 0};
     result->synced_at = 0;
     if (!last) record_starts(&r, job->root, end_byte, space->starts);
+    // Its own bytes and the next stretch's recorded codes; the last one reads on.
+    r.read_end = last ? INT64_MAX : end_byte + RESERVE_BYTES;
     start_at(&r, from);
-    std::int64_t length = decode_until(&r, *job->table, job->root, out, job->slot_bytes,
-                                       end_byte * 8, &result->truncated);
+    int failed_windows = 0;
+    std::int64_t length = decode_in_regions(&r, *job->table, &space->regions, out, job->slot_bytes,
+                                            end_byte, &failed_windows);
+    length += decode_until(&r, *job->table, job->root, out + length, job->slot_bytes - length,
+                           end_byte * 8, &result->truncated);
     if (!last && !result->truncated) {
         int j = 0;
         for (;;) {
@@ -366,8 +429,8 @@ int decoded_stretch(void* shared, std::int64_t s, int slot, int) {
 // as one thread decodes it, reading on past the stream where the data says so.
 int decode_rest(restore_job* job) {
     worker_space* space = job->space[MAX_WORKERS];
-    span_reader r = {
-        job->input, job->stream_offset, space->block, space->block, false, {space->block, 0, 0}, 0};
+    span_reader r = {job->input, job->stream_offset,   INT64_MAX, space->block, space->block,
+                     false,      {space->block, 0, 0}, 0};
     start_at(&r, job->exact_bit);
     while (job->produced < job->count) {
         std::int64_t want = job->count - job->produced;
@@ -431,7 +494,7 @@ int restore_in_pieces(std::FILE* input, std::int64_t stream_offset, std::int64_t
     job->slot_result = static_cast<piece_result*>(engine_alloc(sizeof(piece_result) * (slots + 1)));
     bool have_all = table != nullptr && job->slot_result != nullptr;
     for (int w = 0; w < workers && have_all; ++w) {
-        job->space[w] = static_cast<worker_space*>(engine_alloc(sizeof(worker_space)));
+        job->space[w] = take_space();
         have_all = job->space[w] != nullptr;
     }
     for (int k = 0; k < slots && have_all; ++k) {
@@ -440,7 +503,7 @@ int restore_in_pieces(std::FILE* input, std::int64_t stream_offset, std::int64_t
         have_all = job->slot_out[k] != nullptr;
     }
     if (have_all && job->trailer == nullptr) {
-        job->space[MAX_WORKERS] = static_cast<worker_space*>(engine_alloc(sizeof(worker_space)));
+        job->space[MAX_WORKERS] = take_space();
         job->redo_out = static_cast<unsigned char*>(
             engine_alloc(static_cast<std::size_t>(job->slot_bytes)));
         job->redo_result = &job->slot_result[slots];
@@ -462,9 +525,9 @@ int restore_in_pieces(std::FILE* input, std::int64_t stream_offset, std::int64_t
     }
 release:
     engine_free(job->redo_out);
-    engine_free(job->space[MAX_WORKERS]);
+    give_back_space(job->space[MAX_WORKERS]);
     for (int k = 0; k < slots; ++k) engine_free(job->slot_out[k]);
-    for (int w = 0; w < workers; ++w) engine_free(job->space[w]);
+    for (int w = 0; w < workers; ++w) give_back_space(job->space[w]);
     engine_free(job->slot_result);
     engine_free(table);
     engine_free(job);

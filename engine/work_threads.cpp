@@ -15,9 +15,10 @@ constexpr int NOT_DONE = -1;  // a slot whose chunk is handed out but not worked
 
 struct chunk_queue {
     std::mutex lock;
-    std::condition_variable changed;  // a chunk worked, finished, or the stop
-    std::int64_t next = 0;            // the next chunk to hand out
-    std::int64_t finished = 0;        // chunks finished so far, in order
+    std::condition_variable slot_free;  // for the workers: a chunk finished, or the stop
+    std::condition_variable worked;     // for the calling thread: a chunk worked
+    std::int64_t next = 0;              // the next chunk to hand out
+    std::int64_t finished = 0;          // chunks finished so far, in order
     bool stop = false;
     int slots = 1;
     std::int64_t chunks = 0;
@@ -32,7 +33,7 @@ void worker_loop(chunk_queue* q, int worker) {
         {
             std::unique_lock<std::mutex> held(q->lock);
             // The chunk's slot is free once the chunk `slots` before it is finished.
-            q->changed.wait(held, [q] {
+            q->slot_free.wait(held, [q] {
                 return q->stop || q->next >= q->chunks || q->next - q->finished < q->slots;
             });
             if (q->stop || q->next >= q->chunks) return;
@@ -45,7 +46,7 @@ void worker_loop(chunk_queue* q, int worker) {
             std::lock_guard<std::mutex> held(q->lock);
             q->status[slot] = answer;
         }
-        q->changed.notify_all();
+        q->worked.notify_one();  // the calling thread alone waits there
     }
 }
 
@@ -76,7 +77,7 @@ int run_chunks(int workers, int slots, std::int64_t chunks, chunk_work_fn work,
         int answer;
         {
             std::unique_lock<std::mutex> held(q.lock);
-            q.changed.wait(
+            q.worked.wait(
                 held, [&q, chunk, slot] { return q.next > chunk && q.status[slot] != NOT_DONE; });
             answer = q.status[slot];
         }
@@ -86,8 +87,18 @@ int run_chunks(int workers, int slots, std::int64_t chunks, chunk_work_fn work,
             q.finished = chunk + 1;
             if (status != 0) q.stop = true;
         }
-        q.changed.notify_all();
+        // One slot came free: one worker may take the chunk that waited for it.
+        if (status == 0) {
+            q.slot_free.notify_one();
+        } else {
+            q.slot_free.notify_all();
+        }
     }
+    {
+        std::lock_guard<std::mutex> held(q.lock);
+        q.stop = true;  // every chunk is handed out by now, or none is to be
+    }
+    q.slot_free.notify_all();
     for (int w = 0; w < workers; ++w) threads[w].join();
     return status;
 }
