@@ -2,7 +2,8 @@
 #   make test   install, build every preset, run every test
 #   make run    install, build, start the wizard under Wine
 #   make bench  install, build, run the engine benchmarks per stage, then eon against
-#               its peers (bench/compare; BENCH_ARGS="--reps 3 --only text" for less)
+#               its peers (bench/compare; BENCH_ARGS="--reps 3 --only text" for less),
+#               then the engine's speed by thread count on the text corpus
 #   make screenshots  install, build, walk through the wizard and refresh docs/*.png
 #   make fuzz   install, build the libFuzzer targets (clang), run each for FUZZ_SECONDS
 #               (default 180) with FUZZ_JOBS workers (default 1), keep new corpus inputs
@@ -109,6 +110,7 @@ screenshots: win32
 bench: native
 	./build/native/bin/eon_bench --benchmark_min_time=0.2
 	python3 bench/compare $(BENCH_ARGS)
+	./build/native/bin/eon_throughput --reps 3 --threads 1,2,4,8,0 build/bench-corpus/text-100000000
 
 # Every C++ source that git knows, so build trees and scratch files never count.
 FORMAT_SOURCES = git ls-files -z -- '*.cpp' '*.h'

@@ -53,6 +53,7 @@ void worker_loop(chunk_queue* q, int worker) {
 }  // namespace
 
 int worker_count(int requested, std::int64_t chunks) {
+    if (chunks <= 1) return 1;  // a small file asks nothing of the system
     int count = requested > 0 ? requested : usable_processors();
     if (count > MAX_WORKERS) count = MAX_WORKERS;
     if (chunks < count) count = static_cast<int>(chunks);
