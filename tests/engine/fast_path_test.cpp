@@ -264,10 +264,10 @@ restored restore_on(const bytes& eon, int threads, bool into_stream) {
     return r;
 }
 
-// The inputs of the thread tests: the fast-path cases, or under ThreadSanitizer
-// (ten times slower) three kinds of 640 KiB, still ten chunks and five stretches.
+// The inputs of the thread tests: the fast-path cases, or under the sanitizers (five
+// to ten times slower) three kinds of 640 KiB, still ten chunks and five stretches.
 std::vector<fast_case> thread_cases() {
-#ifdef __SANITIZE_THREAD__
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     constexpr std::size_t size = 640 * 1024;
     return {{"text", text_with_rare_bytes(size, 27)},
             {"skewed", skewed_bytes(size, 23)},
