@@ -3,7 +3,8 @@
 //
 //   engine_run compress|decompress IN OUT [CHANGE [THREADS]]
 //
-// THREADS is the engine's thread count (default 0: every processor). CHANGE alters
+// THREADS is the engine's thread count (default 0: every processor). CHANGE "-"
+// changes nothing (a run that only chooses THREADS, as the benchmarks do). CHANGE alters
 // IN once the second pass of compression is under way (after its first read block;
 // with THREADS other than 1, once the first pass has counted every chunk: workers
 // read the chunks of the second pass ahead of its first report), as another
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     options.diagnostics = nullptr;
     options.threads = argc == 6 ? std::atoi(argv[5]) : 0;
     change_request change = {argv[2], argc >= 5 ? argv[4] : "", false, options.threads != 1};
-    if (argc >= 5) {
+    if (argc >= 5 && change.kind != "-") {
         options.progress = change_input;
         options.progress_context = &change;
     }
