@@ -146,30 +146,42 @@ std::int64_t decode_until(span_reader* r, const decode_table& table, const decod
 }
 
 // Interleaved regions (decode_regions.h) over the block while a large window lies
-// before stop_byte and before the block's end, and the window cannot yield more than
-// max_bytes: appends their exact bytes at out, moves the cursor to where they end,
-// and answers the bytes appended. After MAX_FAILED_WINDOWS windows in a row whose
-// later regions were dropped, *failed_windows stops them for this worker.
+// before stop_byte and before the block's end: appends their exact bytes at out, at
+// most max_bytes of them, moves the cursor to where they end, and answers the bytes
+// appended. A window yields at most 8 bytes a byte; bounded: only windows whose
+// bytes fit max_bytes are taken. Otherwise the window may yield more (only damaged
+// data does, stop_byte being where the piece's codes end): the bytes are cut at
+// max_bytes and *overshot is set, the cursor then standing beyond them. After
+// MAX_FAILED_WINDOWS windows in a row whose later regions were dropped,
+// *failed_windows stops them for this worker.
 std::int64_t decode_in_regions(span_reader* r, const decode_table& table, region_buffers* buffers,
                                unsigned char* out, std::int64_t max_bytes, std::int64_t stop_byte,
-                               int* failed_windows) {
+                               bool bounded, int* failed_windows, bool* overshot) {
     std::int64_t produced = 0;
+    *overshot = false;
     while (*failed_windows < MAX_FAILED_WINDOWS) {
         if (!r->at_end && r->in_end - r->c.in_next < IO_BLOCK_BYTES / 2) top_up(r);
         const unsigned char* end = r->in_end;
         std::int64_t stop = stop_byte - r->block_base;
         if (stop < end - r->block) end = r->block + (stop > 0 ? stop : 0);
         std::int64_t available = end - r->c.in_next;
-        if (available < BATCH_MIN_BYTES || max_bytes - produced <= 8 * available) break;
+        if (available < BATCH_MIN_BYTES) break;
+        if (bounded && max_bytes - produced <= 8 * available) break;
         region_slice slices[REGIONS];
         bool kept_all = decode_regions(r->c, r->block, end - ROUND_IN_BYTES, table, *buffers,
                                        slices);
         *failed_windows = kept_all ? 0 : *failed_windows + 1;
         for (int k = 0; k < REGIONS; ++k) {
-            std::size_t length = slices[k].to - slices[k].from;
-            std::memcpy(out + produced, buffers->out[k] + slices[k].from, length);
-            produced += static_cast<std::int64_t>(length);
+            std::int64_t length = static_cast<std::int64_t>(slices[k].to - slices[k].from);
+            if (length > max_bytes - produced) {
+                length = max_bytes - produced;
+                *overshot = true;
+            }
+            std::memcpy(out + produced, buffers->out[k] + slices[k].from,
+                        static_cast<std::size_t>(length));
+            produced += length;
         }
+        if (*overshot) break;
     }
     return produced;
 }
@@ -290,13 +302,24 @@ int decode_chunk(void* shared, int worker, std::int64_t chunk, int slot) {
         result->truncated = got < length;
         result->end_bit = start + 8 * got;
     } else {
+        // Regions up to the byte where the chunk's codes end by the trailer (the
+        // stream's end for the last chunk), then code by code to the chunk's length.
+        bool last = chunk + 1 == job->pieces;
+        std::int64_t stop_byte =
+            last ? job->stream_bytes
+                 : static_cast<std::int64_t>(
+                       chunk_bit_offset(*job->trailer, static_cast<std::uint32_t>(chunk + 1)) / 8);
         start_at(&r, start);
         int failed_windows = 0;
+        bool overshot = false;
         std::int64_t fast = decode_in_regions(&r, *job->table, &space->regions, out, length,
-                                              INT64_MAX, &failed_windows);
+                                              stop_byte, /* bounded */ false, &failed_windows,
+                                              &overshot);
         result->length = fast + decode_until(&r, *job->table, job->root, out + fast, length - fast,
                                              INT64_MAX, &result->truncated);
-        result->end_bit = stream_bit(r);
+        // Codes beyond the length before the next chunk's recorded start: its start
+        // cannot be where the length ended (the last chunk has only its checksum).
+        result->end_bit = overshot ? -1 : stream_bit(r);
     }
     if (result->truncated) return RESULT_DECOMPRESS_TRUNCATED;
     if (check_hash(out, static_cast<std::size_t>(length)) !=
@@ -350,8 +373,10 @@ void decode_stretch(restore_job* job, worker_space* space, std::int64_t s, std::
     r.read_end = last ? INT64_MAX : end_byte + RESERVE_BYTES;
     start_at(&r, from);
     int failed_windows = 0;
+    bool overshot = false;
     std::int64_t length = decode_in_regions(&r, *job->table, &space->regions, out, job->slot_bytes,
-                                            end_byte, &failed_windows);
+                                            end_byte,
+                                            /* bounded */ true, &failed_windows, &overshot);
     length += decode_until(&r, *job->table, job->root, out + length, job->slot_bytes - length,
                            end_byte * 8, &result->truncated);
     if (!last && !result->truncated) {
