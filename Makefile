@@ -2,7 +2,8 @@
 #   make test   install, build every preset, run every test
 #   make run    install, build, start the wizard under Wine
 #   make bench  install, build, run the engine benchmarks per stage, then eon against
-#               its peers (bench/compare; BENCH_ARGS="--reps 3 --only text" for less)
+#               its peers (bench/compare; BENCH_ARGS="--reps 3 --only text" for less),
+#               then the engine's speed by thread count on the text corpus
 #   make screenshots  install, build, walk through the wizard and refresh docs/*.png
 #   make fuzz   install, build the libFuzzer targets (clang), run each for FUZZ_SECONDS
 #               (default 180) with FUZZ_JOBS workers (default 1), keep new corpus inputs
@@ -16,8 +17,8 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: deps deps-cli cli install native win32 asan debug native32 fuzz-build test test-native \
-        test-win32 test-asan test-debug test-native32 fuzz fuzz32-build fuzz32 run screenshots bench \
+.PHONY: deps deps-cli cli install native win32 asan debug native32 tsan fuzz-build test test-native \
+        test-win32 test-asan test-debug test-native32 test-tsan fuzz fuzz32-build fuzz32 run screenshots bench \
         clean format format-check
 
 deps:
@@ -58,6 +59,13 @@ native32: deps
 	cmake --preset native32 >/dev/null
 	cmake --build --preset native32 -j $(JOBS)
 
+# The engine's tests that run threads, and part of the block fuzz corpus (compressed
+# and restored on three threads), under ThreadSanitizer: the engine tests alone are
+# built.
+tsan: deps
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+
 fuzz-build: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
@@ -74,12 +82,15 @@ test-debug: debug
 test-native32: native32
 	ctest --preset native32 -j $(JOBS)
 
+test-tsan: tsan
+	ctest --preset tsan -j $(JOBS)
+
 # The native tool too: the win32 suite checks that eon.exe writes its very bytes.
 test-win32: win32 native
 	ctest --preset win32
 
 # The win32 suite holds the engine's tests too: they run under Wine there.
-test: test-native test-native32 test-asan test-debug test-win32
+test: test-native test-native32 test-asan test-debug test-tsan test-win32
 
 fuzz: fuzz-build
 	@bash fuzz/run.sh
@@ -100,6 +111,7 @@ screenshots: win32
 bench: native
 	./build/native/bin/eon_bench --benchmark_min_time=0.2
 	python3 bench/compare $(BENCH_ARGS)
+	./build/native/bin/eon_throughput --reps 3 --threads 1,2,4,8,0 build/bench-corpus/text-100000000
 
 # Every C++ source that git knows, so build trees and scratch files never count.
 FORMAT_SOURCES = git ls-files -z -- '*.cpp' '*.h'

@@ -5,7 +5,10 @@
 // REPS times each, once without and once with the check trailer (the two in turn);
 // prints the median MB/s of uncompressed data. A file without the trailer is
 // checked by its byte counts, one with it by the trailer's checksums.
-// Usage: eon_throughput [--reps N] FILE...
+// With --threads LIST (comma-separated counts, 0 = every processor) the same runs are
+// made for each count in turn and a table by threads follows, with each count's
+// speed as a multiple of one thread's (default: 1 alone, the single-thread figures).
+// Usage: eon_throughput [--reps N] [--threads LIST] FILE...
 #include "engine.h"
 
 #include <algorithm>
@@ -18,8 +21,11 @@
 
 namespace {
 
+int threads_now = 1;
+
 double seconds_of(const char* in, const char* out, int type, bool discard, bool check) {
     operation_options options = default_operation_options();
+    options.threads = threads_now;
     options.diagnostics = nullptr;
     options.discard_output = discard;
     options.write_check = check;
@@ -44,12 +50,32 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     int reps = 5;
     int first = 1;
-    if (argc > 2 && std::strcmp(argv[1], "--reps") == 0) {
-        reps = std::atoi(argv[2]);
-        first = 3;
+    std::vector<int> counts = {1};
+    for (;;) {
+        if (argc > first + 1 && std::strcmp(argv[first], "--reps") == 0) {
+            reps = std::atoi(argv[first + 1]);
+            first += 2;
+        } else if (argc > first + 1 && std::strcmp(argv[first], "--threads") == 0) {
+            counts.clear();
+            for (const char* p = argv[first + 1]; *p != '\0';) {
+                counts.push_back(std::atoi(p));
+                while (*p != '\0' && *p != ',') ++p;
+                if (*p == ',') ++p;
+            }
+            first += 2;
+        } else {
+            break;
+        }
     }
-    std::printf("%-24s %-6s %10s %10s %10s   (MB/s, median of %d, %d-bit build)\n", "file", "check",
-                "compress", "decompress", "decode", reps, static_cast<int>(sizeof(void*) * 8));
+    std::printf("%-24s %-6s %7s %10s %10s %10s   (MB/s, median of %d, %d-bit build)\n", "file",
+                "check", "threads", "compress", "decompress", "decode", reps,
+                static_cast<int>(sizeof(void*) * 8));
+    struct row {
+        std::string file;
+        int check, threads;
+        double c, d, k;
+    };
+    std::vector<row> rows;
     for (int i = first; i < argc; ++i) {
         std::string in = argv[i];
         std::string restored = in + ".bench";
@@ -61,25 +87,50 @@ int main(int argc, char** argv) {
         std::fseek(f, 0, SEEK_END);
         double size = static_cast<double>(std::ftell(f));
         std::fclose(f);
-        std::vector<double> c[2], d[2], k[2];
-        for (int r = 0; r < reps; ++r) {
+        for (int threads : counts) {
+            threads_now = threads;
+            std::vector<double> c[2], d[2], k[2];
+            for (int r = 0; r < reps; ++r) {
+                for (int check = 0; check < 2; ++check) {
+                    std::string packed = in + (check ? ".check.eon.bench" : ".eon.bench");
+                    c[check].push_back(
+                        seconds_of(in.c_str(), packed.c_str(), OP_HUFFMAN_COMPRESS, false, check));
+                    d[check].push_back(seconds_of(packed.c_str(), restored.c_str(),
+                                                  OP_HUFFMAN_DECOMPRESS, false, false));
+                    k[check].push_back(
+                        seconds_of(packed.c_str(), "", OP_HUFFMAN_DECOMPRESS, true, false));
+                }
+            }
             for (int check = 0; check < 2; ++check) {
-                std::string packed = in + (check ? ".check.eon.bench" : ".eon.bench");
-                c[check].push_back(
-                    seconds_of(in.c_str(), packed.c_str(), OP_HUFFMAN_COMPRESS, false, check));
-                d[check].push_back(seconds_of(packed.c_str(), restored.c_str(),
-                                              OP_HUFFMAN_DECOMPRESS, false, false));
-                k[check].push_back(
-                    seconds_of(packed.c_str(), "", OP_HUFFMAN_DECOMPRESS, true, false));
+                row r = {in,
+                         check,
+                         threads,
+                         size / median(c[check]) / 1e6,
+                         size / median(d[check]) / 1e6,
+                         size / median(k[check]) / 1e6};
+                rows.push_back(r);
+                std::printf("%-24s %-6s %7d %10.0f %10.0f %10.0f\n", in.c_str(),
+                            check ? "yes" : "no", threads, r.c, r.d, r.k);
+                std::fflush(stdout);
+                std::remove((in + (check ? ".check.eon.bench" : ".eon.bench")).c_str());
             }
         }
-        for (int check = 0; check < 2; ++check) {
-            std::printf("%-24s %-6s %10.0f %10.0f %10.0f\n", in.c_str(), check ? "yes" : "no",
-                        size / median(c[check]) / 1e6, size / median(d[check]) / 1e6,
-                        size / median(k[check]) / 1e6);
-            std::remove((in + (check ? ".check.eon.bench" : ".eon.bench")).c_str());
-        }
         std::remove(restored.c_str());
+    }
+    if (counts.size() > 1) {
+        std::printf("\nby threads, as a multiple of the first count's speed:\n");
+        std::printf("%-24s %-6s %7s %10s %10s %10s\n", "file", "check", "threads", "compress",
+                    "decompress", "decode");
+        for (const row& r : rows) {
+            const row* base = nullptr;
+            for (const row& b : rows) {
+                if (b.file == r.file && b.check == r.check && b.threads == counts[0]) base = &b;
+            }
+            if (base == nullptr) continue;
+            std::printf("%-24s %-6s %7d %9.2fx %9.2fx %9.2fx\n", r.file.c_str(),
+                        r.check ? "yes" : "no", r.threads, r.c / base->c, r.d / base->d,
+                        r.k / base->k);
+        }
     }
     return 0;
 }

@@ -129,6 +129,7 @@ operation_options engine_options(const cli_options& options, void* progress_cont
     engine.discard_output = false;
     engine.utf8_paths = true;
     engine.write_check = options.write_check;
+    engine.threads = options.threads;
     return engine;
 }
 

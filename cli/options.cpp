@@ -9,6 +9,7 @@
 
 #include <getopt.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #ifndef EON_CLI_VERSION
@@ -71,6 +72,10 @@ static const char HELP_TEXT[] =
     "                         given last counts\n"
     "      --no-check         compress without the check: the eon file then ends\n"
     "                         with its bit stream, as the wizard writes it\n"
+    "  -T, --threads N        compress and restore on N threads (0, the default:\n"
+    "                         one per processor eon may run on; 1: one thread);\n"
+    "                         the output is the same whatever N, and a file of\n"
+    "                         1 MiB or less takes one thread\n"
     "      --diagnostics      let the engine write its own diagnostic texts to\n"
     "                         standard output (off otherwise); reports then go to\n"
     "                         standard error; not when standard output carries\n"
@@ -160,6 +165,7 @@ static const option LONG_OPTIONS[] = {
     {"verbose", no_argument, nullptr, 'v'},
     {"progress", no_argument, nullptr, OPT_PROGRESS},
     {"no-progress", no_argument, nullptr, OPT_NO_PROGRESS},
+    {"threads", required_argument, nullptr, 'T'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -264,7 +270,7 @@ int parse_arguments(int argc, char** argv, cli_options* options) {
     int special_modes = 0;
     opterr = 0;  // our own messages, followed by the usage text
     for (;;) {
-        int c = getopt_long(argc, argv, ":do:cfkrtlqvhV", LONG_OPTIONS, nullptr);
+        int c = getopt_long(argc, argv, ":do:cfkrtlqvhVT:", LONG_OPTIONS, nullptr);
         if (c == -1) {
             break;
         }
@@ -300,6 +306,16 @@ int parse_arguments(int argc, char** argv, cli_options* options) {
             break;
         case OPT_PROGRESS: options->progress = progress_choice::forced; break;
         case OPT_NO_PROGRESS: options->progress = progress_choice::off; break;
+        case 'T': {
+            // A count in decimal digits alone, as xz and zstd take it; 0 is every processor.
+            char* end = nullptr;
+            long count = std::strtol(optarg, &end, 10);
+            if (*optarg < '0' || *optarg > '9' || *end != '\0' || count > 4096) {
+                return usage_error("-T needs a thread count from 0 to 4096", optarg);
+            }
+            options->threads = static_cast<int>(count);
+            break;
+        }
         case 'h': print_text(stdout, "%s%s", USAGE_TEXT, HELP_TEXT); return PARSE_DONE;
         case 'V': print_text(stdout, "eon %s\n", EON_CLI_VERSION); return PARSE_DONE;
         default:

@@ -32,6 +32,7 @@ struct cli_options {
     bool recursive = false;             // -r: walk folders given as FILE
     bool diagnostics = false;           // --diagnostics: engine texts to stdout
     bool write_check = true;            // off with --no-check: no check trailer written
+    int threads = 0;                    // -T: engine threads; 0 every usable processor
     bool quiet = false;                 // -q
     bool verbose = false;               // -v
     progress_choice progress = progress_choice::automatic;

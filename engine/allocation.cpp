@@ -2,9 +2,15 @@
 // fails one chosen allocation.
 #include "allocation.h"
 
-#include <cstdlib>
+#include <new>
 
 namespace {
+
+// Every block starts on a 64-byte boundary: records that hold an XXH3 state
+// (check_hasher, alignas(64)) and the count tables beside it may then be
+// vectorised with aligned loads. malloc promises only 8 bytes on 32-bit Windows,
+// where such a load of a block at 8 mod 16 faults.
+constexpr std::align_val_t BLOCK_ALIGNMENT = std::align_val_t(64);
 
 int allocations_until_failure = -1;  // negative: no failure planned
 bool failure_happened = false;
@@ -16,11 +22,11 @@ void* engine_alloc(std::size_t bytes) {
         failure_happened = true;
         return nullptr;
     }
-    return std::malloc(bytes);
+    return ::operator new(bytes, BLOCK_ALIGNMENT, std::nothrow);
 }
 
 void engine_free(void* block) {
-    std::free(block);
+    if (block != nullptr) ::operator delete(block, BLOCK_ALIGNMENT);
 }
 
 void fail_allocation_in(int n) {

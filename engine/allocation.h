@@ -22,8 +22,8 @@
 #define EON_ALLOCATES
 #endif
 
-// bytes of uninitialised memory, or nullptr when there is not enough (or when the
-// failure planned by fail_allocation_in is due).
+// bytes of uninitialised memory aligned to 64 bytes, or nullptr when there is not
+// enough (or when the failure planned by fail_allocation_in is due).
 EON_ALLOCATES void* engine_alloc(std::size_t bytes);
 
 // Gives back what engine_alloc handed out; nullptr is ignored.

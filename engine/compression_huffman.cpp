@@ -3,6 +3,7 @@
 // stage that fails and passes its code on.
 #include "encoder.h"
 #include "fs_helper.h"
+#include "work_threads.h"
 
 namespace {
 
@@ -58,9 +59,20 @@ int compression_huffman(const char* input_path, const char* output_path,
         status = RESULT_COMPRESS_TOO_LARGE;
     }
     context->work_total = 2 * size;  // both passes read the whole input
-    if (status == 0) status = make_tree(huffman_tree, input, context);
-    if (status == 0) status = make_code_table(code_table, huffman_tree);
-    if (status == 0) status = write_huffman_file(code_table, input, output, context);
+    // Several threads where the input has several chunks and both files take
+    // positional reads and writes; one otherwise.
+    std::int64_t chunks = size > 0
+                              ? (size + context->check_chunk_bytes - 1) / context->check_chunk_bytes
+                              : 0;
+    int workers = worker_count(context->threads, chunks);
+    if (status == 0 && workers > 1 && stream_is_regular_file(input) &&
+        stream_is_regular_file(output)) {
+        status = compress_chunks(input, output, size, huffman_tree, code_table, context, workers);
+    } else {
+        if (status == 0) status = make_tree(huffman_tree, input, context);
+        if (status == 0) status = make_code_table(code_table, huffman_tree);
+        if (status == 0) status = write_huffman_file(code_table, input, output, context);
+    }
 
     std::fclose(input);
     int closed = std::fclose(output);

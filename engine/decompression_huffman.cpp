@@ -8,6 +8,7 @@
 #include "decoder.h"
 #include "fs_helper.h"
 #include "restore_check.h"
+#include "work_threads.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ int decompression_huffman(const char* input_path, const char* output_path,
     std::int64_t stream_end = 0;
     trailer_found found = {{nullptr, 0, 0, 0}, 0};
     restore_check* check = nullptr;
+    std::int64_t pieces = 0;
     unsigned char* head = static_cast<unsigned char*>(engine_alloc(HEADER_READ_BYTES));
     int status = read_header(input, head, code_table, &header);
     if (status != 0) goto close_input;
@@ -119,8 +121,16 @@ int decompression_huffman(const char* input_path, const char* output_path,
     }
 
     context->work_total = header.uncompressed_size;
-    status = decode_bits(input, &huffman_tree[root], output, header.uncompressed_size, context,
-                         /* plain_only */ false, check);
+    pieces = restore_pieces(check, &huffman_tree[root], header.uncompressed_size,
+                            stream_end - header.stream_offset);
+    if (worker_count(context->threads, pieces) > 1) {
+        status = restore_in_pieces(input, header.stream_offset, stream_end - header.stream_offset,
+                                   &huffman_tree[root], output, header.uncompressed_size, context,
+                                   check, context->threads);
+    } else {
+        status = decode_bits(input, &huffman_tree[root], output, header.uncompressed_size, context,
+                             /* plain_only */ false, check);
+    }
     if (status == -1) status = RESULT_DECOMPRESS_NO_ROOT;
     if (status == 0) status = finish_restore_check(check);
     if (output != nullptr) {

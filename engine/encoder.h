@@ -40,6 +40,11 @@ struct code_entry {
 int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input,
               operation_context* context = nullptr);
 
+// The tree of make_tree from counts[v], the occurrences of each byte value v (their
+// sum at most MAX_UNCOMPRESSED_SIZE), into huffman_tree initialised as for make_tree.
+// Answers 0, or RESULT_COMPRESS_TOO_FEW_VALUES (fewer than two values occur).
+int build_code_tree(encode_node huffman_tree[TREE_NODES], const std::int64_t counts[SYMBOL_COUNT]);
+
 // Fills code_table (frequency, symbol, code bits, code length) from the tree that
 // make_tree built; the caller has set symbol, frequency and code_length to 0.
 // Answers 0, or RESULT_COMPRESS_NO_CODE when a byte value that occurs got no code.
@@ -56,5 +61,16 @@ int make_code_table(code_entry code_table[SYMBOL_COUNT],
 //   RESULT_COMPRESS_OUT_OF_MEMORY no room for the read and write blocks
 int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* input,
                        std::FILE* output, operation_context* context = nullptr);
+
+// Compresses input, a regular file of size bytes (more than one chunk), into output,
+// a regular file, on `workers` threads in chunks of the context's check_chunk_bytes:
+// both passes, the header, the stream and (with write_check) the check trailer, the
+// same bytes as make_tree, make_code_table and write_huffman_file make. Fills
+// huffman_tree (initialised as for make_tree) and code_table (cleared). Answers 0 or
+// the codes of those three stages: 101, 102, 103, 106 (also where a chunk of the
+// input changed between the passes), 108.
+int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
+                    encode_node huffman_tree[TREE_NODES], code_entry code_table[SYMBOL_COUNT],
+                    operation_context* context, int workers);
 
 #endif  // EON_ENCODER_H

@@ -116,10 +116,15 @@ struct operation_options {
     // file is then opened by its wide name, so that any name the system can hold is
     // reachable, not only those of code page 932; elsewhere paths are bytes either way.
     bool utf8_paths;
+    // Threads that compress or restore: 0 every processor the process may run on
+    // (its affinity), 1 one thread (the plain path), N at most N. The output is the
+    // same bytes whatever the count; a file of one chunk (1 MiB) takes one thread.
+    int threads;
 };
 
 // The options run_operation uses: diagnostics to stdout, no progress, output written
-// to output_path, no check trailer written, no report, paths in the ANSI code page.
+// to output_path, no check trailer written, no report, paths in the ANSI code page,
+// every processor.
 operation_options default_operation_options();
 
 // run_operation with explicit options; options == nullptr means the defaults.

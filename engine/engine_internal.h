@@ -25,6 +25,7 @@ struct operation_context {
     std::uint32_t check_chunk_bytes;  // its chunk size (CHECK_CHUNK_BYTES but in tests)
     operation_report* report;         // nullptr: none
     bool utf8_paths;                  // the paths are UTF-8 (fs_helper.h), not the ANSI code page
+    int threads;                      // 0: every usable processor; 1: the plain path
 };
 
 // The context of one operation with the caller's options (nullptr: the defaults).

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -261,4 +262,111 @@ void remove_file(const char* path, bool utf8_path) {
     (void)utf8_path;
     std::remove(path);
 #endif
+}
+
+int usable_processors() {
+#ifdef _WIN32
+    DWORD_PTR process_mask = 0, system_mask = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask)) return 1;
+    int count = 0;
+    for (; process_mask != 0; process_mask &= process_mask - 1) ++count;
+    return count > 0 ? count : 1;
+#elif defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    int count = CPU_COUNT(&set);
+    return count > 0 ? count : 1;
+#else
+    long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? static_cast<int>(count) : 1;
+#endif
+}
+
+int stream_is_regular_file(std::FILE* stream) {
+#ifdef _WIN32
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK;
+#else
+    struct stat st;
+    return fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode);
+#endif
+}
+
+namespace {
+
+// The most one system call moves: DWORD counts on Windows, and Linux moves no more
+// than about 2 GiB at once anyway.
+constexpr std::size_t IO_CALL_MAX = std::size_t(1) << 30;
+
+}  // namespace
+
+std::int64_t read_at(std::FILE* stream, std::int64_t offset, void* buffer, std::size_t n) {
+    unsigned char* into = static_cast<unsigned char*>(buffer);
+    std::int64_t done = 0;
+#ifdef _WIN32
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    while (n > 0) {
+        DWORD want = static_cast<DWORD>(n < IO_CALL_MAX ? n : IO_CALL_MAX);
+        OVERLAPPED at = {};
+        std::uint64_t where = static_cast<std::uint64_t>(offset + done);
+        at.Offset = static_cast<DWORD>(where);
+        at.OffsetHigh = static_cast<DWORD>(where >> 32);
+        DWORD got = 0;
+        if (!ReadFile(h, into + done, want, &got, &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) break;
+            return -1;
+        }
+        if (got == 0) break;
+        done += got;
+        n -= got;
+    }
+#else
+    int fd = fileno(stream);
+    while (n > 0) {
+        std::size_t want = n < IO_CALL_MAX ? n : IO_CALL_MAX;
+        ssize_t got = pread(fd, into + done, want, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (got == 0) break;
+        done += got;
+        n -= static_cast<std::size_t>(got);
+    }
+#endif
+    return done;
+}
+
+int write_at(std::FILE* stream, std::int64_t offset, const void* buffer, std::size_t n) {
+    const unsigned char* from = static_cast<const unsigned char*>(buffer);
+    std::int64_t done = 0;
+#ifdef _WIN32
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    while (n > 0) {
+        DWORD want = static_cast<DWORD>(n < IO_CALL_MAX ? n : IO_CALL_MAX);
+        OVERLAPPED at = {};
+        std::uint64_t where = static_cast<std::uint64_t>(offset + done);
+        at.Offset = static_cast<DWORD>(where);
+        at.OffsetHigh = static_cast<DWORD>(where >> 32);
+        DWORD put = 0;
+        if (!WriteFile(h, from + done, want, &put, &at) || put == 0) return -1;
+        done += put;
+        n -= put;
+    }
+#else
+    int fd = fileno(stream);
+    while (n > 0) {
+        std::size_t want = n < IO_CALL_MAX ? n : IO_CALL_MAX;
+        ssize_t put = pwrite(fd, from + done, want, static_cast<off_t>(offset + done));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (put == 0) return -1;
+        done += put;
+        n -= static_cast<std::size_t>(put);
+    }
+#endif
+    return 0;
 }

@@ -12,6 +12,7 @@
 #ifndef EON_FS_HELPER_H
 #define EON_FS_HELPER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -45,5 +46,22 @@ int replace_file(const char* temp_path, const char* target_path, bool utf8_paths
 
 // Removes a file; errors are ignored (used to drop temporary files).
 void remove_file(const char* path, bool utf8_path);
+
+// Processors this process may run on: its affinity mask (sched_getaffinity on Linux,
+// GetProcessAffinityMask on Windows), at least 1.
+int usable_processors();
+
+// 1 when the stream's file is a regular file, which positional reads and writes reach
+// at any offset; 0 for devices, pipes and what cannot be told.
+int stream_is_regular_file(std::FILE* stream);
+
+// Positional I/O on the stream's file, which leaves the stream's own position and
+// buffer alone, so that several threads may read or write one file at once. Data
+// that the stream buffers is not seen: flush it first.
+//   read_at   reads up to n bytes at offset; answers the bytes read (fewer only at
+//             the end of the file), or -1 on a read error
+//   write_at  writes the n bytes at offset; 0 on success, -1 otherwise
+std::int64_t read_at(std::FILE* stream, std::int64_t offset, void* buffer, std::size_t n);
+int write_at(std::FILE* stream, std::int64_t offset, const void* buffer, std::size_t n);
 
 #endif  // EON_FS_HELPER_H

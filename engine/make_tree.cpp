@@ -29,10 +29,18 @@ int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input, operation_
     if (total > MAX_UNCOMPRESSED_SIZE) return RESULT_COMPRESS_TOO_LARGE;
     if (read_failed) return RESULT_COMPRESS_READ_FAILED;
 
+    std::int64_t totals[SYMBOL_COUNT];
+    for (int value = 0; value < SYMBOL_COUNT; ++value) totals[value] = count_of(counts, value);
+    return build_code_tree(huffman_tree, totals);
+}
+
+int build_code_tree(encode_node huffman_tree[TREE_NODES], const std::int64_t counts[SYMBOL_COUNT]) {
     // Totals.
+    std::int64_t total = 0;
     int distinct = 0;
     for (int value = 0; value < SYMBOL_COUNT; ++value) {
-        std::uint32_t weight = static_cast<std::uint32_t>(count_of(counts, value));
+        std::uint32_t weight = static_cast<std::uint32_t>(counts[value]);
+        total += counts[value];
         huffman_tree[value].weight = weight;
         if (weight != 0) {
             huffman_tree[value].symbol = static_cast<std::uint8_t>(value);

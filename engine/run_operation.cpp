@@ -12,6 +12,7 @@ operation_options default_operation_options() {
     options.report = nullptr;
     options.output_stream = nullptr;
     options.utf8_paths = false;
+    options.threads = 0;
     return options;
 }
 
@@ -29,6 +30,7 @@ operation_context make_operation_context(const operation_options* options) {
     context.check_chunk_bytes = CHECK_CHUNK_BYTES;
     context.report = chosen.report;
     context.utf8_paths = chosen.utf8_paths;
+    context.threads = chosen.threads;
     return context;
 }
 

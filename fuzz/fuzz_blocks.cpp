@@ -4,8 +4,11 @@
 // length from 256 KiB - 32 KiB to 256 KiB + 32 KiB, the rest is repeated to that
 // length, with the repetition number mixed in so that codes fall at every offset.
 // Odd lengths are written with the check trailer (one chunk: the writer's 1 MiB),
-// whose checksum and the byte counts of the others must then pass.
+// whose checksum and the byte counts of the others must then pass. Then the same
+// input in chunks of 64 KiB, on one thread and on three: both eon files must be the
+// same bytes, and three threads must restore them.
 #include "engine.h"
+#include "engine_internal.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,6 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                RESULT_OK);
     FUZZ_CHECK(report.check_verified == options.write_check);
     bool exists = false;
+    FUZZ_CHECK(fuzz_read_file(back, &exists) == input);
+
+    std::vector<std::uint8_t> packed[2];
+    for (int run = 0; run < 2; ++run) {
+        options.threads = run == 0 ? 1 : 3;
+        operation_context context = make_operation_context(&options);
+        context.check_chunk_bytes = 64 * 1024;
+        FUZZ_CHECK(compression_huffman(plain.c_str(), eon.c_str(), &context) == RESULT_OK);
+        packed[run] = fuzz_read_file(eon, &exists);
+    }
+    FUZZ_CHECK(packed[0] == packed[1]);
+    FUZZ_CHECK(run_operation_ex(eon.c_str(), back.c_str(), OP_HUFFMAN_DECOMPRESS, &options) ==
+               RESULT_OK);
+    FUZZ_CHECK(report.check_verified == options.write_check);
     FUZZ_CHECK(fuzz_read_file(back, &exists) == input);
     return 0;
 }

@@ -29,6 +29,9 @@ cases=(
     "empty -o with --rm@--rm --output= good.txt@64@eon: empty argument: -o"
     "empty -o restoring with --rm@-d --rm --output= good.eon@64@eon: empty argument: -o"
     "empty --output-dir@--output-dir= good.txt@64@eon: empty argument: --output-dir"
+    "thread count not a number@-T x good.txt@64@eon: -T needs a thread count from 0 to 4096: x"
+    "negative thread count@--threads=-1 good.txt@64@eon: -T needs a thread count from 0 to 4096: -1"
+    "one thread@-T1 -o one.eon good.txt@0@-@one.eon"
 )
 
 for row in "${cases[@]}"; do
@@ -71,7 +74,7 @@ expect_out_line "eon [0-9]+\\.[0-9]+\\.[0-9]+"
 options=(
     "-d@" "--decompress@" "-o@x" "--output@x" "--output-dir@x" "-c@" "--stdout@"
     "-f@" "--force@" "--rm@" "-k@" "--keep@" "-r@" "--recursive@" "--no-check@" "-t@" "--test@" "-l@" "--list@" "--detect@"
-    "--diagnostics@" "-q@" "--quiet@" "-v@" "--verbose@" "--progress@"
+    "-T@2" "--threads@3" "--diagnostics@" "-q@" "--quiet@" "-v@" "--verbose@" "--progress@"
     "--no-progress@" "-h@" "--help@" "-V@" "--version@"
 )
 for row in "${options[@]}"; do

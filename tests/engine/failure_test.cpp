@@ -166,7 +166,8 @@ TEST(CompressFailure, InputChangingBetweenPassesIsDetected) {
 // Each allocation of an operation fails in turn (the engine's allocation seam): the
 // operation answers its out-of-memory code and leaves the files as every failure of
 // its kind does. Only memory that merely speeds the work up may be missed: without
-// the region buffers a large restore goes on as one stream, to the exact bytes.
+// the region buffers a large restore goes on as one stream, to the exact bytes. On
+// several threads every buffer is taken before the workers start, and each is needed.
 TEST(OutOfMemory, EachAllocationFailsInTurn) {
     enum class operation { compress, restore, check, list };
     struct memory_case {
@@ -175,22 +176,36 @@ TEST(OutOfMemory, EachAllocationFailsInTurn) {
         std::size_t size;      // of the plain file
         bool output_existed;   // an older file stands at the output path
         bool optional_memory;  // some allocations may fail without failing the operation
+        int threads;           // the operation's thread count
+        bool trailer;          // the eon file carries the check trailer
     };
-    // Beyond 8 windows of 64 KiB a restore also asks for its region buffers.
+    // Beyond 8 windows of 64 KiB a restore also asks for its region buffers; beyond
+    // one chunk (1 MiB) of input, or 132 KiB of stream, several threads take part.
+    // clang-format off
     const memory_case cases[] = {
-        {"compress", operation::compress, 5000, false, false},
-        {"compress over an older file", operation::compress, 5000, true, false},
-        {"restore", operation::restore, 5000, false, false},
-        {"restore over an older file", operation::restore, 5000, true, false},
-        {"restore in regions over an older file", operation::restore, 700000, true, true},
-        {"check in regions, nothing written", operation::check, 700000, false, true},
-        {"header listing", operation::list, 5000, false, false},
+        {"compress",                              operation::compress, 5000,    false, false, 1, false},
+        {"compress over an older file",           operation::compress, 5000,    true,  false, 1, false},
+        {"restore",                               operation::restore,  5000,    false, false, 1, false},
+        {"restore over an older file",            operation::restore,  5000,    true,  false, 1, false},
+        {"restore in regions over an older file", operation::restore,  700000,  true,  true,  1, false},
+        {"check in regions, nothing written",     operation::check,    700000,  false, true,  1, false},
+        {"header listing",                        operation::list,     5000,    false, false, 1, false},
+        {"compress in chunks on 3 threads",       operation::compress, 2500000, true,  false, 3, true},
+        {"restore stretches on 3 threads",        operation::restore,  700000,  true,  false, 3, false},
+        {"restore checked chunks on 3 threads",   operation::restore,  2500000, false, false, 3, true},
     };
+    // clang-format on
     for (const memory_case& c : cases) {
         SCOPED_TRACE(c.name);
         scratch_folder dir;
         bytes plain = text_like_bytes(c.size, 7);
-        std::string eon = compress_into(dir, plain);
+        write_file(dir.path("input"), plain);
+        std::string eon = dir.path("input.eon");
+        operation_options packing = quiet_options();
+        packing.write_check = c.trailer;
+        ASSERT_EQ(
+            run_operation_ex(dir.path("input").c_str(), eon.c_str(), OP_HUFFMAN_COMPRESS, &packing),
+            RESULT_OK);
         bytes packed = read_file(eon);
         std::string input = c.op == operation::compress ? dir.path("input") : eon;
         std::string out = dir.path("output");
@@ -205,6 +220,8 @@ TEST(OutOfMemory, EachAllocationFailsInTurn) {
             std::vector<std::string> before = folder_listing(dir.path(""));
             operation_options options = quiet_options();
             options.discard_output = c.op == operation::check;
+            options.threads = c.threads;
+            options.write_check = c.trailer;
             eon_header_info info = {};
             fail_allocation_in(n);
             int result =

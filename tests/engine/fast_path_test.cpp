@@ -3,8 +3,11 @@
 // decoder (with its regions) against the plain tree walk, on inputs chosen to reach
 // every branch: long codes, codes across block boundaries at every bit phase, all
 // 256 values, two values, regions that cannot synchronise, and streams cut short.
+// The same inputs on 2, 3 and 16 threads give one thread's bytes: the eon files with
+// and without the check, the restored files, the reports and the diagnostics.
 #include "decoder.h"
 #include "encoder.h"
+#include "engine_internal.h"
 #include "engine_test_support.h"
 #include "test_support.h"
 
@@ -196,6 +199,149 @@ TEST(FastPath, WholeGroupsOfValuesWithoutACodeAreRefused) {
                   RESULT_COMPRESS_READ_FAILED);
         EXPECT_TRUE(change.done);
         EXPECT_TRUE(read_file(out).empty());
+    }
+}
+
+// ---- Thread counts ------------------------------------------------------------
+
+constexpr int THREAD_COUNTS[] = {2, 3, 16};
+constexpr std::uint32_t SMALL_CHUNK = 1 << 16;  // many chunks in a few MiB
+
+// The eon file of input compressed on `threads` threads, in chunks of SMALL_CHUNK,
+// with or without the check trailer; fails the test unless compression succeeds.
+bytes compress_on(const bytes& input, int threads, bool check) {
+    scratch_folder dir;
+    write_file(dir.path("in"), input);
+    operation_options options = quiet_options();
+    options.threads = threads;
+    operation_context context = make_operation_context(&options);
+    context.write_check = check;
+    context.check_chunk_bytes = SMALL_CHUNK;
+    EXPECT_EQ(compression_huffman(dir.path("in").c_str(), dir.path("in.eon").c_str(), &context),
+              RESULT_OK);
+    return read_file(dir.path("in.eon"));
+}
+
+struct restored {
+    int status;
+    bytes output;       // the file, or what reached the stream
+    bytes diagnostics;  // what the engine wrote there
+    operation_report report;
+    bool equal(const restored& other) const {
+        return status == other.status && output == other.output &&
+               diagnostics == other.diagnostics &&
+               report.check_present == other.report.check_present &&
+               report.check_verified == other.report.check_verified &&
+               report.ignored_bytes == other.report.ignored_bytes &&
+               report.fill_bits_nonzero == other.report.fill_bits_nonzero;
+    }
+};
+
+// Restores eon on `threads` threads into a file, or into a stream as it decodes.
+restored restore_on(const bytes& eon, int threads, bool into_stream) {
+    scratch_folder dir;
+    write_file(dir.path("in.eon"), eon);
+    restored r = {0, {}, {}, {}};
+    std::FILE* diagnostics = std::tmpfile();
+    std::FILE* stream = into_stream ? std::tmpfile() : nullptr;
+    operation_options options = quiet_options();
+    options.threads = threads;
+    options.diagnostics = diagnostics;
+    options.output_stream = stream;
+    options.report = &r.report;
+    r.status = run_operation_ex(dir.path("in.eon").c_str(), dir.path("out").c_str(),
+                                OP_HUFFMAN_DECOMPRESS, &options);
+    if (stream != nullptr) {
+        r.output = stream_contents(stream);
+        std::fclose(stream);
+    } else if (file_exists(dir.path("out"))) {
+        r.output = read_file(dir.path("out"));
+    }
+    r.diagnostics = stream_contents(diagnostics);
+    std::fclose(diagnostics);
+    EXPECT_EQ(folder_listing(dir.path("")).size(), r.status == 0 && !into_stream ? 2u : 1u)
+        << "a temporary file was left, or the output is missing";
+    return r;
+}
+
+// The inputs of the thread tests: the fast-path cases, or under the sanitizers (five
+// to ten times slower) three kinds of 640 KiB, still ten chunks and five stretches.
+std::vector<fast_case> thread_cases() {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    constexpr std::size_t size = 640 * 1024;
+    return {{"text", text_with_rare_bytes(size, 27)},
+            {"skewed", skewed_bytes(size, 23)},
+            {"all 256 values", random_bytes(size, 21)}};
+#else
+    std::vector<fast_case> cases = fast_cases();
+    cases.push_back({"codes of 33 bits", fibonacci_bytes(34, 28)});
+    return cases;
+#endif
+}
+
+TEST(FastPath, EveryThreadCountGivesOneThreadsBytes) {
+    std::vector<fast_case> cases = thread_cases();
+    for (const fast_case& c : cases) {
+        // Two bit phases of the text stand for all eight here.
+        std::string name = c.name;
+        if (name.find("phase") != std::string::npos && name != "text, phase 1" &&
+            name != "text, phase 6") {
+            continue;
+        }
+        for (bool check : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (check ? ", with the check" : ", without it"));
+            bytes one = compress_on(c.input, 1, check);
+            restored one_back = restore_on(one, 1, false);
+            ASSERT_EQ(one_back.status, RESULT_OK);
+            ASSERT_TRUE(same_bytes(one_back.output, c.input));
+            for (int threads : THREAD_COUNTS) {
+                SCOPED_TRACE(std::to_string(threads) + " threads");
+                EXPECT_TRUE(same_bytes(compress_on(c.input, threads, check), one));
+                EXPECT_TRUE(restore_on(one, threads, false).equal(one_back));
+            }
+        }
+    }
+}
+
+TEST(FastPath, DamageIsToldAsOnOneThread) {
+    // A changed stream byte without the check: every thread count restores the same
+    // bytes into a stream and answers the same (the counts at the end refuse most
+    // such damage), leaving the same file or none. With the check, the same answer,
+    // no file, and a stream gets the chunks before the damaged one, whole.
+    std::vector<fast_case> inputs = thread_cases();
+    inputs.resize(2);
+    for (const fast_case& c : inputs) {
+        for (bool check : {false, true}) {
+            bytes eon = compress_on(c.input, 1, check);
+            for (double where : {0.1, 0.6}) {
+                bytes damaged = eon;
+                std::size_t at = static_cast<std::size_t>(static_cast<double>(eon.size()) * where);
+                damaged[at] ^= 0x5A;
+                SCOPED_TRACE(std::string(c.name) + (check ? ", with the check" : "") + ", byte " +
+                             std::to_string(at) + " changed");
+                restored one = restore_on(damaged, 1, false);
+                restored one_stream = restore_on(damaged, 1, true);
+                if (check) {
+                    EXPECT_NE(one.status, RESULT_OK);
+                }
+                for (int threads : THREAD_COUNTS) {
+                    SCOPED_TRACE(std::to_string(threads) + " threads");
+                    EXPECT_TRUE(restore_on(damaged, threads, false).equal(one));
+                    restored streamed = restore_on(damaged, threads, true);
+                    EXPECT_EQ(streamed.status, one_stream.status);
+                    if (!check) {
+                        EXPECT_TRUE(same_bytes(streamed.output, one_stream.output));
+                        continue;
+                    }
+                    // Whole checked chunks only (one thread writes pieces of them).
+                    EXPECT_EQ(streamed.output.size() % SMALL_CHUNK, 0u);
+                    EXPECT_TRUE(same_bytes(
+                        streamed.output,
+                        bytes(c.input.begin(), c.input.begin() + static_cast<std::ptrdiff_t>(
+                                                                     streamed.output.size()))));
+                }
+            }
+        }
     }
 }
 

@@ -1,10 +1,14 @@
 // engine_run.cpp -- one engine operation on real files for the fault-injection
 // script: prints the result code on standard output and exits 0.
 //
-//   engine_run compress|decompress IN OUT [CHANGE]
+//   engine_run compress|decompress IN OUT [CHANGE [THREADS]]
 //
-// CHANGE alters IN once the second pass of compression is under way (after its
-// first read block), as another program might: shrink (cut to three quarters),
+// THREADS is the engine's thread count (default 0: every processor). CHANGE "-"
+// changes nothing (a run that only chooses THREADS, as the benchmarks do). CHANGE alters
+// IN once the second pass of compression is under way (after its first read block;
+// with THREADS other than 1, once the first pass has counted every chunk: workers
+// read the chunks of the second pass ahead of its first report), as another
+// program might: shrink (cut to three quarters),
 // grow (one byte more), other (one byte replaced by a value the count never saw),
 // reorder (a stretch reversed: the same counts, so a consistent file).
 // SIGXFSZ is ignored, as a host program would, so that writing beyond a file-size
@@ -15,6 +19,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -27,11 +32,14 @@ struct change_request {
     const char* path;
     std::string kind;
     bool done;
+    bool after_first_pass;
 };
 
 void change_input(void* context, std::int64_t done, std::int64_t total) {
     auto* change = static_cast<change_request*>(context);
-    if (change->done || done * 2 <= total) return;
+    if (change->done || done * 2 < total || (done * 2 == total && !change->after_first_pass)) {
+        return;
+    }
     change->done = true;
     std::vector<char> content;
     {
@@ -60,8 +68,8 @@ void change_input(void* context, std::int64_t done, std::int64_t total) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: engine_run compress|decompress IN OUT [CHANGE]\n");
+    if (argc < 4 || argc > 6) {
+        std::fprintf(stderr, "usage: engine_run compress|decompress IN OUT [CHANGE [THREADS]]\n");
         return 2;
     }
 #ifdef SIGXFSZ
@@ -70,8 +78,9 @@ int main(int argc, char** argv) {
     int type = std::strcmp(argv[1], "compress") == 0 ? OP_HUFFMAN_COMPRESS : OP_HUFFMAN_DECOMPRESS;
     operation_options options = default_operation_options();
     options.diagnostics = nullptr;
-    change_request change = {argv[2], argc == 5 ? argv[4] : "", false};
-    if (argc == 5) {
+    options.threads = argc == 6 ? std::atoi(argv[5]) : 0;
+    change_request change = {argv[2], argc >= 5 ? argv[4] : "", false, options.threads != 1};
+    if (argc >= 5 && change.kind != "-") {
         options.progress = change_input;
         options.progress_context = &change;
     }

@@ -96,14 +96,17 @@ engine_on_small_tmpfs() {
 # refused (106, an empty output); the same counts in another order give a consistent
 # file of the new bytes.
 engine_on_changing_input() {
-    local changing=$work/changing change expected
+    local changing=$work/changing change expected threads
     mkdir -p "$changing"
-    for change in shrink grow other reorder; do
+    # One thread, and three over the input's two chunks (each chunk counted again).
+    for change in shrink grow other reorder shrink:3 grow:3 other:3 reorder:3; do
         begin "input changes between passes ($change)"
         cp "$src/plain" "$changing/in"
         expected=106
-        [ $change = reorder ] && expected=0
-        run_engine $expected compress "$changing/in" "$changing/in.eon" $change
+        [ "${change%:*}" = reorder ] && expected=0
+        threads=1
+        [ "${change#*:}" != "$change" ] && threads=${change#*:}
+        run_engine $expected compress "$changing/in" "$changing/in.eon" "${change%:*}" $threads
         expect_listing "$changing" "in in.eon "
         if [ $expected = 0 ]; then
             run_engine 0 decompress "$changing/in.eon" "$changing/back"

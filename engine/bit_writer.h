@@ -1,0 +1,164 @@
+// bit_writer.h -- the encoder's bit writer as its two drivers share it: the code
+// tables packed for the grouped writer, the coding of one piece of input, and the
+// header text. write_huffman_file.cpp holds them and the one-thread driver;
+// write_chunks.cpp codes chunks of the input on several threads with them.
+#ifndef EON_BIT_WRITER_H
+#define EON_BIT_WRITER_H
+
+#include "bit_io.h"
+#include "byte_count.h"
+#include "encoder.h"
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+
+constexpr int ENCODE_CHUNK = 16 * 1024;  // input bytes coded between output-room checks
+// The output block has room for a whole chunk of the longest codes beyond its fill mark.
+constexpr int OUT_BLOCK_BYTES = IO_BLOCK_BYTES;
+constexpr int OUT_CHUNK_ROOM = ENCODE_CHUNK * MAX_CODE_BITS / 8 + 2 * WORD_BYTES;
+static_assert(OUT_CHUNK_ROOM < OUT_BLOCK_BYTES, "a chunk always fits an emptied block");
+
+struct wide_code {
+    std::uint64_t value;  // right-aligned code bits
+    int length;           // 0 where the value does not occur
+};
+
+// Code tables: packed[v] is the code's value << 8 | its length, or a length that
+// fails every room test (the code then goes alone, from wide[v]).
+// bytewise: all 256 byte values have 8-bit codes (input spread evenly over every
+// value), so each code is one whole stream byte, byte_code[v].
+// Why: coding is then a translation, byte for byte.
+// Measured: BM_Encode, uniform input, groups -> translation: 670 -> 830 MB/s.
+struct code_tables {
+    bit_word packed[SYMBOL_COUNT];
+    wide_code wide[SYMBOL_COUNT];
+    bool bytewise;
+    unsigned char byte_code[SYMBOL_COUNT];
+};
+
+// Fills tables from code_table's codes.
+void pack_codes(const code_entry code_table[SYMBOL_COUNT], code_tables* tables);
+
+// The grouped writer, inline here so that both drivers inline it into their loops.
+
+// Writer state, kept in locals of the encoding loop: `pending` holds `pending_bits`
+// (0..7 between groups) stream bits not yet stored, right-aligned, the earliest
+// highest; bits above them are stale. A group puts several codes, then one flush
+// stores the whole word big-endian at out_next and steps over the complete bytes,
+// so the partial byte is stored again, completed, by the next flush. A group may
+// add at most FLUSH_ROOM bits.
+constexpr int LENGTH_BITS = 8;
+constexpr unsigned FLUSH_ROOM = WORD_BITS - 7;            // 57 or 25
+constexpr int PACKED_MAX_BITS = WORD_BITS - LENGTH_BITS;  // longest packed code: 56 or 24
+// The packed length of a code that goes alone: it fails every room test.
+constexpr bit_word TOO_LONG = 0xFF;
+// GROUP: four codes per flush on 64-bit words, two on 32-bit.
+// Why: text, binary and uniform input average 4 to 8 bits a code, so a group nearly
+//   always fits and the room test in encode_chunk nearly always goes one way.
+// Measured: BM_Encode, uniform input, groups of up to seven codes sized by the longest
+//   code -> fixed groups: 550 -> 670 MB/s.
+constexpr int GROUP = WORD_BITS == 64 ? 4 : 2;
+static_assert(GROUP == 4 || GROUP == 2, "encode_chunk joins the codes of a group in pairs");
+
+inline unsigned packed_length(bit_word code) {
+    return static_cast<unsigned>(code & 0xFF);
+}
+
+// Two codes joined before they enter the accumulator. Needs la + lb <= WORD_BITS.
+// Why: two shifts in a row depend on each other instead of four.
+// Measured: BM_Encode, no difference beyond this machine's noise (about 20% between
+//   runs); kept for the shorter chain.
+inline void put_pair(bit_word& pending, bit_word a, bit_word b) {
+    unsigned length_b = packed_length(b);
+    bit_word pair = ((a >> LENGTH_BITS) << length_b) | (b >> LENGTH_BITS);
+    pending = (pending << (packed_length(a) + length_b)) | pair;
+}
+
+// Stores the word and keeps the partial byte; needs 1 <= pending_bits <= WORD_BITS.
+inline void flush(bit_word pending, unsigned& pending_bits, unsigned char*& out_next) {
+    assert(pending_bits >= 1 && pending_bits <= static_cast<unsigned>(WORD_BITS));
+    store_be_word(out_next, pending << (WORD_BITS - pending_bits));
+    out_next += pending_bits >> 3;
+    pending_bits &= 7;
+}
+
+// One code, flushed at once; a code longer than FLUSH_ROOM (only with 32-bit words,
+// only from very large skewed inputs) goes in pieces of at most FLUSH_ROOM bits.
+inline void put_alone(bit_word& pending, unsigned& pending_bits, unsigned char*& out_next,
+                      const wide_code& code) {
+    int left = code.length;
+    while (left > 0) {
+        int piece = left < static_cast<int>(FLUSH_ROOM) ? left : static_cast<int>(FLUSH_ROOM);
+        left -= piece;
+        std::uint64_t bits = (code.value >> left) & ((std::uint64_t(1) << piece) - 1);
+        pending = (pending << piece) | static_cast<bit_word>(bits);
+        pending_bits += static_cast<unsigned>(piece);
+        flush(pending, pending_bits, out_next);
+    }
+}
+
+// Codes bytes[0..length) and counts them into seen: GROUP codes and one flush at a
+// time while they fit, each code alone otherwise. The state lives in locals: the
+// output stores go through unsigned char*, which may alias anything in memory.
+// The count is made here, not in a pass of its own.
+// Why: each byte is then read once.
+// Measured: bench/compare's text corpus (100 MB), whole compression, a pass of its
+//   own -> counted here: 300..425 -> 460..505 MB/s.
+inline void encode_chunk(bit_word& pending_io, unsigned& bits_io, unsigned char*& out_io,
+                         const code_tables& tables, const unsigned char* bytes, std::size_t length,
+                         byte_counts seen) {
+    if (tables.bytewise) {  // pending_bits stays 0: every code is one whole byte
+        count_bytes(seen, bytes, length);
+        for (std::size_t i = 0; i < length; ++i) out_io[i] = tables.byte_code[bytes[i]];
+        out_io += length;
+        return;
+    }
+    bit_word pending = pending_io;
+    unsigned pending_bits = bits_io;
+    unsigned char* out_next = out_io;
+    const bit_word* packed = tables.packed;
+    std::size_t i = 0;
+    for (; i + GROUP <= length; i += GROUP) {
+        ++seen[0][bytes[i]];
+        ++seen[1][bytes[i + 1]];
+        if constexpr (GROUP == 4) {
+            ++seen[2][bytes[i + 2]];
+            ++seen[3][bytes[i + 3]];
+        }
+        bit_word a = packed[bytes[i]];
+        bit_word b = packed[bytes[i + 1]];
+        bit_word c = 0;
+        bit_word d = 0;
+        unsigned group_bits = packed_length(a) + packed_length(b);
+        if constexpr (GROUP == 4) {
+            c = packed[bytes[i + 2]];
+            d = packed[bytes[i + 3]];
+            group_bits += packed_length(c) + packed_length(d);
+        }
+        if (group_bits <= FLUSH_ROOM) {
+            assert(pending_bits <= 7);  // so the group and the partial byte fit one word
+            put_pair(pending, a, b);
+            if constexpr (GROUP == 4) put_pair(pending, c, d);
+            pending_bits += group_bits;
+            flush(pending, pending_bits, out_next);
+            continue;
+        }
+        for (int j = 0; j < GROUP; ++j) {
+            put_alone(pending, pending_bits, out_next, tables.wide[bytes[i + j]]);
+        }
+    }
+    for (; i < length; ++i) {
+        ++seen[0][bytes[i]];
+        put_alone(pending, pending_bits, out_next, tables.wide[bytes[i]]);
+    }
+    pending_io = pending;
+    bits_io = pending_bits;
+    out_io = out_next;
+}
+
+// Builds the header "eon;" size ";" entries "\r\n" into header (room for
+// MAX_HEADER_BYTES); answers its length.
+int format_header(const code_entry code_table[SYMBOL_COUNT], std::int64_t size, char* header);
+
+#endif  // EON_BIT_WRITER_H

@@ -1,0 +1,105 @@
+// work_threads.cpp -- workers over chunks in order (see work_threads.h): a counter
+// hands out the next chunk, each chunk's answer waits in a ring of slots until the
+// calling thread finishes it, and a stop flag ends the handing out.
+#include "work_threads.h"
+
+#include "fs_helper.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr int NOT_DONE = -1;  // a slot whose chunk is handed out but not worked yet
+
+struct chunk_queue {
+    std::mutex lock;
+    std::condition_variable slot_free;  // for the workers: a chunk finished, or the stop
+    std::condition_variable worked;     // for the calling thread: a chunk worked
+    std::int64_t next = 0;              // the next chunk to hand out
+    std::int64_t finished = 0;          // chunks finished so far, in order
+    bool stop = false;
+    int slots = 1;
+    std::int64_t chunks = 0;
+    int status[MAX_WORKERS * 2 + 2];  // per slot: the work's answer, or NOT_DONE
+    chunk_work_fn work = nullptr;
+    void* shared = nullptr;
+};
+
+void worker_loop(chunk_queue* q, int worker) {
+    for (;;) {
+        std::int64_t chunk;
+        {
+            std::unique_lock<std::mutex> held(q->lock);
+            // The chunk's slot is free once the chunk `slots` before it is finished.
+            q->slot_free.wait(held, [q] {
+                return q->stop || q->next >= q->chunks || q->next - q->finished < q->slots;
+            });
+            if (q->stop || q->next >= q->chunks) return;
+            chunk = q->next++;
+            q->status[chunk % q->slots] = NOT_DONE;
+        }
+        int slot = static_cast<int>(chunk % q->slots);
+        int answer = q->work(q->shared, worker, chunk, slot);
+        {
+            std::lock_guard<std::mutex> held(q->lock);
+            q->status[slot] = answer;
+        }
+        q->worked.notify_one();  // the calling thread alone waits there
+    }
+}
+
+}  // namespace
+
+int worker_count(int requested, std::int64_t chunks) {
+    if (chunks <= 1) return 1;  // a small file asks nothing of the system
+    int count = requested > 0 ? requested : usable_processors();
+    if (count > MAX_WORKERS) count = MAX_WORKERS;
+    if (chunks < count) count = static_cast<int>(chunks);
+    return count < 1 ? 1 : count;
+}
+
+int run_chunks(int workers, int slots, std::int64_t chunks, chunk_work_fn work,
+               chunk_finish_fn finish, void* shared) {
+    chunk_queue q;
+    if (workers > MAX_WORKERS) workers = MAX_WORKERS;
+    if (slots > MAX_WORKERS * 2 + 2) slots = MAX_WORKERS * 2 + 2;
+    q.slots = slots < 1 ? 1 : slots;
+    q.chunks = chunks;
+    q.work = work;
+    q.shared = shared;
+    std::thread threads[MAX_WORKERS];
+    for (int w = 0; w < workers; ++w) threads[w] = std::thread(worker_loop, &q, w);
+
+    int status = 0;
+    for (std::int64_t chunk = 0; chunk < chunks && status == 0; ++chunk) {
+        int slot = static_cast<int>(chunk % q.slots);
+        int answer;
+        {
+            std::unique_lock<std::mutex> held(q.lock);
+            q.worked.wait(
+                held, [&q, chunk, slot] { return q.next > chunk && q.status[slot] != NOT_DONE; });
+            answer = q.status[slot];
+        }
+        status = finish(shared, chunk, slot, answer);
+        {
+            std::lock_guard<std::mutex> held(q.lock);
+            q.finished = chunk + 1;
+            if (status != 0) q.stop = true;
+        }
+        // One slot came free: one worker may take the chunk that waited for it.
+        if (status == 0) {
+            q.slot_free.notify_one();
+        } else {
+            q.slot_free.notify_all();
+        }
+    }
+    {
+        std::lock_guard<std::mutex> held(q.lock);
+        q.stop = true;  // every chunk is handed out by now, or none is to be
+    }
+    q.slot_free.notify_all();
+    for (int w = 0; w < workers; ++w) threads[w].join();
+    return status;
+}

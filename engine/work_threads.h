@@ -1,0 +1,35 @@
+// work_threads.h -- the one part of the engine that owns threads: it starts the
+// workers, hands out chunks in order, lets the calling thread finish each chunk in
+// order (write it, report progress), and joins every worker before it returns.
+// The stages it runs stay plain functions over their own chunk.
+#ifndef EON_WORK_THREADS_H
+#define EON_WORK_THREADS_H
+
+#include <cstdint>
+
+// The most workers an operation starts, whatever the caller or the machine says:
+// beyond this the disk and the page cache, not the coding, set the pace.
+constexpr int MAX_WORKERS = 64;
+
+// The thread count an operation uses for `requested` (0: every processor the process
+// may run on), never more than MAX_WORKERS nor than `chunks`, at least 1.
+int worker_count(int requested, std::int64_t chunks);
+
+// Work on one chunk, run by worker `worker` (0 .. workers - 1) on a thread of its own,
+// with the buffers of `slot` (chunk % slots) to itself until the chunk is finished.
+// Answers 0 or a result code.
+typedef int (*chunk_work_fn)(void* shared, int worker, std::int64_t chunk, int slot);
+
+// The end of one chunk on the calling thread, in chunk order, once its work is done:
+// given the work's answer, answers 0 to go on or a result code to stop.
+typedef int (*chunk_finish_fn)(void* shared, std::int64_t chunk, int slot, int work_status);
+
+// Runs work for chunks 0 .. chunks - 1 on `workers` threads and finish for each in
+// order on the calling thread. A chunk is handed out only once the chunk `slots`
+// before it is finished, so that `slots` buffers serve every chunk. Answers 0, or the
+// first nonzero answer of finish in chunk order: chunks after it are not finished,
+// no chunk after it is handed out, and every worker has ended when this returns.
+int run_chunks(int workers, int slots, std::int64_t chunks, chunk_work_fn work,
+               chunk_finish_fn finish, void* shared);
+
+#endif  // EON_WORK_THREADS_H

@@ -1,0 +1,311 @@
+// write_chunks.cpp -- compression on several threads, chunk by chunk: the first pass
+// counts each chunk, the tree and the codes follow from the sums, and the second
+// pass codes each chunk into its own place of the stream, which its counts fix
+// before any code is written.
+//
+// Format notes: a chunk's codes take exactly sum(count x code length) bits, so each
+// chunk's first bit in the stream is the sum over the chunks before it. A worker
+// writes the whole bytes of its chunk where they belong; the byte where two chunks
+// meet holds bits of both (the earlier ones on top, zero below), and the calling
+// thread ORs the two parts and writes it, in chunk order. The bytes are those of the
+// one-thread writer (write_huffman_file.cpp), and so is the check trailer, whose
+// chunks are these chunks.
+#include "allocation.h"
+#include "bit_writer.h"
+#include "check_trailer.h"
+#include "fs_helper.h"
+#include "work_threads.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace {
+
+// One worker's buffers: a read block, its counts and its hasher.
+struct worker_space {
+    check_hasher hasher;
+    byte_counts counts;
+    unsigned char in_block[IO_BLOCK_BYTES];
+};
+
+// A coded chunk as it waits for the calling thread: out[0 .. length) is stream bytes
+// from stream byte `at` on, the last one partial where the chunk ends inside it.
+// Where the chunk's codes outgrew the slot, the worker wrote the bytes before `at`
+// itself, all but the first byte when the chunk starts inside it: that one is head.
+struct coded_slot {
+    unsigned char* out;
+    std::int64_t at;
+    std::int64_t length;
+    bool head_left;  // head holds the chunk's part of the byte it starts in
+    unsigned char head;
+};
+
+struct chunk_job {
+    std::FILE* input;
+    std::FILE* output;
+    std::int64_t size;
+    std::int64_t chunk_bytes;
+    std::int64_t chunks;
+    operation_context* context;
+    worker_space* space[MAX_WORKERS];
+    std::uint32_t (*chunk_counts)[SYMBOL_COUNT];  // per chunk, from the first pass
+    // Second pass:
+    code_tables tables;
+    std::int64_t stream_offset;  // file offset of the stream's first byte
+    std::uint64_t* start_bit;    // per chunk and one more: where its codes start (end)
+    check_trailer* trailer;      // nullptr: none written
+    coded_slot slot[MAX_WORKERS * 2 + 2];
+    std::int64_t slot_bytes;
+    // The calling thread's: the bits of the byte the last chunk ended in.
+    unsigned char carry;
+};
+
+std::int64_t chunk_length(const chunk_job* job, std::int64_t chunk) {
+    std::int64_t left = job->size - chunk * job->chunk_bytes;
+    return left < job->chunk_bytes ? left : job->chunk_bytes;
+}
+
+// First pass: the chunk's counts.
+int count_chunk(void* shared, int worker, std::int64_t chunk, int) {
+    chunk_job* job = static_cast<chunk_job*>(shared);
+    worker_space* space = job->space[worker];
+    std::memset(space->counts, 0, sizeof space->counts);
+    std::int64_t at = chunk * job->chunk_bytes;
+    std::int64_t end = at + chunk_length(job, chunk);
+    while (at < end) {
+        std::size_t want = static_cast<std::size_t>(end - at < IO_BLOCK_BYTES ? end - at
+                                                                              : IO_BLOCK_BYTES);
+        if (read_at(job->input, at, space->in_block, want) != static_cast<std::int64_t>(want)) {
+            return RESULT_COMPRESS_READ_FAILED;
+        }
+        count_bytes(space->counts, space->in_block, want);
+        at += static_cast<std::int64_t>(want);
+    }
+    for (int v = 0; v < SYMBOL_COUNT; ++v) {
+        job->chunk_counts[chunk][v] = static_cast<std::uint32_t>(count_of(space->counts, v));
+    }
+    return 0;
+}
+
+int counted_chunk(void* shared, std::int64_t chunk, int, int status) {
+    chunk_job* job = static_cast<chunk_job*>(shared);
+    if (status == 0) report_progress(job->context, chunk_length(job, chunk));
+    return status;
+}
+
+// Second pass: the chunk's codes into its slot, for the calling thread to write.
+// Writes from several threads to one file wait for each other in the kernel (the
+// file's lock), so workers write only where a chunk's codes outgrow the slot.
+int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
+    chunk_job* job = static_cast<chunk_job*>(shared);
+    worker_space* space = job->space[worker];
+    coded_slot* slot = &job->slot[slot_index];
+    std::uint64_t start = job->start_bit[chunk];
+    slot->at = static_cast<std::int64_t>(start / 8);
+    slot->head_left = false;
+    // The earlier chunk's bits of the first byte stand as zeros until the join.
+    bit_word pending = 0;
+    unsigned pending_bits = static_cast<unsigned>(start % 8);
+    unsigned char* out_next = slot->out;
+    std::memset(space->counts, 0, sizeof space->counts);
+    if (job->trailer != nullptr) check_hash_begin(&space->hasher);
+
+    std::int64_t at = chunk * job->chunk_bytes;
+    std::int64_t end_at = at + chunk_length(job, chunk);
+    while (at < end_at) {
+        std::size_t want = static_cast<std::size_t>(end_at - at < IO_BLOCK_BYTES ? end_at - at
+                                                                                 : IO_BLOCK_BYTES);
+        if (read_at(job->input, at, space->in_block, want) != static_cast<std::int64_t>(want)) {
+            return RESULT_COMPRESS_READ_FAILED;
+        }
+        if (job->trailer != nullptr) check_hash_add(&space->hasher, space->in_block, want);
+        for (std::size_t done = 0; done < want;) {
+            std::size_t piece = want - done < ENCODE_CHUNK ? want - done : ENCODE_CHUNK;
+            if (out_next - slot->out > job->slot_bytes - OUT_CHUNK_ROOM) {
+                // Every byte below out_next is complete: the partial one is at out_next.
+                std::int64_t full = out_next - slot->out;
+                bool first_flush = slot->at == static_cast<std::int64_t>(start / 8);
+                std::int64_t skip = first_flush && start % 8 != 0 ? 1 : 0;
+                if (skip == 1) {
+                    slot->head_left = true;
+                    slot->head = slot->out[0];
+                }
+                if (write_at(job->output, job->stream_offset + slot->at + skip, slot->out + skip,
+                             static_cast<std::size_t>(full - skip)) != 0) {
+                    return RESULT_COMPRESS_WRITE_FAILED;
+                }
+                slot->at += full;
+                out_next = slot->out;
+            }
+            encode_chunk(pending, pending_bits, out_next, job->tables, space->in_block + done,
+                         piece, space->counts);
+            done += piece;
+        }
+        at += static_cast<std::int64_t>(want);
+    }
+    // The input must hold the very bytes the first pass counted in this chunk.
+    for (int v = 0; v < SYMBOL_COUNT; ++v) {
+        if (count_of(space->counts, v) != job->chunk_counts[chunk][v]) {
+            return RESULT_COMPRESS_READ_FAILED;
+        }
+    }
+    assert(pending_bits <= 7);
+    if (pending_bits > 0) *out_next++ = static_cast<unsigned char>(pending << (8 - pending_bits));
+    slot->length = out_next - slot->out;
+    // Same counts, same bits: the chunk ends where the next one was placed.
+    assert(static_cast<std::uint64_t>(slot->at + slot->length) ==
+           (job->start_bit[chunk + 1] + 7) / 8);
+    if (job->trailer != nullptr) {
+        set_chunk_entry(job->trailer, static_cast<std::uint32_t>(chunk), start,
+                        check_hash_end(&space->hasher));
+    }
+    return 0;
+}
+
+// The join, in chunk order: the byte where the chunk starts gets the earlier chunk's
+// bits, and the byte where it ends waits for the next chunk's.
+int coded_chunk(void* shared, std::int64_t chunk, int slot_index, int status) {
+    chunk_job* job = static_cast<chunk_job*>(shared);
+    if (status != 0) return status;
+    coded_slot* slot = &job->slot[slot_index];
+    std::uint64_t start = job->start_bit[chunk];
+    std::uint64_t end = job->start_bit[chunk + 1];
+    unsigned char* from = slot->out;
+    std::int64_t at = slot->at;
+    std::int64_t length = slot->length;
+    if (slot->head_left) {
+        unsigned char joined = static_cast<unsigned char>(job->carry | slot->head);
+        if (write_at(job->output, job->stream_offset + static_cast<std::int64_t>(start / 8),
+                     &joined, 1) != 0) {
+            return RESULT_COMPRESS_WRITE_FAILED;
+        }
+    } else if (start % 8 != 0 && length > 0) {
+        from[0] = static_cast<unsigned char>(from[0] | job->carry);
+    }
+    job->carry = 0;
+    if (end % 8 != 0 && length > 0) {  // the last byte is written with the next chunk
+        job->carry = from[length - 1];
+        --length;
+    }
+    if (length > 0 && write_at(job->output, job->stream_offset + at, from,
+                               static_cast<std::size_t>(length)) != 0) {
+        return RESULT_COMPRESS_WRITE_FAILED;
+    }
+    report_progress(job->context, chunk_length(job, chunk));
+    return 0;
+}
+
+}  // namespace
+
+int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
+                    encode_node huffman_tree[TREE_NODES], code_entry code_table[SYMBOL_COUNT],
+                    operation_context* context, int workers) {
+    chunk_job* job = static_cast<chunk_job*>(engine_alloc(sizeof(chunk_job)));
+    if (job == nullptr) return RESULT_COMPRESS_OUT_OF_MEMORY;
+    std::memset(static_cast<void*>(job), 0, sizeof(chunk_job));
+    job->input = input;
+    job->output = output;
+    job->size = size;
+    job->chunk_bytes = context->check_chunk_bytes;
+    job->chunks = (size + job->chunk_bytes - 1) / job->chunk_bytes;
+    job->context = context;
+
+    int status = 0;
+    int header_length = 0;
+    char header[MAX_HEADER_BYTES];
+    check_trailer trailer = {nullptr, 0, 0, 0};
+    std::int64_t totals[SYMBOL_COUNT] = {};
+    int slots = workers + 2;
+    std::size_t chunks = static_cast<std::size_t>(job->chunks);
+    job->chunk_counts = static_cast<std::uint32_t(*)[SYMBOL_COUNT]>(
+        engine_alloc(chunks * sizeof(std::uint32_t[SYMBOL_COUNT])));
+    job->start_bit = static_cast<std::uint64_t*>(
+        engine_alloc((chunks + 1) * sizeof(std::uint64_t)));
+    // A slot holds a chunk of eight bits a byte on average, the most that codes of
+    // spread-out input take; a chunk of longer codes writes its first part itself.
+    job->slot_bytes = job->chunk_bytes + OUT_CHUNK_ROOM;
+    bool have_all = job->chunk_counts != nullptr && job->start_bit != nullptr;
+    for (int w = 0; w < workers && have_all; ++w) {
+        job->space[w] = static_cast<worker_space*>(engine_alloc(sizeof(worker_space)));
+        have_all = job->space[w] != nullptr;
+    }
+    for (int k = 0; k < slots && have_all; ++k) {
+        job->slot[k].out = static_cast<unsigned char*>(
+            engine_alloc(static_cast<std::size_t>(job->slot_bytes)));
+        have_all = job->slot[k].out != nullptr;
+    }
+    if (!have_all) {
+        status = RESULT_COMPRESS_OUT_OF_MEMORY;
+        goto release;
+    }
+
+    status = run_chunks(workers, slots, job->chunks, count_chunk, counted_chunk, job);
+    if (status != 0) goto release;
+    for (std::size_t c = 0; c < chunks; ++c) {
+        for (int v = 0; v < SYMBOL_COUNT; ++v) totals[v] += job->chunk_counts[c][v];
+    }
+    status = build_code_tree(huffman_tree, totals);
+    if (status == 0) status = make_code_table(code_table, huffman_tree);
+    if (status != 0) goto release;
+    if (stream_file_size(input) != size) {
+        status = RESULT_COMPRESS_READ_FAILED;
+        goto release;
+    }
+
+    header_length = format_header(code_table, size, header);
+    if (seek_stream(output, 0) != 0 ||
+        std::fwrite(header, 1, header_length, output) != static_cast<std::size_t>(header_length) ||
+        std::fflush(output) != 0) {
+        status = RESULT_COMPRESS_WRITE_FAILED;
+        goto release;
+    }
+    if (context->write_check) {
+        if (!begin_check_trailer(&trailer, size, context->check_chunk_bytes,
+                                 reinterpret_cast<const unsigned char*>(header),
+                                 static_cast<std::size_t>(header_length))) {
+            status = RESULT_COMPRESS_OUT_OF_MEMORY;
+            goto release;
+        }
+        job->trailer = &trailer;
+    }
+    pack_codes(code_table, &job->tables);
+    job->stream_offset = header_length;
+    job->start_bit[0] = 0;
+    for (std::size_t c = 0; c < chunks; ++c) {
+        std::uint64_t bits = 0;
+        for (int v = 0; v < SYMBOL_COUNT; ++v) {
+            bits += static_cast<std::uint64_t>(job->chunk_counts[c][v]) *
+                    static_cast<std::uint64_t>(code_table[v].code_length);
+        }
+        job->start_bit[c + 1] = job->start_bit[c] + bits;
+    }
+
+    status = run_chunks(workers, slots, job->chunks, code_chunk, coded_chunk, job);
+    if (status != 0) goto release;
+    {
+        // The last byte, when the codes end inside it, and nothing past the size.
+        std::uint64_t stream_bits = job->start_bit[chunks];
+        std::int64_t stream_end = job->stream_offset +
+                                  static_cast<std::int64_t>((stream_bits + 7) / 8);
+        unsigned char probe;
+        if (read_at(input, size, &probe, 1) != 0 || stream_file_size(input) != size) {
+            status = RESULT_COMPRESS_READ_FAILED;
+        } else if (stream_bits % 8 != 0 && write_at(output, stream_end - 1, &job->carry, 1) != 0) {
+            status = RESULT_COMPRESS_WRITE_FAILED;
+        } else if (job->trailer != nullptr) {
+            finish_check_trailer(&trailer);
+            if (write_at(output, stream_end, trailer.bytes,
+                         static_cast<std::size_t>(trailer.length)) != 0) {
+                status = RESULT_COMPRESS_WRITE_FAILED;
+            }
+        }
+    }
+release:
+    free_check_trailer(&trailer);
+    for (int w = 0; w < workers; ++w) engine_free(job->space[w]);
+    for (int k = 0; k < slots; ++k) engine_free(job->slot[k].out);
+    engine_free(job->start_bit);
+    engine_free(job->chunk_counts);
+    engine_free(job);
+    return status;
+}
