@@ -616,6 +616,7 @@ TEST(BadInput, EverySingleBitFlip) {
 // 208 (or 205 where the codes now run past the file's end), in the trailer 204;
 // a restore with result 0 gives back the input, its fill bits only having changed.
 // Decoding without writing, each file changed in place, keeps the 37 000 runs quick.
+// (The threaded restore's answers to damage are held by the thread tests too.)
 TEST(BadInput, EveryChangedByteOfACheckedFileIsToldByItsPlace) {
     const std::uint32_t chunk = CHECK_MIN_CHUNK_BYTES;
     const std::size_t sizes[] = {chunk, chunk + 1, 2 * chunk + 3};
@@ -658,6 +659,10 @@ TEST(BadInput, EveryChangedByteOfACheckedFileIsToldByItsPlace) {
                                                  : static_cast<unsigned char>(whole[at] ^
                                                                               (1u << (at % 8)));
                 put(at, changed);
+                // One change in 16 is restored on three threads, the others on one:
+                // starting threads for each of the 37 000 runs would take most of the
+                // test's time (and minutes under Wine) without telling more.
+                options.threads = at % 16 == 0 ? 3 : 1;
                 int result = run_operation_ex(in.c_str(), nullptr, OP_HUFFMAN_DECOMPRESS, &options);
                 put(at, whole[at]);
                 std::int64_t place = static_cast<std::int64_t>(at);
