@@ -14,6 +14,10 @@
 #   errors  a 0e2 file ending on screen 11 with 600, a missing input (folder by
 #           the デスクトップ button) on screen 12, whose ＯＫ leads back to screen
 #           1, a missing folder on screen 13
+#   large   (make bench, not a test) 2 GiB - 1 bytes of text compressed and
+#           restored, paths typed; prints how long the window stays busy from the
+#           click on 圧縮スタート or 実行 until the closing screen shows (polled
+#           every 50 ms), then compares and removes the files
 #
 # Nothing is written to the desktop folder: there, now and then (3 walks in 33),
 # the rename that ends a decompression failed (203, the temporary file left
@@ -335,8 +339,54 @@ errors)
     [ ! -e "$work/no-such-folder" ] || fail "the missing folder appeared"
     say "missing folder: screen 13, nothing written"
     ;;
+large)
+    # The largest input the format holds: the licence texts over and over.
+    data="$work/in/big.txt"
+    mkdir -p "$work/in" "$work/packed" "$work/restored"
+    { while cat /usr/share/common-licenses/*; do :; done; } 2>/dev/null |
+        head -c 2147483647 >"$data" || true
+    [ "$(stat -c %s "$data")" = 2147483647 ] || fail "could not make the 2 GiB - 1 input"
+    # Seconds from now until the window captioned $1 is visible.
+    busy_until() {
+        local start i
+        start=$(date +%s.%N)
+        for i in $(seq 1 1200); do
+            if xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; then
+                echo "$(date +%s.%N) - $start" | bc -l | cut -c1-5
+                return 0
+            fi
+            sleep 0.05
+        done
+        fail "no window captioned $1 within a minute"
+    }
+    start_wizard
+    type_into "$INPUT_EDIT" "$(winpath "$data")" 3
+    type_into "$FOLDER_EDIT" "$(winpath "$work/packed")" 5
+    click $NEXT
+    wait_window '圧縮方式指定'
+    click $HUFFMAN
+    sleep 0.3
+    click $START
+    seconds=$(busy_until '圧縮完了')
+    say "compressing 2 GiB - 1 bytes of text: window busy $seconds s (limit 5 s)"
+    shot screen3-done
+    ok_ends_run
+    start_wizard
+    type_into "$INPUT_EDIT" "$(winpath "$work/packed/big.txt.eon")" 3
+    type_into "$FOLDER_EDIT" "$(winpath "$work/restored")" 5
+    click $NEXT
+    wait_window '解凍'
+    click $EXECUTE
+    seconds=$(busy_until '解凍完了')
+    say "restoring them: window busy $seconds s (limit 5 s)"
+    shot screen7-done
+    ok_ends_run
+    cmp "$data" "$work/restored/big.txt" || fail "restored text differs"
+    say "restored text equals the original"
+    rm -rf "$work"
+    ;;
 *)
-    echo "usage: wizard_e2e.sh EONWIZ.exe E2E_PROBE.exe text|binary|errors" >&2
+    echo "usage: wizard_e2e.sh EONWIZ.exe E2E_PROBE.exe text|binary|errors|large" >&2
     exit 2
     ;;
 esac
