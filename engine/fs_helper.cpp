@@ -13,9 +13,11 @@
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -280,6 +282,52 @@ int usable_processors() {
 #else
     long count = sysconf(_SC_NPROCESSORS_ONLN);
     return count > 0 ? static_cast<int>(count) : 1;
+#endif
+}
+
+namespace {
+
+#ifdef _WIN32
+unsigned __stdcall thread_entry(void* record) {
+    thread_handle* handle = static_cast<thread_handle*>(record);
+    handle->run(handle->argument);
+    return 0;
+}
+#else
+void* thread_entry(void* record) {
+    thread_handle* handle = static_cast<thread_handle*>(record);
+    handle->run(handle->argument);
+    return nullptr;
+}
+static_assert(sizeof(pthread_t) <= sizeof(std::uintptr_t), "a thread's id fits its record");
+#endif
+
+}  // namespace
+
+bool start_thread(thread_handle* handle, void (*run)(void* argument), void* argument) {
+    handle->run = run;
+    handle->argument = argument;
+#ifdef _WIN32
+    // _beginthreadex rather than CreateThread: the C runtime sets up its own state
+    // for the thread (errno, stdio locks).
+    std::uintptr_t started = _beginthreadex(nullptr, 0, thread_entry, handle, 0, nullptr);
+    handle->id = started;
+    return started != 0;
+#else
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, thread_entry, handle) != 0) return false;
+    handle->id = static_cast<std::uintptr_t>(thread);
+    return true;
+#endif
+}
+
+void join_thread(thread_handle* handle) {
+#ifdef _WIN32
+    HANDLE thread = reinterpret_cast<HANDLE>(handle->id);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+#else
+    pthread_join(static_cast<pthread_t>(handle->id), nullptr);
 #endif
 }
 

@@ -51,6 +51,22 @@ void remove_file(const char* path, bool utf8_path);
 // GetProcessAffinityMask on Windows), at least 1.
 int usable_processors();
 
+// A thread of the engine's own. The record stays where it is from start_thread to
+// join_thread: the new thread reads run and argument from it.
+struct thread_handle {
+    std::uintptr_t id;
+    void (*run)(void* argument);
+    void* argument;
+};
+
+// Starts run(argument) on a new thread (pthread_create; _beginthreadex on Windows).
+// Answers false when the system gives none (a limit on threads, no room for a
+// stack): the caller then goes on with the threads it has.
+bool start_thread(thread_handle* handle, void (*run)(void* argument), void* argument);
+
+// Waits until the thread of a true start_thread has ended, and releases it.
+void join_thread(thread_handle* handle);
+
 // 1 when the stream's file is a regular file, which positional reads and writes reach
 // at any offset; 0 for devices, pipes and what cannot be told.
 int stream_is_regular_file(std::FILE* stream);

@@ -7,7 +7,6 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -25,6 +24,14 @@ struct chunk_queue {
     int status[MAX_WORKERS * 2 + 2];  // per slot: the work's answer, or NOT_DONE
     chunk_work_fn work = nullptr;
     void* shared = nullptr;
+};
+
+int starts_until_failure = -1;  // negative: no failure planned
+
+// What a worker thread is given: the queue and its number.
+struct worker_start {
+    chunk_queue* queue;
+    int worker;
 };
 
 void worker_loop(chunk_queue* q, int worker) {
@@ -50,7 +57,23 @@ void worker_loop(chunk_queue* q, int worker) {
     }
 }
 
+void worker_entry(void* record) {
+    worker_start* start = static_cast<worker_start*>(record);
+    worker_loop(start->queue, start->worker);
+}
+
+// Starts a worker on handle, unless a planned failure is due.
+bool start_worker(thread_handle* handle, worker_start* start) {
+    if (starts_until_failure == 0) return false;  // and every later start of this run
+    if (starts_until_failure > 0) --starts_until_failure;
+    return start_thread(handle, worker_entry, start);
+}
+
 }  // namespace
+
+void fail_thread_start_in(int n) {
+    starts_until_failure = n < 0 ? -1 : n;
+}
 
 int worker_count(int requested, std::int64_t chunks) {
     if (chunks <= 1) return 1;  // a small file asks nothing of the system
@@ -69,10 +92,23 @@ int run_chunks(int workers, int slots, std::int64_t chunks, chunk_work_fn work,
     q.chunks = chunks;
     q.work = work;
     q.shared = shared;
-    std::thread threads[MAX_WORKERS];
-    for (int w = 0; w < workers; ++w) threads[w] = std::thread(worker_loop, &q, w);
-
+    thread_handle threads[MAX_WORKERS];
+    worker_start starts[MAX_WORKERS];
+    int started = 0;
+    for (; started < workers; ++started) {
+        starts[started] = {&q, started};
+        if (!start_worker(&threads[started], &starts[started])) break;
+    }
     int status = 0;
+    if (started == 0) {
+        // Not one thread: the calling thread works and finishes each chunk in turn.
+        for (std::int64_t chunk = 0; chunk < chunks && status == 0; ++chunk) {
+            int slot = static_cast<int>(chunk % q.slots);
+            status = finish(shared, chunk, slot, work(shared, 0, chunk, slot));
+        }
+        return status;
+    }
+
     for (std::int64_t chunk = 0; chunk < chunks && status == 0; ++chunk) {
         int slot = static_cast<int>(chunk % q.slots);
         int answer;
@@ -100,6 +136,6 @@ int run_chunks(int workers, int slots, std::int64_t chunks, chunk_work_fn work,
         q.stop = true;  // every chunk is handed out by now, or none is to be
     }
     q.slot_free.notify_all();
-    for (int w = 0; w < workers; ++w) threads[w].join();
+    for (int w = 0; w < started; ++w) join_thread(&threads[w]);
     return status;
 }

@@ -29,7 +29,14 @@ typedef int (*chunk_finish_fn)(void* shared, std::int64_t chunk, int slot, int w
 // before it is finished, so that `slots` buffers serve every chunk. Answers 0, or the
 // first nonzero answer of finish in chunk order: chunks after it are not finished,
 // no chunk after it is handed out, and every worker has ended when this returns.
+// A thread that the system refuses to start costs only speed: the chunks go to the
+// workers that did start, or, with none, are worked on the calling thread itself.
 int run_chunks(int workers, int slots, std::int64_t chunks, chunk_work_fn work,
                chunk_finish_fn finish, void* shared);
+
+// Test seam: the nth thread start from now (0: the very next one) and every one
+// after it fail as a refusal of the system would, until a negative n cancels the
+// plan. One plan for the whole process, as fail_allocation_in.
+void fail_thread_start_in(int n);
 
 #endif  // EON_WORK_THREADS_H

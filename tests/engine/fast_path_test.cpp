@@ -10,6 +10,7 @@
 #include "engine_internal.h"
 #include "engine_test_support.h"
 #include "test_support.h"
+#include "work_threads.h"
 
 #include <gtest/gtest.h>
 
@@ -341,6 +342,28 @@ TEST(FastPath, DamageIsToldAsOnOneThread) {
                                                                      streamed.output.size()))));
                 }
             }
+        }
+    }
+}
+
+// Threads the system refuses to start (none at all, or only the first two) cost
+// speed, not the result: the same bytes, both ways, on four threads asked for.
+TEST(FastPath, ThreadsRefusedByTheSystemGiveTheSameBytes) {
+    const fast_case c = thread_cases()[0];
+    for (bool check : {false, true}) {
+        bytes one = compress_on(c.input, 1, check);
+        restored one_back = restore_on(one, 1, false);
+        ASSERT_EQ(one_back.status, RESULT_OK);
+        for (int refused_from : {0, 2}) {
+            SCOPED_TRACE(std::string(check ? "with the check" : "without it") +
+                         ", thread starts refused from start " + std::to_string(refused_from));
+            fail_thread_start_in(refused_from);
+            bytes packed = compress_on(c.input, 4, check);
+            fail_thread_start_in(refused_from);
+            restored back = restore_on(one, 4, false);
+            fail_thread_start_in(-1);
+            EXPECT_TRUE(same_bytes(packed, one));
+            EXPECT_TRUE(back.equal(one_back));
         }
     }
 }
