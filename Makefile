@@ -50,8 +50,8 @@ asan: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 
-# The same with the engine's assertions on (-O1), so they run on every test and on
-# every fuzz corpus file.
+# The same with the engine's assertions on (-O2 as asan), so they run on every test
+# and on every fuzz corpus file.
 debug: deps
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
@@ -90,8 +90,10 @@ test-tsan: tsan
 test-win32: win32 native
 	ctest --preset win32
 
-# The win32 suite holds the engine's tests too: they run under Wine there.
-test: test-native test-native32 test-asan test-debug test-tsan test-win32
+# The win32 suite holds the engine's tests too: they run under Wine there. The
+# sanitizers run in the debug suite, at the asan suite's -O2 with the assertions on,
+# so that suite alone covers what both would (make test-asan still runs the other).
+test: test-native test-native32 test-debug test-tsan test-win32
 
 fuzz: fuzz-build
 	@bash fuzz/run.sh
