@@ -19,12 +19,21 @@ const char* kind_name(int kind);
 // answer again changes nothing.
 std::string printable_name(const std::string& name);
 
+// The compiler checks the arguments against the format: gcc as GNU printf, clang,
+// which knows no gnu_printf, as printf.
+#if defined(__clang__)
+#define EON_PRINTF_LIKE(format_at, first_argument) \
+    __attribute__((format(printf, format_at, first_argument)))
+#else
+#define EON_PRINTF_LIKE(format_at, first_argument) \
+    __attribute__((format(gnu_printf, format_at, first_argument)))
+#endif
+
 // Formats as printf does and writes the text to stream (stdout or stderr) through
 // write_text (platform.h), so that the names in it reach a Windows console as the
 // characters they are. Every text the tool itself writes goes through here; data and
 // the engine's diagnostics do not.
-void print_text(std::FILE* stream, const char* format, ...)
-    __attribute__((format(gnu_printf, 2, 3)));
+void print_text(std::FILE* stream, const char* format, ...) EON_PRINTF_LIKE(2, 3);
 
 // The reporters below print FILE through printable_name.
 // Writes "eon: FILE: message (result NNN)" to stderr; answers EXIT_STATUS_ERROR.
