@@ -93,21 +93,7 @@ void top_up(bit_reader* r) {
 
 // One byte by the plain walk from the root; answers -1 when the input ends first.
 int decode_plain(bit_reader* r, const decode_node* root) {
-    const decode_node* node = root;
-    cursor& c = r->c;
-    do {
-        if (c.bit_count == 0) {
-            if (c.in_next == r->in_end) top_up(r);
-            if (c.in_next == r->in_end) return -1;
-            c.bits = static_cast<bit_word>(*c.in_next++) << (WORD_BITS - 8);
-            c.bit_count = 8;
-        }
-        int bit = static_cast<int>(c.bits >> (WORD_BITS - 1));
-        consume(c, 1);
-        const decode_node* child = bit ? node->child1 : node->child0;
-        if (child != nullptr) node = child;
-    } while (!is_leaf(node));
-    return node->symbol;
+    return decode_plain_walk(r, root);
 }
 
 }  // namespace

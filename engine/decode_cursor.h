@@ -104,6 +104,28 @@ inline void decode_long_code(cursor& c, const decode_table& table, unsigned char
     refill(c);
 }
 
+// One byte by the plain walk from the root, a byte of input at a time, for a reader
+// with a cursor c, an in_end and a top_up(reader*) that brings more input (or none:
+// the input has ended). Answers the byte, or -1 when the input ends first.
+template <typename reader>
+int decode_plain_walk(reader* r, const decode_node* root) {
+    const decode_node* node = root;
+    cursor& c = r->c;
+    do {
+        if (c.bit_count == 0) {
+            if (c.in_next == r->in_end) top_up(r);
+            if (c.in_next == r->in_end) return -1;
+            c.bits = static_cast<bit_word>(*c.in_next++) << (WORD_BITS - 8);
+            c.bit_count = 8;
+        }
+        int bit = static_cast<int>(c.bits >> (WORD_BITS - 1));
+        consume(c, 1);
+        const decode_node* child = bit ? node->child1 : node->child0;
+        if (child != nullptr) node = child;
+    } while (!is_leaf(node));
+    return node->symbol;
+}
+
 // One lookup: the codes of a table entry, or one long code. Needs TABLE_BITS bits in
 // the word; writes at most SYMBOLS_PER_ENTRY bytes (and may store four) at out.
 inline void decode_step(cursor& c, const decode_table& table, unsigned char*& out) {
