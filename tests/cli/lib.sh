@@ -253,6 +253,22 @@ readme_section() {
     awk -v heading="## $1" '/^## / { inside = ($0 == heading); next } inside' "$SOURCE/README.md"
 }
 
+# options_named: the options a text (stdin) names, one a line, sorted: words that
+# begin with one or two dashes after a space, a comma, a parenthesis, a backtick or
+# a table bar; a cluster such as -dc stands for -d and -c.
+options_named() {
+    local word letters i
+    grep -Eo -- '(^|[][ ,(`|])--?[a-zA-Z][a-zA-Z0-9-]*' | sed -E 's/^[^-]*//' |
+        while read -r word; do
+            if [ "${word#--}" != "$word" ]; then
+                echo "$word"
+            else
+                letters=${word#-}
+                for ((i = 0; i < ${#letters}; i++)); do echo "-${letters:i:1}"; done
+            fi
+        done | sort -u
+}
+
 finish() {
     if [ "$FAILED" -ne 0 ]; then
         echo "$FAILED failure(s) in $CASES case(s)"
