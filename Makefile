@@ -1,4 +1,5 @@
-# Entry points for people and CI. Each target installs what is missing first.
+# Entry points for people and CI. Each target installs what is missing first, except
+# make cli-build, make install, make uninstall and make deb, which never install packages.
 #   make test   install, build every preset, run every test
 #   make run    install, build, start the wizard under Wine
 #   make bench  install, build, run the engine benchmarks per stage, then eon against
@@ -13,6 +14,7 @@
 #   make format-check  fail, naming the files, where a source is not in that style
 #   make cli    install only the command-line tool's build packages, build the tool
 #               alone into build/cli (no tests, benchmarks or fuzzing)
+#   make cli-build     the same build, installing nothing
 #   make install       build the tool as make cli does but installing nothing (what
 #               is missing is named, and make deps-cli installs it), then install
 #               under PREFIX (default /usr/local), staged under DESTDIR when given:

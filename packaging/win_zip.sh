@@ -22,7 +22,7 @@ zip_file=$out/$name.zip
 rm -rf "$stage" "$zip_file"
 mkdir -p "$stage/$name"
 
-cp "$build/bin/eon.exe" "$build/bin/eonwiz.exe" "$stage/$name/"
+cp -p "$build/bin/eon.exe" "$build/bin/eonwiz.exe" "$stage/$name/"
 sed 's/$/\r/' "$source_dir/LICENSE" >"$stage/$name/LICENSE.txt"
 sed 's/$/\r/' "$source_dir/packaging/README-windows.txt" >"$stage/$name/README-windows.txt"
 # -X: no Unix owners or times beyond the usual; -D: no entries for folders.

@@ -53,7 +53,7 @@ check_cli_build() {
     fi
     [ -f /usr/include/xxhash.h ] || missing+=("/usr/include/xxhash.h (libxxhash-dev)")
     if [ ${#missing[@]} -gt 0 ]; then
-        echo "The tool's build needs what is not installed here:" >&2
+        echo "Building the tool needs what this machine lacks:" >&2
         printf '  %s\n' "${missing[@]}" >&2
         echo "make deps-cli installs it (as root or through sudo); make cli installs and builds." >&2
         exit 1
