@@ -30,29 +30,13 @@ dpkg_here() {
     dpkg --instdir="$WORK/root" --admindir="$WORK/admin" --log="$WORK/dpkg.log" "${extra[@]}" "$@"
 }
 
-# tree FOLDER: every entry below FOLDER, one a line, sorted: "PATH/" for a folder,
-# "PATH -> TARGET" for a symbolic link, "PATH" for anything else.
-tree() {
-    (cd "$1" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o \( -type l -printf '%P -> %l\n' \) \
-        -o -printf '%P\n') | LC_ALL=C sort
-}
-
 # What the package holds: packaging/installed-files under /usr, the manual pages
 # gzipped (links pointing to the gzipped page), the copyright file, and each folder.
-expected=$(
-    {
-        sed -e '/^#/d' -e '/^$/d' -e 's|^|usr/|' -e 's|^\(usr/share/man/[^ ]*\)|\1.gz|' \
-            -e 's|^\(usr/share/man/.* -> .*\)$|\1.gz|' "$SOURCE/packaging/installed-files"
-        echo usr/share/doc/eon/copyright
-    } | while IFS= read -r entry; do
-        echo "$entry"
-        path=${entry%% -> *}
-        while [ "${path%/*}" != "$path" ]; do
-            path=${path%/*}
-            echo "$path/"
-        done
-    done | LC_ALL=C sort -u
+mapfile -t packaged < <(
+    sed -e '/^#/d' -e '/^$/d' -e 's|^|usr/|' -e 's|^\(usr/share/man/[^ ]*\)|\1.gz|' \
+        -e 's|^\(usr/share/man/.* -> .*\)$|\1.gz|' "$SOURCE/packaging/installed-files"
 )
+expected=$(with_folders "${packaged[@]}" usr/share/doc/eon/copyright)
 
 new_case "the package is built from the build tree"
 bash "$SOURCE/packaging/deb.sh" "$BUILD" "$WORK/out" >"$OUT" 2>"$ERR"
@@ -116,16 +100,7 @@ cmp -s "$SOURCE/LICENSE" "$usr/share/doc/eon/copyright" || fail "the copyright f
 zcat "$usr/share/man/man1/eon.1.gz" | cmp -s "$MANUAL" - || fail "eon.1.gz is not cli/eon.1"
 cmp -s "$SOURCE/packaging/eon.bash" "$usr/share/bash-completion/completions/eon" ||
     fail "the completion is not packaging/eon.bash"
-"$usr/bin/eon" -V >"$OUT" 2>"$ERR"
-expect_out_line "eon $version"
-make_text sample.txt 5000
-cp sample.txt original.txt
-"$usr/bin/eon" sample.txt 2>"$ERR" && "$usr/bin/eoncat" sample.txt.eon >restored.txt 2>"$ERR" ||
-    fail "the installed eon and eoncat do not round-trip"
-expect_same original.txt restored.txt
-rm sample.txt
-"$usr/bin/uneon" sample.txt.eon 2>"$ERR" || fail "the installed uneon does not restore"
-expect_same original.txt sample.txt
+expect_installed_tool "$usr/bin"
 
 new_case "dpkg -r removes it, leaving the root empty"
 dpkg_here -r eon >"$OUT" 2>"$ERR"

@@ -13,29 +13,6 @@ CONFIGURED_PREFIX=$5
 UNINSTALL=$SOURCE/scripts/uninstall.sh
 RECORDS=$BUILD/install-records
 
-# tree FOLDER: every entry below FOLDER, one a line, sorted: "PATH/" for a folder,
-# "PATH -> TARGET" for a symbolic link, "PATH" for anything else.
-tree() {
-    [ -d "$1" ] || return 0
-    (cd "$1" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o \( -type l -printf '%P -> %l\n' \) \
-        -o -printf '%P\n') | LC_ALL=C sort
-}
-
-# with_folders ENTRY...: the entries (read as tree writes them), and each folder that
-# holds one, as tree shows a folder.
-with_folders() {
-    local entry path
-    for entry in "$@"; do
-        echo "$entry"
-        path=${entry%% -> *}
-        path=${path%/}
-        while [ "${path%/*}" != "$path" ]; do
-            path=${path%/*}
-            echo "$path/"
-        done
-    done | LC_ALL=C sort -u
-}
-
 # The list, without its comments.
 installed=()
 while IFS= read -r line; do
@@ -77,19 +54,7 @@ for row in "${cases[@]}"; do
     cmp -s "$SOURCE/packaging/eon.bash" "$root/share/bash-completion/completions/eon" ||
         fail "the installed completion is not packaging/eon.bash"
 
-    "$root/bin/eon" -V >"$OUT" 2>"$ERR"
-    STATUS=$?
-    expect_status 0
-    "$EON" -V >"$WORK/version"
-    expect_same "$OUT" "$WORK/version"
-    make_text sample.txt 5000
-    cp sample.txt original.txt
-    "$root/bin/eon" sample.txt 2>"$ERR" && "$root/bin/eoncat" sample.txt.eon >restored.txt 2>"$ERR" ||
-        fail "the installed eon and eoncat do not round-trip"
-    expect_same original.txt restored.txt
-    rm sample.txt
-    "$root/bin/uneon" sample.txt.eon 2>"$ERR" || fail "the installed uneon does not restore"
-    expect_same original.txt sample.txt
+    expect_installed_tool "$root/bin"
 
     # What stays after the uninstall: what was there before and what the user added.
     kept=("${there[@]}")
