@@ -8,7 +8,7 @@
 . "$(dirname "$0")/lib.sh"
 
 BUILD=$(cd "$3" && pwd)
-for tool in dpkg dpkg-deb dpkg-query objdump ldd; do
+for tool in dpkg dpkg-deb dpkg-query objdump readelf ldd; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "skip: no $tool here, which the package is built or installed with"
         exit 77
@@ -65,16 +65,21 @@ for row in "${fields[@]}"; do
     actual=$(dpkg-deb -f "$package" "$field" | head -n 1)
     [[ $actual =~ ^($value)$ ]] || fail "$field: '$actual', expected '$value'"
 done
-# Each library the tool loads (ldd, which reads the program another way than the
-# script's objdump) belongs to a package that Depends names.
+# Each library the program names (readelf: another reader than the script's objdump),
+# where ldd finds it, belongs to a package that Depends names. (The libraries those
+# load in turn are their own packages' dependencies.)
 depends=$(dpkg-deb -f "$package" Depends)
-while read -r path; do
+while read -r library; do
+    path=$(ldd "$EON" | awk -v library="$library" '
+        $2 == "=>" && $1 == library { print $3 }
+        $2 != "=>" && $1 ~ ("/" library "$") { print $1 }')
     owner=""
     for candidate in "$path" "${path#/usr}" "/usr$path"; do
         [ -n "$owner" ] || owner=$(dpkg-query -S "$candidate" 2>/dev/null | head -n 1 | cut -d: -f1)
     done
-    [[ ", $depends," == *", $owner ("* ]] || fail "Depends '$depends' lacks $owner, which holds $path"
-done < <(ldd "$EON" | awk '$2 == "=>" { print $3 } $2 != "=>" && $1 ~ /^\// { print $1 }')
+    [[ -n $owner && ", $depends," == *", $owner ("* ]] ||
+        fail "Depends '$depends' lacks the package of $library ($path: ${owner:-none})"
+done < <(readelf -d "$EON" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
 
 new_case "dpkg installs it into a staging root"
 mkdir -p "$WORK/root" "$WORK/admin/info" "$WORK/admin/updates"
