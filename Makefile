@@ -1,4 +1,5 @@
-# Entry points for people and CI. Each target installs what is missing first.
+# Entry points for people and CI. Each target installs what is missing first, except
+# make cli-build, make install, make uninstall and make deb, which never install packages.
 #   make test   install, build every preset, run every test
 #   make run    install, build, start the wizard under Wine
 #   make bench  install, build, run the engine benchmarks per stage, then eon against
@@ -13,14 +14,29 @@
 #   make format-check  fail, naming the files, where a source is not in that style
 #   make cli    install only the command-line tool's build packages, build the tool
 #               alone into build/cli (no tests, benchmarks or fuzzing)
-#   make install       make cli, then install bin/eon and share/man/man1/eon.1 under
-#               PREFIX (default /usr/local), staged under DESTDIR when given
+#   make cli-build     the same build, installing nothing
+#   make install       build the tool as make cli does but installing nothing (what
+#               is missing is named, and make deps-cli installs it), then install
+#               under PREFIX (default /usr/local), staged under DESTDIR when given:
+#               bin/eon with eoncat and uneon linked to it, its manual pages and its
+#               bash completion
+#   make uninstall     remove what make install put under the same PREFIX and DESTDIR,
+#               and the folders it made that are left empty
+#   make deb    the same build, staged as make install PREFIX=/usr stages it, as the
+#               Debian package build/deb/eon_VERSION_ARCH.deb (ARCH: this machine's)
+#   make win-zip       install, build the win32 preset, pack eon.exe, eonwiz.exe, the
+#               license and README-windows.txt into build/win32/eon-VERSION-win32.zip
+#   make deps, make deps-cli  install the packages of every preset, of the tool alone
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
+# The destination root as an install records it and make uninstall finds it: DESTDIR
+# (a relative one taken from here, not from the build folder) and PREFIX, normalised.
+INSTALL_DESTDIR = $(if $(DESTDIR),$(abspath $(DESTDIR)))
+INSTALL_PREFIX = $(abspath $(PREFIX))
 
-.PHONY: deps deps-cli cli install native win32 asan debug native32 tsan fuzz-build test test-native \
-        test-win32 test-asan test-debug test-native32 test-tsan fuzz fuzz32-build fuzz32 run screenshots bench \
-        clean format format-check
+.PHONY: deps deps-cli cli cli-build install uninstall deb win-zip native win32 asan debug native32 \
+        tsan fuzz-build test test-native test-win32 test-asan test-debug test-native32 test-tsan \
+        fuzz fuzz32-build fuzz32 run screenshots bench clean format format-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -28,14 +44,31 @@ deps:
 deps-cli:
 	@bash scripts/install-deps.sh --cli
 
+# The developers' entry: what the tool's build needs is installed first.
 cli: deps-cli
+	@$(MAKE) --no-print-directory cli-build
+
+# The tool alone into build/cli without installing anything, for make install and
+# make deb (a packager's build must not run the package installer): a build tree that
+# is there, or a new one where this machine has what it takes; otherwise the check
+# names what is missing and stops.
+cli-build:
+	@[ -f build/cli/CMakeCache.txt ] || bash scripts/install-deps.sh --cli --check
 	cmake --preset cli >/dev/null
 	cmake --build --preset cli -j $(JOBS)
 
-# The same rules as "cmake --install" on any build tree; a relative DESTDIR is taken
-# from here, not from the build folder.
-install: cli
-	DESTDIR="$(if $(DESTDIR),$(abspath $(DESTDIR)))" cmake --install build/cli --prefix "$(PREFIX)"
+# The same rules as "cmake --install" on any build tree.
+install: cli-build
+	DESTDIR="$(INSTALL_DESTDIR)" cmake --install build/cli --prefix "$(INSTALL_PREFIX)"
+
+uninstall:
+	@bash scripts/uninstall.sh build/cli/install-records "$(INSTALL_DESTDIR)$(INSTALL_PREFIX)"
+
+deb: cli-build
+	@bash packaging/deb.sh build/cli build/deb
+
+win-zip: win32
+	@bash packaging/win_zip.sh build/win32 build/win32
 
 native: deps
 	cmake --preset native >/dev/null

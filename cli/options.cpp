@@ -8,6 +8,7 @@
 #include "platform.h"
 
 #include <getopt.h>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,8 @@ static const char USAGE_TEXT[] =
     "                                      the last extension\n";
 
 static const char HELP_TEXT[] =
+    "Started as eoncat, eon restores to standard output (eon -d -c); as uneon, it\n"
+    "restores (eon -d).\n"
     "With no FILE, or when FILE is -, read standard input and write standard output.\n"
     "Standard input is first copied into TMPDIR (the engine reads its input by\n"
     "name), at most 2 GiB of it when compressing (result 104 beyond); a full TMPDIR\n"
@@ -266,8 +269,30 @@ static const char* offending_option(char** argv) {
     return argv[optind - 1];
 }
 
+// The name the tool was started by sets what its options then change: eoncat
+// restores to standard output (eon -d -c), uneon restores (eon -d), any other name
+// compresses. The last component of argv[0] counts; on Windows, whose names ignore
+// case and whose shells leave out ".exe", in any case and with or without ".exe".
+static void apply_program_name(const char* argv0, cli_options* options) {
+    std::string name = argv0 != nullptr ? argv0 : "";
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (is_path_separator(name[i])) start = i + 1;
+    }
+    name.erase(0, start);
+#ifdef _WIN32
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0) {
+        name.resize(name.size() - 4);
+    }
+#endif
+    if (name == "eoncat" || name == "uneon") options->mode = cli_mode::decompress;
+    if (name == "eoncat") options->to_stdout = true;
+}
+
 int parse_arguments(int argc, char** argv, cli_options* options) {
     int special_modes = 0;
+    apply_program_name(argc > 0 ? argv[0] : nullptr, options);
     opterr = 0;  // our own messages, followed by the usage text
     for (;;) {
         int c = getopt_long(argc, argv, ":do:cfkrtlqvhVT:", LONG_OPTIONS, nullptr);

@@ -5,8 +5,13 @@
 #
 #   scripts/install-deps.sh         everything: every preset, every test
 #   scripts/install-deps.sh --cli   only what building the command-line tool needs
-#                                   (make cli, make install): no Wine, MinGW, clang
-#                                   or GoogleTest, no i386 packages, no locale
+#                                   (make cli): no Wine, MinGW, clang or GoogleTest,
+#                                   no i386 packages, no locale
+#   scripts/install-deps.sh --cli --check
+#                                   installs nothing: fails, naming what is missing,
+#                                   unless a C++ compiler, cmake 3.25 or later and
+#                                   xxhash.h are there, from any source (make install
+#                                   and make deb, which never install packages)
 set -euo pipefail
 
 # The command-line tool alone: the compiler, the build tools, and xxHash's header
@@ -28,16 +33,45 @@ packages=(
     clang libclang-rt-14-dev
     # benchmarks against peers
     pigz zstd gzip hyperfine time python3
+    # the packages: the Windows zip (make win-zip)
+    zip
 )
 
-case "${1:-}" in
-"") full=1 ;;
---cli)
+# What the tool's build finds by itself (CMake's compiler search, the presets' cmake
+# version, the engine's EON_XXHASH_HEADER), named by what provides it here.
+check_cli_build() {
+    local missing=() version
+    command -v "${CXX:-c++}" >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 ||
+        missing+=("a C++ compiler (g++)")
+    if ! command -v cmake >/dev/null 2>&1; then
+        missing+=("cmake 3.25 or later (cmake)")
+    else
+        version=$(cmake --version | sed -n '1s/^cmake version \([0-9.]*\).*/\1/p')
+        if [ "$(printf '%s\n' 3.25 "$version" | sort -V | head -n 1)" != 3.25 ]; then
+            missing+=("cmake 3.25 or later, not $version (cmake)")
+        fi
+    fi
+    [ -f /usr/include/xxhash.h ] || missing+=("/usr/include/xxhash.h (libxxhash-dev)")
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Building the tool needs what this machine lacks:" >&2
+        printf '  %s\n' "${missing[@]}" >&2
+        echo "make deps-cli installs it (as root or through sudo); make cli installs and builds." >&2
+        exit 1
+    fi
+}
+
+case "${1:-} ${2:-}" in
+" ") full=1 ;;
+"--cli ")
     full=0
     packages=("${cli_packages[@]}")
     ;;
+"--cli --check")
+    check_cli_build
+    exit 0
+    ;;
 *)
-    echo "usage: install-deps.sh [--cli]" >&2
+    echo "usage: install-deps.sh [--cli [--check]]" >&2
     exit 64
     ;;
 esac

@@ -91,21 +91,6 @@ for option in $(cat "$WORK/named"); do
     printf '%s\n' "${options[@]}" | grep -q -- "^$option@" || fail "untested option $option in --help"
 done
 
-# options_named: the options a text (stdin) names, one a line, sorted: words that
-# begin with one or two dashes after a space, a comma, a parenthesis, a backtick or
-# a table bar; a cluster such as -dc stands for -d and -c.
-options_named() {
-    grep -Eo -- '(^|[][ ,(`|])--?[a-zA-Z][a-zA-Z0-9-]*' | sed -E 's/^[^-]*//' |
-        while read -r word; do
-            if [ "${word#--}" != "$word" ]; then
-                echo "$word"
-            else
-                letters=${word#-}
-                for ((i = 0; i < ${#letters}; i++)); do echo "-${letters:i:1}"; done
-            fi
-        done | sort -u
-}
-
 options_named <"$WORK/help" >"$WORK/help-options"
 render_manual >"$WORK/manual" 2>"$WORK/manual-errors" || echo "groff failed" >>"$WORK/manual-errors"
 # The page's entries are the tags of its OPTIONS (the line after each .TP, roff

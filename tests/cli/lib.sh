@@ -253,6 +253,62 @@ readme_section() {
     awk -v heading="## $1" '/^## / { inside = ($0 == heading); next } inside' "$SOURCE/README.md"
 }
 
+# tree FOLDER: every entry below FOLDER, one a line, sorted: "PATH/" for a folder,
+# "PATH -> TARGET" for a symbolic link, "PATH" for anything else.
+tree() {
+    [ -d "$1" ] || return 0
+    (cd "$1" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o \( -type l -printf '%P -> %l\n' \) \
+        -o -printf '%P\n') | LC_ALL=C sort
+}
+
+# with_folders ENTRY...: the entries (read as tree writes them), and each folder that
+# holds one, as tree shows a folder.
+with_folders() {
+    local entry path
+    for entry in "$@"; do
+        echo "$entry"
+        path=${entry%% -> *}
+        path=${path%/}
+        while [ "${path%/*}" != "$path" ]; do
+            path=${path%/*}
+            echo "$path/"
+        done
+    done | LC_ALL=C sort -u
+}
+
+# expect_installed_tool BIN: the eon, eoncat and uneon of folder BIN (an installed
+# tool) print the version of the tool under test, compress, restore to standard
+# output and restore, in the current folder.
+expect_installed_tool() {
+    "$1/eon" -V >"$OUT" 2>"$ERR" || fail "the installed eon -V failed"
+    "$EON" -V >"$WORK/version"
+    expect_same "$OUT" "$WORK/version"
+    make_text sample.txt 5000
+    cp sample.txt original.txt
+    "$1/eon" sample.txt 2>"$ERR" && "$1/eoncat" sample.txt.eon >restored.txt 2>"$ERR" ||
+        fail "the installed eon and eoncat do not round-trip"
+    expect_same original.txt restored.txt
+    rm sample.txt
+    "$1/uneon" sample.txt.eon 2>"$ERR" || fail "the installed uneon does not restore"
+    expect_same original.txt sample.txt
+}
+
+# options_named: the options a text (stdin) names, one a line, sorted: words that
+# begin with one or two dashes after a space, a comma, a parenthesis, a backtick or
+# a table bar; a cluster such as -dc stands for -d and -c.
+options_named() {
+    local word letters i
+    grep -Eo -- '(^|[][ ,(`|])--?[a-zA-Z][a-zA-Z0-9-]*' | sed -E 's/^[^-]*//' |
+        while read -r word; do
+            if [ "${word#--}" != "$word" ]; then
+                echo "$word"
+            else
+                letters=${word#-}
+                for ((i = 0; i < ${#letters}; i++)); do echo "-${letters:i:1}"; done
+            fi
+        done | sort -u
+}
+
 finish() {
     if [ "$FAILED" -ne 0 ]; then
         echo "$FAILED failure(s) in $CASES case(s)"

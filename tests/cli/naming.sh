@@ -1,5 +1,7 @@
 # Output names: compression appends ".eon"; restoring cuts the last extension of
 # the file name and refuses a name with none or an empty result. Inputs are kept.
+# The program's own name: started as eoncat the tool restores to standard output,
+# as uneon it restores, as anything else it compresses.
 . "$(dirname "$0")/lib.sh"
 
 # input name | mode | expected output name ("-": refused with a warning)
@@ -20,6 +22,7 @@ cases=(
 
 WINDOWS_SKIPS=(
     "restore file.@Windows drops a trailing dot from a name: no file can be called 'file.' there"
+    "started as *@a link to the launcher starts eon.exe by its own name (windows.sh runs copies named otherwise)"
 )
 
 original="$WORK/original"
@@ -52,6 +55,48 @@ for row in "${cases[@]}"; do
     else
         expect_same "$folder/$expected" "$original"
     fi
+done
+
+# the name eon is started by (a link in bin/) | its arguments | what it does: writes
+# the restored data to standard output, restores notes.txt, or compresses notes.txt
+programs=(
+    "eoncat|notes.txt.eon|to stdout"
+    "uneon|notes.txt.eon|restores"
+    "uneon|-c notes.txt.eon|to stdout"
+    "eoncat|-q notes.txt.eon|to stdout"
+    "eon|notes.txt|compresses"
+    "my-eoncat|notes.txt|compresses"
+    "uneon2|notes.txt|compresses"
+)
+for row in "${programs[@]}"; do
+    IFS='|' read -r name arguments does <<<"$row"
+    new_case "started as $name $arguments" || continue
+    mkdir bin
+    ln -s "$EON" "bin/$name"
+    cp "$original" notes.txt
+    [ "$does" = compresses ] || { "$EON" --rm notes.txt && expect_file notes.txt.eon; }
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    "$PWD/bin/$name" $arguments </dev/null >"$OUT" 2>"$ERR"
+    STATUS=$?
+    expect_status 0
+    expect_no_stderr
+    case $does in
+    "to stdout")
+        expect_same "$OUT" "$original"
+        expect_listing "bin notes.txt.eon"
+        ;;
+    restores)
+        expect_no_stdout
+        expect_same notes.txt "$original"
+        expect_listing "bin notes.txt notes.txt.eon"
+        ;;
+    compresses)
+        expect_no_stdout
+        expect_listing "bin notes.txt notes.txt.eon"
+        "$EON" -dc notes.txt.eon >"$WORK/restored"
+        expect_same "$WORK/restored" "$original"
+        ;;
+    esac
 done
 
 finish

@@ -6,8 +6,8 @@
 # 255 characters in paths longer than 260, wildcards the tool expands itself, a
 # read-only target, files another program holds open, Ctrl-C while an output is
 # written, drive-letter and "\\?\"
-# paths, text in a UTF-8 and a code page 932 console, the program's imports, and
-# the same eon bytes as the Linux tool.
+# paths, text in a UTF-8 and a code page 932 console, the program's imports, the
+# same eon bytes as the Linux tool, and copies named uneon.exe and eoncat.exe.
 . "$(dirname "$0")/lib.sh"
 absolute() { echo "$(cd "$(dirname "$1")" 2>/dev/null && pwd)/$(basename "$1")"; }
 EON_EXE=$(absolute "$3")
@@ -302,6 +302,44 @@ for row in "${samples[@]}"; do
     expect_same "$OUT" sample
     run -tq linux.eon
     expect_status 0
+done
+
+# Copies of eon.exe under other names: the name as cmd.exe hands it on, typed in any
+# case and without ".exe", or the path as given. The copy's name @ how it is started
+# @ what it does: writes the restored data to standard output, restores notes.txt,
+# or compresses notes.txt
+programs=(
+    "uneon.exe@./uneon.exe@restores"
+    "EonCat.EXE@./EonCat.EXE@to stdout"
+    "uneon.exe@cmd /c UNEON@restores"
+    "eoncat.exe@cmd /c eoncat@to stdout"
+    "uneon-old.exe@./uneon-old.exe@compresses"
+)
+EON_WINE_ROOT=$(eon_wine_root_for "$EON_EXE")
+export EON_WINE_ROOT
+for row in "${programs[@]}"; do
+    IFS='@' read -r name command does <<<"$row"
+    new_case "a copy named $name, started as '$command'"
+    cp "$EON_EXE" "$name"
+    make_text notes.txt 3000
+    cp notes.txt "$WORK/original"
+    input=notes.txt
+    if [ "$does" != compresses ]; then
+        run --rm notes.txt
+        input=notes.txt.eon
+    fi
+    # shellcheck disable=SC2086 # the command is split on purpose
+    "$SOURCE/scripts/wine-cli.sh" $command "$input" </dev/null >"$OUT" 2>"$ERR"
+    STATUS=$?
+    expect_status 0
+    files=("$name" notes.txt.eon)
+    case $does in
+    "to stdout") expect_same "$OUT" "$WORK/original" ;;
+    restores) expect_same notes.txt "$WORK/original" ;;
+    esac
+    [ "$does" = "to stdout" ] || files+=(notes.txt)
+    listing=$(printf '%s\n' "${files[@]}" | sort | tr '\n' ' ')
+    expect_listing "${listing% }"
 done
 
 finish
