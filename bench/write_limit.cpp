@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     char* end = nullptr;
     errno = 0;
     unsigned long long size = std::strtoull(argv[1], &end, 10);
-    if (errno != 0 || end == argv[1] || *end != '\0') {
+    if (errno != 0 || argv[1][0] < '0' || argv[1][0] > '9' || *end != '\0') {
         std::fprintf(stderr, "eon_write_limit: not a size: %s\n", argv[1]);
         return 1;
     }
