@@ -3,9 +3,12 @@
 #   make test   install, build every preset, run every test
 #   make run    install, build, start the wizard under Wine
 #   make bench  install, build, run the engine benchmarks per stage, then eon against
-#               its peers (bench/compare; BENCH_ARGS="--reps 3 --only text" for less),
-#               then the engine's speed by thread count on the text corpus, then the
-#               wizard under Wine on 2 GiB - 1 bytes (how long its window stays busy)
+#               its peers, in pipelines, against the machine's own limit and on 4 cores
+#               (bench/compare; BENCH_ARGS="--reps 3 --only text" for less), then the
+#               5 GB round trips (bench/compare --big: skipped, saying why, without the
+#               disk space), then the engine's speed by thread count on the text
+#               corpus, then the wizard under Wine on 2 GiB - 1 bytes (how long its
+#               window stays busy)
 #   make screenshots  install, build, walk through the wizard and refresh docs/*.png
 #   make fuzz   install, build the libFuzzer targets (clang), run each for FUZZ_SECONDS
 #               (default 180) with FUZZ_JOBS workers (default 1), keep new corpus inputs
@@ -147,6 +150,7 @@ screenshots: win32
 bench: native win32
 	./build/native/bin/eon_bench --benchmark_min_time=0.2
 	python3 bench/compare $(BENCH_ARGS)
+	python3 bench/compare --big
 	./build/native/bin/eon_throughput --reps 3 --threads 1,2,4,8,0 build/bench-corpus/text-100000000
 	bash tests/e2e/wizard_e2e.sh build/win32/bin/eonwiz.exe build/win32/bin/e2e_probe.exe large
 

@@ -31,8 +31,8 @@ packages=(
     imagemagick x11-utils fonts-ipafont locales
     # fuzzing and sanitizers
     clang libclang-rt-14-dev
-    # benchmarks against peers
-    pigz zstd gzip hyperfine time python3
+    # benchmarks against peers (lz4 in the pipelines; util-linux: taskset, findmnt)
+    pigz zstd gzip lz4 hyperfine time python3 util-linux
     # the packages: the Windows zip (make win-zip)
     zip
 )
