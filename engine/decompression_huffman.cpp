@@ -123,6 +123,15 @@ int decompression_huffman(const char* input_path, const char* output_path,
     context->work_total = header.uncompressed_size;
     pieces = restore_pieces(check, &huffman_tree[root], header.uncompressed_size,
                             stream_end - header.stream_offset);
+    // One thread restores through the stream driver (decode_bits), not the pieces'
+    // code with one worker; both decode with the one reader (bit_reader.h).
+    // Why: the stream driver reads any stdio stream in order and writes each block as
+    //   it is decoded, checking chunks on the way; a piece is decoded into a slot of
+    //   its own (a whole chunk), checked, then copied out, and a stretch decodes the
+    //   next one's first codes twice.
+    // Measured: callgrind, 10 MB of text, -T1, restore_in_pieces on one worker ->
+    //   decode_bits: with the check 116.1 M -> 103.2 M instructions, without it
+    //   150.3 M -> 138.6 M.
     if (worker_count(context->threads, pieces) > 1) {
         status = restore_in_pieces(input, header.stream_offset, stream_end - header.stream_offset,
                                    &huffman_tree[root], output, header.uncompressed_size, context,

@@ -17,9 +17,8 @@
 // Either way the bytes are those of the one-thread decoder: the same prefix of the
 // same stream, to the same count, through the same checks.
 #include "allocation.h"
+#include "bit_reader.h"
 #include "check_trailer.h"
-#include "decode_cursor.h"
-#include "decode_regions.h"
 #include "decoder.h"
 #include "fs_helper.h"
 #include "restore_check.h"
@@ -30,13 +29,11 @@
 
 namespace {
 
-constexpr int IN_SLACK = 8;  // zero bytes after the read block for the word loads
 // Stretches of the stream without a trailer. The last one also takes the rest,
 // RESERVE_BYTES at least, so that every stretch but the last has a next one whose
 // first SYNC_CODES codes lie wholly in the file.
 constexpr std::int64_t SEGMENT_BYTES = 128 * 1024;
 constexpr std::int64_t RESERVE_BYTES = 4096;
-constexpr int SYNC_CODES = 256;
 static_assert(SYNC_CODES * MAX_CODE_BITS / 8 + 2 * WORD_BYTES < RESERVE_BYTES,
               "a stretch's recorded codes lie before the stream's last bytes");
 // The last codes of the stream, decoded by the calling thread after the stretches,
@@ -50,87 +47,6 @@ constexpr std::int64_t SEGMENT_OUT_BYTES = (SEGMENT_BYTES + RESERVE_BYTES) * 8 +
 // than eon may choose up to 2^30).
 constexpr std::int64_t MAX_SLOT_CHUNK_BYTES = 4 * 1024 * 1024;
 
-// The read side: one block, refilled by positional reads. block_base is the stream
-// offset of block[0].
-struct span_reader {
-    std::FILE* input;
-    std::int64_t stream_offset;  // file offset of the stream's first byte
-    std::int64_t read_end;       // stream offset where reading stops (as at the file's end)
-    unsigned char* block;        // IO_BLOCK_BYTES + IN_SLACK
-    unsigned char* in_end;
-    bool at_end;
-    cursor c;
-    std::int64_t block_base;
-};
-
-std::int64_t stream_bit(const span_reader& r) {
-    return (r.block_base + (r.c.in_next - r.block)) * 8 - static_cast<std::int64_t>(r.c.bit_count);
-}
-
-void top_up(span_reader* r) {
-    r->block_base += r->c.in_next - r->block;
-    std::size_t kept = static_cast<std::size_t>(r->in_end - r->c.in_next);
-    std::memmove(r->block, r->c.in_next, kept);
-    std::int64_t got = read_at(r->input,
-                               r->stream_offset + r->block_base + static_cast<std::int64_t>(kept),
-                               r->block + kept, IO_BLOCK_BYTES - kept);
-    if (got <= 0) {
-        got = 0;
-        r->at_end = true;
-    }
-    r->c.in_next = r->block;
-    r->in_end = r->block + kept + got;
-    std::memset(r->in_end, 0, IN_SLACK);
-}
-
-// Places the reader at stream bit `bit`.
-void start_at(span_reader* r, std::int64_t bit) {
-    r->block_base = bit / 8;
-    r->in_end = r->block;
-    r->at_end = false;
-    r->c = {r->block, 0, 0};
-    top_up(r);
-    unsigned skip = static_cast<unsigned>(bit % 8);
-    if (skip != 0 && r->c.in_next < r->in_end) {
-        r->c.bits = static_cast<bit_word>(*r->c.in_next++) << (WORD_BITS - 8);
-        r->c.bit_count = 8;
-        consume(r->c, skip);
-    }
-}
-
-// One byte by the plain walk from the root; -1 when the input ends first.
-int decode_plain(span_reader* r, const decode_node* root) {
-    return decode_plain_walk(r, root);
-}
-
-// Decodes codes into out while fewer than max_bytes came and the next code starts
-// before stop_bit: by the table's rounds while they stay below stop_bit and within
-// the block, by the plain walk otherwise. Answers the bytes decoded; *truncated is
-// set when the input ended inside a code.
-std::int64_t decode_until(span_reader* r, const decode_table& table, const decode_node* root,
-                          unsigned char* out, std::int64_t max_bytes, std::int64_t stop_bit,
-                          bool* truncated) {
-    unsigned char* out_next = out;
-    unsigned char* out_limit = out + max_bytes;
-    *truncated = false;
-    while (out_next < out_limit) {
-        if (!r->at_end && r->in_end - r->c.in_next < ROUND_IN_BYTES) top_up(r);
-        // A round's codes start before in_next, which stays within fast_end.
-        const unsigned char* fast_end = r->in_end;
-        std::int64_t stop_byte = stop_bit / 8 - r->block_base;
-        if (stop_byte < fast_end - r->block) fast_end = r->block + (stop_byte > 0 ? stop_byte : 0);
-        out_next = decode_stream(r->c, table, out_next, out_limit, fast_end);
-        if (out_next == out_limit || stream_bit(*r) >= stop_bit) break;
-        int symbol = decode_plain(r, root);
-        if (symbol < 0) {
-            *truncated = true;
-            break;
-        }
-        *out_next++ = static_cast<unsigned char>(symbol);
-    }
-    return out_next - out;
-}
-
 // Interleaved regions (decode_regions.h) over the block while a large window lies
 // before stop_byte and before the block's end: appends their exact bytes at out, at
 // most max_bytes of them, moves the cursor to where they end, and answers the bytes
@@ -140,23 +56,16 @@ std::int64_t decode_until(span_reader* r, const decode_table& table, const decod
 // max_bytes and *overshot is set, the cursor then standing beyond them. After
 // MAX_FAILED_WINDOWS windows in a row whose later regions were dropped,
 // *failed_windows stops them for this worker.
-std::int64_t decode_in_regions(span_reader* r, const decode_table& table, region_buffers* buffers,
-                               unsigned char* out, std::int64_t max_bytes, std::int64_t stop_byte,
-                               bool bounded, int* failed_windows, bool* overshot) {
+std::int64_t decode_in_regions(bit_reader<file_source>* r, const decode_table& table,
+                               region_buffers* buffers, unsigned char* out, std::int64_t max_bytes,
+                               std::int64_t stop_byte, bool bounded, int* failed_windows,
+                               bool* overshot) {
     std::int64_t produced = 0;
     *overshot = false;
-    while (*failed_windows < MAX_FAILED_WINDOWS) {
-        if (!r->at_end && r->in_end - r->c.in_next < IO_BLOCK_BYTES / 2) top_up(r);
-        const unsigned char* end = r->in_end;
-        std::int64_t stop = stop_byte - r->block_base;
-        if (stop < end - r->block) end = r->block + (stop > 0 ? stop : 0);
-        std::int64_t available = end - r->c.in_next;
-        if (available < BATCH_MIN_BYTES) break;
-        if (bounded && max_bytes - produced <= 8 * available) break;
-        region_slice slices[REGIONS];
-        bool kept_all = decode_regions(r->c, r->block, end - ROUND_IN_BYTES, table, *buffers,
-                                       slices);
-        *failed_windows = kept_all ? 0 : *failed_windows + 1;
+    region_slice slices[REGIONS];
+    while (*failed_windows < MAX_FAILED_WINDOWS &&
+           decode_window(r, table, *buffers, stop_byte, bounded ? max_bytes - produced : NO_STOP,
+                         failed_windows, slices)) {
         for (int k = 0; k < REGIONS; ++k) {
             std::int64_t length = static_cast<std::int64_t>(slices[k].to - slices[k].from);
             if (length > max_bytes - produced) {
@@ -172,12 +81,19 @@ std::int64_t decode_in_regions(span_reader* r, const decode_table& table, region
     return produced;
 }
 
+// Decodes codes into out, at most max_bytes of them, while the next code starts before
+// stop_bit (decode_codes). Answers the bytes decoded.
+std::int64_t decode_until(bit_reader<file_source>* r, const decode_table& table,
+                          const decode_node* root, unsigned char* out, std::int64_t max_bytes,
+                          std::int64_t stop_bit, bool* truncated) {
+    return decode_codes(r, &table, root, out, out + max_bytes, stop_bit, truncated) - out;
+}
+
 // The bit positions where the first SYNC_CODES codes start when decoding begins at
 // stream byte `at`, bits counted from the stream's first bit.
-void record_starts(span_reader* r, const decode_node* root, std::int64_t at,
+void record_starts(bit_reader<file_source>* r, const decode_node* root, std::int64_t at,
                    std::int64_t starts[SYNC_CODES]) {
-    r->read_end = at + RESERVE_BYTES;  // the codes lie within it
-    start_at(r, at * 8);
+    start_at(r, at * 8);  // the codes lie within RESERVE_BYTES
     for (int i = 0; i < SYNC_CODES; ++i) {
         starts[i] = stream_bit(*r);
         if (decode_plain(r, root) < 0) starts[i] = -1;  // cannot occur: RESERVE_BYTES
@@ -197,7 +113,7 @@ struct piece_result {
 };
 
 struct worker_space {
-    unsigned char block[IO_BLOCK_BYTES + IN_SLACK];
+    unsigned char block[READ_BLOCK_BYTES];
     byte_counts counts;
     std::int64_t starts[SYNC_CODES];
     region_buffers regions;  // out[k]: REGION_OUT_BYTES each, taken with the space
@@ -276,8 +192,8 @@ int decode_chunk(void* shared, int worker, std::int64_t chunk, int slot) {
     std::int64_t length = chunk_length(job, chunk);
     std::int64_t start = static_cast<std::int64_t>(
         chunk_bit_offset(*job->trailer, static_cast<std::uint32_t>(chunk)));
-    span_reader r = {job->input, job->stream_offset,   INT64_MAX, space->block, space->block,
-                     false,      {space->block, 0, 0}, 0};
+    bit_reader<file_source> r = reader_at_start(file_source{job->input, job->stream_offset},
+                                                space->block);
     result->truncated = false;
     if (job->byte_map) {  // start is a whole byte: every code is one
         std::int64_t got = read_at(job->input, job->stream_offset + start / 8, out,
@@ -302,7 +218,7 @@ int decode_chunk(void* shared, int worker, std::int64_t chunk, int slot) {
                                               stop_byte, /* bounded */ false, &failed_windows,
                                               &overshot);
         result->length = fast + decode_until(&r, *job->table, job->root, out + fast, length - fast,
-                                             INT64_MAX, &result->truncated);
+                                             NO_STOP, &result->truncated);
         // Codes beyond the length before the next chunk's recorded start: its start
         // cannot be where the length ended (the last chunk has only its checksum).
         result->end_bit = overshot ? -1 : stream_bit(r);
@@ -351,12 +267,10 @@ void decode_stretch(restore_job* job, worker_space* space, std::int64_t s, std::
                     unsigned char* out, piece_result* result) {
     bool last = s + 1 == job->pieces;
     std::int64_t end_byte = last ? job->stream_bytes - END_BYTES : (s + 1) * job->piece_bytes;
-    span_reader r = {job->input, job->stream_offset,   INT64_MAX, space->block, space->block,
-                     false,      {space->block, 0, 0}, 0};
+    bit_reader<file_source> r = reader_at_start(file_source{job->input, job->stream_offset},
+                                                space->block);
     result->synced_at = 0;
     if (!last) record_starts(&r, job->root, end_byte, space->starts);
-    // Its own bytes and the next stretch's recorded codes; the last one reads on.
-    r.read_end = last ? INT64_MAX : end_byte + RESERVE_BYTES;
     start_at(&r, from);
     int failed_windows = 0;
     bool overshot = false;
@@ -440,14 +354,14 @@ int decoded_stretch(void* shared, std::int64_t s, int slot, int) {
 // as one thread decodes it, reading on past the stream where the data says so.
 int decode_rest(restore_job* job) {
     worker_space* space = job->space[MAX_WORKERS];
-    span_reader r = {job->input, job->stream_offset,   INT64_MAX, space->block, space->block,
-                     false,      {space->block, 0, 0}, 0};
+    bit_reader<file_source> r = reader_at_start(file_source{job->input, job->stream_offset},
+                                                space->block);
     start_at(&r, job->exact_bit);
     while (job->produced < job->count) {
         std::int64_t want = job->count - job->produced;
         if (want > IO_BLOCK_BYTES) want = IO_BLOCK_BYTES;
         bool truncated = false;
-        std::int64_t got = decode_until(&r, *job->table, job->root, job->redo_out, want, INT64_MAX,
+        std::int64_t got = decode_until(&r, *job->table, job->root, job->redo_out, want, NO_STOP,
                                         &truncated);
         count_bytes(job->check->counts, job->redo_out, static_cast<std::size_t>(got));
         job->produced += got;

@@ -65,22 +65,42 @@ std::int64_t chunk_length(const chunk_job* job, std::int64_t chunk) {
     return left < job->chunk_bytes ? left : job->chunk_bytes;
 }
 
+// The input of one chunk, read block by block into the worker's block: the bytes
+// [at, end) are still to come.
+struct chunk_input {
+    std::int64_t at;
+    std::int64_t end;
+};
+
+chunk_input input_of(const chunk_job* job, std::int64_t chunk) {
+    std::int64_t first = chunk * job->chunk_bytes;
+    return {first, first + chunk_length(job, chunk)};
+}
+
+// Reads the chunk's next block into the worker's block. Answers its length, 0 once
+// the chunk is read, or -1 when the file gives fewer bytes (a read error, or the
+// input shrank).
+std::int64_t next_block(const chunk_job* job, worker_space* space, chunk_input* in) {
+    std::int64_t want = in->end - in->at < IO_BLOCK_BYTES ? in->end - in->at : IO_BLOCK_BYTES;
+    if (want == 0) return 0;
+    if (read_at(job->input, in->at, space->in_block, static_cast<std::size_t>(want)) != want) {
+        return -1;
+    }
+    in->at += want;
+    return want;
+}
+
 // First pass: the chunk's counts.
 int count_chunk(void* shared, int worker, std::int64_t chunk, int) {
     chunk_job* job = static_cast<chunk_job*>(shared);
     worker_space* space = job->space[worker];
     std::memset(space->counts, 0, sizeof space->counts);
-    std::int64_t at = chunk * job->chunk_bytes;
-    std::int64_t end = at + chunk_length(job, chunk);
-    while (at < end) {
-        std::size_t want = static_cast<std::size_t>(end - at < IO_BLOCK_BYTES ? end - at
-                                                                              : IO_BLOCK_BYTES);
-        if (read_at(job->input, at, space->in_block, want) != static_cast<std::int64_t>(want)) {
-            return RESULT_COMPRESS_READ_FAILED;
-        }
-        count_bytes(space->counts, space->in_block, want);
-        at += static_cast<std::int64_t>(want);
+    chunk_input in = input_of(job, chunk);
+    std::int64_t got;
+    while ((got = next_block(job, space, &in)) > 0) {
+        count_bytes(space->counts, space->in_block, static_cast<std::size_t>(got));
     }
+    if (got < 0) return RESULT_COMPRESS_READ_FAILED;
     for (int v = 0; v < SYMBOL_COUNT; ++v) {
         job->chunk_counts[chunk][v] = static_cast<std::uint32_t>(count_of(space->counts, v));
     }
@@ -110,14 +130,10 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
     std::memset(space->counts, 0, sizeof space->counts);
     if (job->trailer != nullptr) check_hash_begin(&space->hasher);
 
-    std::int64_t at = chunk * job->chunk_bytes;
-    std::int64_t end_at = at + chunk_length(job, chunk);
-    while (at < end_at) {
-        std::size_t want = static_cast<std::size_t>(end_at - at < IO_BLOCK_BYTES ? end_at - at
-                                                                                 : IO_BLOCK_BYTES);
-        if (read_at(job->input, at, space->in_block, want) != static_cast<std::int64_t>(want)) {
-            return RESULT_COMPRESS_READ_FAILED;
-        }
+    chunk_input in = input_of(job, chunk);
+    std::int64_t got;
+    while ((got = next_block(job, space, &in)) > 0) {
+        std::size_t want = static_cast<std::size_t>(got);
         if (job->trailer != nullptr) check_hash_add(&space->hasher, space->in_block, want);
         for (std::size_t done = 0; done < want;) {
             std::size_t piece = want - done < ENCODE_CHUNK ? want - done : ENCODE_CHUNK;
@@ -141,8 +157,8 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
                          piece, space->counts);
             done += piece;
         }
-        at += static_cast<std::int64_t>(want);
     }
+    if (got < 0) return RESULT_COMPRESS_READ_FAILED;
     // The input must hold the very bytes the first pass counted in this chunk.
     for (int v = 0; v < SYMBOL_COUNT; ++v) {
         if (count_of(space->counts, v) != job->chunk_counts[chunk][v]) {
