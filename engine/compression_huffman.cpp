@@ -17,8 +17,6 @@ void empty_output(const char* output_path, bool utf8_path) {
 
 int compression_huffman(const char* input_path, const char* output_path,
                         operation_context* context) {
-    operation_context plain = make_operation_context(nullptr);
-    if (context == nullptr) context = &plain;
     operation_report own;
     operation_report* report = begin_report(context, &own);
     // Opening the output for writing would destroy the input when both are one file.

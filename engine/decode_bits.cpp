@@ -61,43 +61,6 @@ int translate_bytes(stream_source from, std::FILE* output, std::int64_t count,
 
 }  // namespace
 
-void code_lengths(const decode_node* root, int length_of[SYMBOL_COUNT]) {
-    // Depth-first walk with an explicit stack: the tree has at most 511 nodes.
-    struct pending {
-        const decode_node* node;
-        int depth;
-    };
-    pending stack[TREE_NODES];
-    for (int v = 0; v < SYMBOL_COUNT; ++v) length_of[v] = 0;
-    int top = 0;
-    stack[top++] = {root, 0};
-    while (top > 0) {
-        pending p = stack[--top];
-        if (is_leaf(p.node)) {
-            length_of[p.node->symbol] = p.depth;
-            continue;
-        }
-        if (top + 2 > TREE_NODES) break;
-        if (p.node->child0 != nullptr) stack[top++] = {p.node->child0, p.depth + 1};
-        if (p.node->child1 != nullptr) stack[top++] = {p.node->child1, p.depth + 1};
-    }
-}
-
-std::int64_t stream_bits_for(const decode_node* root, const freq_entry code_table[SYMBOL_COUNT]) {
-    int length_of[SYMBOL_COUNT];
-    code_lengths(root, length_of);
-    std::int64_t bits = 0;
-    for (int i = 0; i < SYMBOL_COUNT && code_table[i].frequency > 0; ++i) {
-        bits += static_cast<std::int64_t>(code_table[i].frequency) *
-                length_of[code_table[i].symbol];
-    }
-    return bits;
-}
-
-std::int64_t stream_bytes_for(const decode_node* root, const freq_entry code_table[SYMBOL_COUNT]) {
-    return (stream_bits_for(root, code_table) + 7) / 8;
-}
-
 int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, std::int32_t count,
                 operation_context* context, bool plain_only, restore_check* check) {
     if (root == nullptr) return -1;

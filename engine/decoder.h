@@ -25,6 +25,10 @@ struct decode_node {
     const decode_node* child1;  // child on a 1 bit; nullptr in a leaf
 };
 
+inline bool is_leaf(const decode_node* node) {
+    return node->child0 == nullptr && node->child1 == nullptr;
+}
+
 // What the header says beyond the list itself.
 struct eon_header {
     std::int32_t uncompressed_size;  // the size field

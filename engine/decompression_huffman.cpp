@@ -8,6 +8,7 @@
 #include "decoder.h"
 #include "fs_helper.h"
 #include "restore_check.h"
+#include "restore_chunks.h"
 #include "work_threads.h"
 
 namespace {
@@ -36,8 +37,6 @@ int read_header(std::FILE* input, unsigned char* head, freq_entry code_table[SYM
 
 int decompression_huffman(const char* input_path, const char* output_path,
                           operation_context* context) {
-    operation_context plain = make_operation_context(nullptr);
-    if (context == nullptr) context = &plain;
     operation_report own;
     operation_report* report = begin_report(context, &own);
     bool writing = !context->discard_output;

@@ -31,8 +31,12 @@ struct operation_context {
 // The context of one operation with the caller's options (nullptr: the defaults).
 operation_context make_operation_context(const operation_options* options);
 
-// The report to fill, cleared; a record of the context's own when the caller wants none.
-operation_report* begin_report(operation_context* context, operation_report* own);
+// The report to fill, cleared: the caller's, or `own` when the caller wants none.
+inline operation_report* begin_report(operation_context* context, operation_report* own) {
+    operation_report* report = context->report != nullptr ? context->report : own;
+    *report = {false, false, 0, false};
+    return report;
+}
 
 // Adds done units of work and tells the caller, when it asked for reports.
 inline void report_progress(operation_context* context, std::int64_t done) {
@@ -44,6 +48,8 @@ inline void report_progress(operation_context* context, std::int64_t done) {
 // Answers KIND_PLAIN, KIND_EON, KIND_0E2, RESULT_DETECT_OPEN_FAILED or
 // RESULT_DETECT_EMPTY for the file at path (UTF-8 when utf8_path is set).
 int detect_file_kind(const char* path, bool utf8_path);
+
+// The two operations take the context of run_operation_ex (make_operation_context).
 
 // Compresses input_path into the eon file output_path. Answers RESULT_OK or a
 // RESULT_COMPRESS_* code; on failure the output is left empty (absent for 105, 107).

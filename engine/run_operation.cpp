@@ -34,12 +34,6 @@ operation_context make_operation_context(const operation_options* options) {
     return context;
 }
 
-operation_report* begin_report(operation_context* context, operation_report* own) {
-    operation_report* report = context->report != nullptr ? context->report : own;
-    *report = {false, false, 0, false};
-    return report;
-}
-
 int run_operation_ex(const char* input_path, const char* output_path, int type,
                      const operation_options* options) {
     operation_context context = make_operation_context(options);
