@@ -20,15 +20,15 @@ int compression_huffman(const char* input_path, const char* output_path,
     operation_report own;
     operation_report* report = begin_report(context, &own);
     // Opening the output for writing would destroy the input when both are one file.
-    bool utf8 = context->utf8_paths;
+    bool utf8 = context->options.utf8_paths;
     if (paths_name_same_file(input_path, output_path, utf8)) return RESULT_COMPRESS_SAME_FILE;
 
     std::FILE* output = open_file(output_path, "wb", utf8);
     if (output == nullptr) return RESULT_COMPRESS_CREATE_FAILED;
     std::FILE* input = open_file(input_path, "rb", utf8);
     if (input == nullptr) {
-        if (context->diagnostics != nullptr) {
-            std::fputs("ファイルが開けません\n", context->diagnostics);
+        if (context->options.diagnostics != nullptr) {
+            std::fputs("ファイルが開けません\n", context->options.diagnostics);
         }
         std::fclose(output);
         return RESULT_COMPRESS_OPEN_FAILED;
@@ -62,10 +62,10 @@ int compression_huffman(const char* input_path, const char* output_path,
     std::int64_t chunks = size > 0
                               ? (size + context->check_chunk_bytes - 1) / context->check_chunk_bytes
                               : 0;
-    int workers = worker_count(context->threads, chunks);
-    if (status == 0 && workers > 1 && stream_is_regular_file(input) &&
+    work_plan plan = plan_work(context->options.threads, chunks);
+    if (status == 0 && plan.workers > 1 && stream_is_regular_file(input) &&
         stream_is_regular_file(output)) {
-        status = compress_chunks(input, output, size, huffman_tree, code_table, context, workers);
+        status = compress_chunks(input, output, size, huffman_tree, code_table, context, plan);
     } else {
         if (status == 0) status = make_tree(huffman_tree, input, context);
         if (status == 0) status = make_code_table(code_table, huffman_tree);
@@ -76,6 +76,6 @@ int compression_huffman(const char* input_path, const char* output_path,
     int closed = std::fclose(output);
     if (status == 0 && closed != 0) status = RESULT_COMPRESS_WRITE_FAILED;
     if (status != 0) empty_output(output_path, utf8);
-    report->check_present = status == 0 && context->write_check;
+    report->check_present = status == 0 && context->options.write_check;
     return status;
 }

@@ -39,17 +39,17 @@ int decompression_huffman(const char* input_path, const char* output_path,
                           operation_context* context) {
     operation_report own;
     operation_report* report = begin_report(context, &own);
-    bool writing = !context->discard_output;
-    std::FILE* stream = writing ? context->output_stream : nullptr;
-    bool utf8 = context->utf8_paths;
+    bool writing = !context->options.discard_output;
+    std::FILE* stream = writing ? context->options.output_stream : nullptr;
+    bool utf8 = context->options.utf8_paths;
     // Replacing the output would destroy the input when both are one file.
     if (writing && stream == nullptr && paths_name_same_file(input_path, output_path, utf8)) {
         return RESULT_DECOMPRESS_SAME_FILE;
     }
     std::FILE* input = open_file(input_path, "rb", utf8);
     if (input == nullptr) {
-        if (context->diagnostics != nullptr) {
-            std::fputs("ファイルが開けません\n", context->diagnostics);
+        if (context->options.diagnostics != nullptr) {
+            std::fputs("ファイルが開けません\n", context->options.diagnostics);
         }
         return RESULT_DECOMPRESS_OPEN_FAILED;
     }
@@ -65,13 +65,14 @@ int decompression_huffman(const char* input_path, const char* output_path,
     std::int64_t stream_end = 0;
     trailer_found found = {{nullptr, 0, 0, 0}, 0};
     restore_check* check = nullptr;
-    std::int64_t pieces = 0;
+    work_plan plan = {0, 1};
     unsigned char* head = static_cast<unsigned char*>(engine_alloc(HEADER_READ_BYTES));
     int status = read_header(input, head, code_table, &header);
     if (status != 0) goto close_input;
-    if (context->diagnostics != nullptr) write_list_table(context->diagnostics, code_table);
+    if (context->options.diagnostics != nullptr)
+        write_list_table(context->options.diagnostics, code_table);
 
-    root = rebuild_tree(code_table, huffman_tree, context->diagnostics);
+    root = rebuild_tree(code_table, huffman_tree, context->options.diagnostics);
     if (root < 0) {
         status = RESULT_DECOMPRESS_NO_LIST;
         goto close_input;
@@ -120,8 +121,9 @@ int decompression_huffman(const char* input_path, const char* output_path,
     }
 
     context->work_total = header.uncompressed_size;
-    pieces = restore_pieces(check, &huffman_tree[root], header.uncompressed_size,
-                            stream_end - header.stream_offset);
+    plan = plan_work(context->options.threads,
+                     restore_pieces(check, &huffman_tree[root], header.uncompressed_size,
+                                    stream_end - header.stream_offset));
     // One thread restores through the stream driver (decode_bits), not the pieces'
     // code with one worker; both decode with the one reader (bit_reader.h).
     // Why: the stream driver reads any stdio stream in order and writes each block as
@@ -131,10 +133,10 @@ int decompression_huffman(const char* input_path, const char* output_path,
     // Measured: callgrind, 10 MB of text, -T1, restore_in_pieces on one worker ->
     //   decode_bits: with the check 116.1 M -> 103.2 M instructions, without it
     //   150.3 M -> 138.6 M.
-    if (worker_count(context->threads, pieces) > 1) {
+    if (plan.workers > 1) {
         status = restore_in_pieces(input, header.stream_offset, stream_end - header.stream_offset,
                                    &huffman_tree[root], output, header.uncompressed_size, context,
-                                   check, context->threads);
+                                   check, plan);
     } else {
         status = decode_bits(input, &huffman_tree[root], output, header.uncompressed_size, context,
                              /* plain_only */ false, check);

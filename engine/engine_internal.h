@@ -12,20 +12,13 @@
 // Large reused blocks: one read buffer and one write buffer per operation.
 constexpr int IO_BLOCK_BYTES = 256 * 1024;
 
-// One operation's view of the caller's options.
+// One operation: the caller's options and what the operation keeps beside them.
 struct operation_context {
-    std::FILE* diagnostics;  // nullptr: diagnostics go nowhere
-    progress_fn progress;
-    void* progress_context;
-    bool discard_output;
-    std::FILE* output_stream;  // nullptr: decompression writes its output path
-    std::int64_t work_total;   // units of work announced to progress
+    operation_options options;        // the caller's, or default_operation_options()
+    std::uint32_t check_chunk_bytes;  // the check trailer's chunk size (CHECK_CHUNK_BYTES
+                                      // but in tests)
+    std::int64_t work_total;          // units of work announced to progress
     std::int64_t work_done;
-    bool write_check;                 // compression: append the check trailer
-    std::uint32_t check_chunk_bytes;  // its chunk size (CHECK_CHUNK_BYTES but in tests)
-    operation_report* report;         // nullptr: none
-    bool utf8_paths;                  // the paths are UTF-8 (fs_helper.h), not the ANSI code page
-    int threads;                      // 0: every usable processor; 1: the plain path
 };
 
 // The context of one operation with the caller's options (nullptr: the defaults).
@@ -33,16 +26,17 @@ operation_context make_operation_context(const operation_options* options);
 
 // The report to fill, cleared: the caller's, or `own` when the caller wants none.
 inline operation_report* begin_report(operation_context* context, operation_report* own) {
-    operation_report* report = context->report != nullptr ? context->report : own;
+    operation_report* report = context->options.report != nullptr ? context->options.report : own;
     *report = {false, false, 0, false};
     return report;
 }
 
 // Adds done units of work and tells the caller, when it asked for reports.
 inline void report_progress(operation_context* context, std::int64_t done) {
-    if (context == nullptr || context->progress == nullptr) return;
+    if (context == nullptr || context->options.progress == nullptr) return;
     context->work_done += done;
-    context->progress(context->progress_context, context->work_done, context->work_total);
+    context->options.progress(context->options.progress_context, context->work_done,
+                              context->work_total);
 }
 
 // Answers KIND_PLAIN, KIND_EON, KIND_0E2, RESULT_DETECT_OPEN_FAILED or

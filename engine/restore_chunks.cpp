@@ -131,7 +131,7 @@ std::int64_t restore_pieces(const restore_check* check, const decode_node* root,
 
 int restore_in_pieces(std::FILE* input, std::int64_t stream_offset, std::int64_t stream_bytes,
                       const decode_node* root, std::FILE* output, std::int64_t count,
-                      operation_context* context, restore_check* check, int threads) {
+                      operation_context* context, restore_check* check, const work_plan& plan) {
     restore_job* job = static_cast<restore_job*>(engine_alloc(sizeof(restore_job)));
     if (job == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
     std::memset(static_cast<void*>(job), 0, sizeof(restore_job));
@@ -144,17 +144,16 @@ int restore_in_pieces(std::FILE* input, std::int64_t stream_offset, std::int64_t
     job->trailer = check->trailer;
     job->check = check;
     job->context = context;
+    job->pieces = plan.pieces;
     if (job->trailer != nullptr) {
-        job->pieces = job->trailer->chunk_count;
         job->piece_bytes = job->trailer->chunk_bytes;
         job->slot_bytes = job->piece_bytes;
     } else {
-        job->pieces = restore_pieces(check, root, count, stream_bytes);
         job->piece_bytes = STRETCH_BYTES;
         job->slot_bytes = STRETCH_OUT_BYTES;
     }
-    int workers = worker_count(threads, job->pieces);
-    assert(job->pieces >= 2);
+    int workers = plan.workers;
+    assert(job->pieces >= 2 && workers >= 2);
     int slots = workers + 2;
     int status = 0;
     decode_table* table = static_cast<decode_table*>(engine_alloc(sizeof(decode_table)));

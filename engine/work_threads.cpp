@@ -75,12 +75,12 @@ void fail_thread_start_in(int n) {
     starts_until_failure = n < 0 ? -1 : n;
 }
 
-int worker_count(int requested, std::int64_t chunks) {
-    if (chunks <= 1) return 1;  // a small file asks nothing of the system
+work_plan plan_work(int requested, std::int64_t pieces) {
+    if (pieces <= 1) return {pieces, 1};  // a small file asks nothing of the system
     int count = requested > 0 ? requested : usable_processors();
     if (count > MAX_WORKERS) count = MAX_WORKERS;
-    if (chunks < count) count = static_cast<int>(chunks);
-    return count < 1 ? 1 : count;
+    if (pieces < count) count = static_cast<int>(pieces);
+    return {pieces, count < 1 ? 1 : count};
 }
 
 int run_chunks(int workers, int slots, std::int64_t chunks, chunk_work_fn work,

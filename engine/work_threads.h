@@ -11,9 +11,17 @@
 // beyond this the disk and the page cache, not the coding, set the pace.
 constexpr int MAX_WORKERS = 64;
 
-// The thread count an operation uses for `requested` (0: every processor the process
-// may run on), never more than MAX_WORKERS nor than `chunks`, at least 1.
-int worker_count(int requested, std::int64_t chunks);
+// How an operation's work is shared out, decided once by its driver: `pieces` pieces
+// (0 or 1: the work is not cut) on `workers` threads (1: the calling thread alone).
+struct work_plan {
+    std::int64_t pieces;
+    int workers;
+};
+
+// The plan for work in `pieces` pieces with `requested` threads (0: every processor
+// the process may run on): never more workers than MAX_WORKERS nor than pieces, at
+// least 1.
+work_plan plan_work(int requested, std::int64_t pieces);
 
 // Work on one chunk, run by worker `worker` (0 .. workers - 1) on a thread of its own,
 // with the buffers of `slot` (chunk % slots) to itself until the chunk is finished.

@@ -215,7 +215,7 @@ int coded_chunk(void* shared, std::int64_t chunk, int slot_index, int status) {
 
 int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
                     encode_node huffman_tree[TREE_NODES], code_entry code_table[SYMBOL_COUNT],
-                    operation_context* context, int workers) {
+                    operation_context* context, const work_plan& plan) {
     chunk_job* job = static_cast<chunk_job*>(engine_alloc(sizeof(chunk_job)));
     if (job == nullptr) return RESULT_COMPRESS_OUT_OF_MEMORY;
     std::memset(static_cast<void*>(job), 0, sizeof(chunk_job));
@@ -223,7 +223,8 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
     job->output = output;
     job->size = size;
     job->chunk_bytes = context->check_chunk_bytes;
-    job->chunks = (size + job->chunk_bytes - 1) / job->chunk_bytes;
+    job->chunks = plan.pieces;
+    assert(job->chunks == (size + job->chunk_bytes - 1) / job->chunk_bytes);
     job->context = context;
 
     int status = 0;
@@ -231,6 +232,7 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
     char header[MAX_HEADER_BYTES];
     check_trailer trailer = {nullptr, 0, 0, 0};
     std::int64_t totals[SYMBOL_COUNT] = {};
+    int workers = plan.workers;
     int slots = workers + 2;
     std::size_t chunks = static_cast<std::size_t>(job->chunks);
     job->chunk_counts = static_cast<std::uint32_t(*)[SYMBOL_COUNT]>(
@@ -275,7 +277,7 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
         status = RESULT_COMPRESS_WRITE_FAILED;
         goto release;
     }
-    if (context->write_check) {
+    if (context->options.write_check) {
         if (!begin_check_trailer(&trailer, size, context->check_chunk_bytes,
                                  reinterpret_cast<const unsigned char*>(header),
                                  static_cast<std::size_t>(header_length))) {

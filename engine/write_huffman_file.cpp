@@ -135,7 +135,7 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
         goto release;
     }
     out_next = out_block;
-    if (context != nullptr && context->write_check) {
+    if (context != nullptr && context->options.write_check) {
         checking = static_cast<trailer_writer*>(engine_alloc(sizeof(trailer_writer)));
         if (checking == nullptr ||
             !begin_check_trailer(&checking->trailer, seeksize, context->check_chunk_bytes,

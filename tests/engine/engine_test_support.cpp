@@ -57,7 +57,7 @@ bytes compress_bytes(const bytes& input, std::uint32_t check_chunk_bytes) {
     write_file(in, input);
     operation_options quiet = quiet_options();
     operation_context context = make_operation_context(&quiet);
-    context.write_check = check_chunk_bytes != 0;
+    context.options.write_check = check_chunk_bytes != 0;
     if (check_chunk_bytes != 0) context.check_chunk_bytes = check_chunk_bytes;
     EXPECT_EQ(compression_huffman(in.c_str(), eon.c_str(), &context), RESULT_OK);
     return read_file(eon);

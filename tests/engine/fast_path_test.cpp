@@ -216,7 +216,7 @@ bytes compress_on(const bytes& input, int threads, bool check) {
     operation_options options = quiet_options();
     options.threads = threads;
     operation_context context = make_operation_context(&options);
-    context.write_check = check;
+    context.options.write_check = check;
     context.check_chunk_bytes = SMALL_CHUNK;
     EXPECT_EQ(compression_huffman(dir.path("in").c_str(), dir.path("in.eon").c_str(), &context),
               RESULT_OK);
