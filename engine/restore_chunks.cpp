@@ -154,7 +154,7 @@ int restore_in_pieces(std::FILE* input, std::int64_t stream_offset, std::int64_t
     }
     int workers = plan.workers;
     assert(job->pieces >= 2 && workers >= 2);
-    int slots = workers + 2;
+    int slots = slots_for(workers);
     int status = 0;
     decode_table* table = static_cast<decode_table*>(engine_alloc(sizeof(decode_table)));
     job->table = table;
@@ -184,10 +184,10 @@ int restore_in_pieces(std::FILE* input, std::int64_t stream_offset, std::int64_t
     build_table(table, root);
 
     if (job->trailer != nullptr) {
-        status = run_chunks(workers, slots, job->pieces, decode_chunk, decoded_chunk, job);
+        status = run_chunks(plan, decode_chunk, decoded_chunk, job);
         if (status == 0) check->chunk = job->trailer->chunk_count;  // every chunk matched
     } else {
-        status = run_chunks(workers, slots, job->pieces, decode_stretch_job, decoded_stretch, job);
+        status = run_chunks(plan, decode_stretch_job, decoded_stretch, job);
         if (status == 0) status = decode_rest(job);
     }
 release:

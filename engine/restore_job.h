@@ -61,7 +61,7 @@ struct restore_job {
     std::int64_t piece_bytes;  // output bytes of a chunk, or stream bytes of a stretch
     std::int64_t slot_bytes;
     worker_space* space[MAX_WORKERS + 1];  // the last one: the calling thread's
-    unsigned char* slot_out[MAX_WORKERS * 2 + 2];
+    unsigned char* slot_out[MAX_SLOTS];
     piece_result* slot_result;  // one per slot
     // The calling thread's, for stretches:
     std::int64_t produced;   // bytes written (or checked) so far

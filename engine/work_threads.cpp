@@ -21,7 +21,7 @@ struct chunk_queue {
     bool stop = false;
     int slots = 1;
     std::int64_t chunks = 0;
-    int status[MAX_WORKERS * 2 + 2];  // per slot: the work's answer, or NOT_DONE
+    int status[MAX_SLOTS];  // per slot: the work's answer, or NOT_DONE
     chunk_work_fn work = nullptr;
     void* shared = nullptr;
 };
@@ -83,12 +83,11 @@ work_plan plan_work(int requested, std::int64_t pieces) {
     return {pieces, count < 1 ? 1 : count};
 }
 
-int run_chunks(int workers, int slots, std::int64_t chunks, chunk_work_fn work,
-               chunk_finish_fn finish, void* shared) {
+int run_chunks(const work_plan& plan, chunk_work_fn work, chunk_finish_fn finish, void* shared) {
     chunk_queue q;
-    if (workers > MAX_WORKERS) workers = MAX_WORKERS;
-    if (slots > MAX_WORKERS * 2 + 2) slots = MAX_WORKERS * 2 + 2;
-    q.slots = slots < 1 ? 1 : slots;
+    int workers = plan.workers < MAX_WORKERS ? plan.workers : MAX_WORKERS;
+    std::int64_t chunks = plan.pieces;
+    q.slots = slots_for(workers < 1 ? 1 : workers);
     q.chunks = chunks;
     q.work = work;
     q.shared = shared;

@@ -23,6 +23,16 @@ struct work_plan {
 // least 1.
 work_plan plan_work(int requested, std::int64_t pieces);
 
+// The ring of slots that worked chunks wait in until the calling thread finishes them
+// in order: one for the chunk each worker works on, one for the chunk the calling
+// thread is finishing, and one more, so that the worker done with the chunk next in
+// order takes another meanwhile instead of waiting for that finish. A slot holds a
+// chunk's buffers (a chunk's output, about 1 MiB), so the ring is no larger.
+constexpr int slots_for(int workers) {
+    return workers + 2;
+}
+constexpr int MAX_SLOTS = slots_for(MAX_WORKERS);
+
 // Work on one chunk, run by worker `worker` (0 .. workers - 1) on a thread of its own,
 // with the buffers of `slot` (chunk % slots) to itself until the chunk is finished.
 // Answers 0 or a result code.
@@ -32,15 +42,15 @@ typedef int (*chunk_work_fn)(void* shared, int worker, std::int64_t chunk, int s
 // given the work's answer, answers 0 to go on or a result code to stop.
 typedef int (*chunk_finish_fn)(void* shared, std::int64_t chunk, int slot, int work_status);
 
-// Runs work for chunks 0 .. chunks - 1 on `workers` threads and finish for each in
-// order on the calling thread. A chunk is handed out only once the chunk `slots`
-// before it is finished, so that `slots` buffers serve every chunk. Answers 0, or the
+// Runs work for the plan's chunks (0 .. pieces - 1) on its workers and finish for each
+// in order on the calling thread. A chunk is handed out only once the chunk
+// slots_for(workers) before it is finished, so that that many buffers serve every
+// chunk. Answers 0, or the
 // first nonzero answer of finish in chunk order: chunks after it are not finished,
 // no chunk after it is handed out, and every worker has ended when this returns.
 // A thread that the system refuses to start costs only speed: the chunks go to the
 // workers that did start, or, with none, are worked on the calling thread itself.
-int run_chunks(int workers, int slots, std::int64_t chunks, chunk_work_fn work,
-               chunk_finish_fn finish, void* shared);
+int run_chunks(const work_plan& plan, chunk_work_fn work, chunk_finish_fn finish, void* shared);
 
 // Test seam: the nth thread start from now (0: the very next one) and every one
 // after it fail as a refusal of the system would, until a negative n cancels the

@@ -54,7 +54,7 @@ struct chunk_job {
     std::int64_t stream_offset;  // file offset of the stream's first byte
     std::uint64_t* start_bit;    // per chunk and one more: where its codes start (end)
     check_trailer* trailer;      // nullptr: none written
-    coded_slot slot[MAX_WORKERS * 2 + 2];
+    coded_slot slot[MAX_SLOTS];
     std::int64_t slot_bytes;
     // The calling thread's: the bits of the byte the last chunk ended in.
     unsigned char carry;
@@ -233,7 +233,7 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
     check_trailer trailer = {nullptr, 0, 0, 0};
     std::int64_t totals[SYMBOL_COUNT] = {};
     int workers = plan.workers;
-    int slots = workers + 2;
+    int slots = slots_for(workers);
     std::size_t chunks = static_cast<std::size_t>(job->chunks);
     job->chunk_counts = static_cast<std::uint32_t(*)[SYMBOL_COUNT]>(
         engine_alloc(chunks * sizeof(std::uint32_t[SYMBOL_COUNT])));
@@ -257,7 +257,7 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
         goto release;
     }
 
-    status = run_chunks(workers, slots, job->chunks, count_chunk, counted_chunk, job);
+    status = run_chunks(plan, count_chunk, counted_chunk, job);
     if (status != 0) goto release;
     for (std::size_t c = 0; c < chunks; ++c) {
         for (int v = 0; v < SYMBOL_COUNT; ++v) totals[v] += job->chunk_counts[c][v];
@@ -298,7 +298,7 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
         job->start_bit[c + 1] = job->start_bit[c] + bits;
     }
 
-    status = run_chunks(workers, slots, job->chunks, code_chunk, coded_chunk, job);
+    status = run_chunks(plan, code_chunk, coded_chunk, job);
     if (status != 0) goto release;
     {
         // The last byte, when the codes end inside it, and nothing past the size.
