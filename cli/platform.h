@@ -1,7 +1,8 @@
 // platform.h -- the operating system as the tool sees it: path syntax, file status
 // and file operations, folders, processes, interrupts, terminals and the text the
 // tool writes. platform_posix.cpp and platform_windows.cpp implement it; no other
-// file of the tool includes a system header.
+// file of the tool includes a system header but options.cpp its <getopt.h>, which
+// the C libraries of both systems have (the ctest include_rule holds this).
 //
 // Paths are UTF-8 byte strings everywhere in the tool (Windows converts them to its
 // wide names at the system call). Failures answer errno values (Windows maps its own

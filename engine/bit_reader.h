@@ -17,7 +17,7 @@
 
 #include "decode_regions.h"
 #include "engine_internal.h"
-#include "fs_helper.h"
+#include "system_files.h"
 
 #include <cassert>
 #include <cstddef>

@@ -5,7 +5,7 @@
 
 #include "allocation.h"
 #include "engine.h"
-#include "fs_helper.h"
+#include "system_files.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -6,14 +6,12 @@
 #include "allocation.h"
 #include "check_trailer.h"
 #include "decoder.h"
-#include "fs_helper.h"
+#include "system_files.h"
 #include "restore_check.h"
 #include "restore_chunks.h"
 #include "work_threads.h"
 
 namespace {
-
-constexpr int TEMP_PATH_BYTES = 4096;
 
 // The table of the parsed list: one row per index 0..255; rows past the list show
 // byte value 0 (written as a zero byte) and frequency 0.
@@ -41,23 +39,19 @@ int decompression_huffman(const char* input_path, const char* output_path,
     operation_report* report = begin_report(context, &own);
     bool writing = !context->options.discard_output;
     std::FILE* stream = writing ? context->options.output_stream : nullptr;
-    bool utf8 = context->options.utf8_paths;
+    operation_paths paths;
+    spell_operation_paths(input_path, output_path, context, &paths);
     // Replacing the output would destroy the input when both are one file.
-    if (writing && stream == nullptr && paths_name_same_file(input_path, output_path, utf8)) {
+    if (writing && stream == nullptr && paths_name_same_file(paths.input, paths.output)) {
         return RESULT_DECOMPRESS_SAME_FILE;
     }
-    std::FILE* input = open_file(input_path, "rb", utf8);
-    if (input == nullptr) {
-        if (context->options.diagnostics != nullptr) {
-            std::fputs("ファイルが開けません\n", context->options.diagnostics);
-        }
-        return RESULT_DECOMPRESS_OPEN_FAILED;
-    }
+    std::FILE* input = open_operation_input(paths.input, context);
+    if (input == nullptr) return RESULT_DECOMPRESS_OPEN_FAILED;
 
     decode_node huffman_tree[TREE_NODES] = {};
     freq_entry code_table[SYMBOL_COUNT];
     eon_header header;
-    char temp_path[TEMP_PATH_BYTES];
+    system_path temp;
     std::FILE* output = nullptr;
     int root = -1;
     bool in_place = false;
@@ -105,13 +99,13 @@ int decompression_huffman(const char* input_path, const char* output_path,
     }
     // The caller's stream, a device or a pipe is written in place; a file gets a
     // temporary beside it.
-    in_place = writing && (stream != nullptr || path_is_special_file(output_path, utf8));
+    in_place = writing && (stream != nullptr || path_is_special_file(paths.output));
     if (stream != nullptr) {
         output = stream;
     } else if (in_place) {
-        output = open_file(output_path, "wb", utf8);
+        output = open_file(paths.output, "wb");
     } else if (writing) {
-        output = create_temp_beside(output_path, temp_path, TEMP_PATH_BYTES, utf8);
+        output = create_temp_beside(paths.output, &temp);
     }
     if (writing) {
         if (output == nullptr) {
@@ -147,10 +141,10 @@ int decompression_huffman(const char* input_path, const char* output_path,
         // The caller's stream stays open: only what stdio still holds must reach it.
         int finished = output == stream ? std::fflush(output) : std::fclose(output);
         if (finished != 0 && status == 0) status = RESULT_DECOMPRESS_WRITE_FAILED;
-        if (!in_place && status == 0 && replace_file(temp_path, output_path, utf8) != 0) {
+        if (!in_place && status == 0 && replace_file(temp, paths.output) != 0) {
             status = RESULT_DECOMPRESS_CREATE_FAILED;
         }
-        if (!in_place && status != 0) remove_file(temp_path, utf8);
+        if (!in_place && status != 0) remove_file(temp);
     }
     report->check_verified = status == 0 && report->check_present;
 close_input:

@@ -5,6 +5,7 @@
 #define EON_ENGINE_INTERNAL_H
 
 #include "engine.h"
+#include "system_files.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -39,9 +40,32 @@ inline void report_progress(operation_context* context, std::int64_t done) {
                               context->work_total);
 }
 
+// An operation's two paths, spelled once for the system's calls as its options say
+// (operation_options.utf8_paths).
+struct operation_paths {
+    system_path input;
+    system_path output;
+};
+
+inline void spell_operation_paths(const char* input_path, const char* output_path,
+                                  const operation_context* context, operation_paths* paths) {
+    spell_path(input_path, context->options.utf8_paths, &paths->input);
+    spell_path(output_path, context->options.utf8_paths, &paths->output);
+}
+
+// The operation's input opened for reading; nullptr, after the diagnostics said so,
+// when it cannot be.
+inline std::FILE* open_operation_input(const system_path& input, const operation_context* context) {
+    std::FILE* opened = open_file(input, "rb");
+    if (opened == nullptr && context->options.diagnostics != nullptr) {
+        std::fputs("ファイルが開けません\n", context->options.diagnostics);
+    }
+    return opened;
+}
+
 // Answers KIND_PLAIN, KIND_EON, KIND_0E2, RESULT_DETECT_OPEN_FAILED or
-// RESULT_DETECT_EMPTY for the file at path (UTF-8 when utf8_path is set).
-int detect_file_kind(const char* path, bool utf8_path);
+// RESULT_DETECT_EMPTY for the file at path.
+int detect_file_kind(const system_path& path);
 
 // The two operations take the context of run_operation_ex (make_operation_context).
 

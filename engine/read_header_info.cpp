@@ -3,7 +3,7 @@
 #include "allocation.h"
 #include "check_trailer.h"
 #include "decoder.h"
-#include "fs_helper.h"
+#include "system_files.h"
 
 int read_eon_header_info(const char* input_path, eon_header_info* info) {
     return read_eon_header_info_ex(input_path, info, nullptr);
@@ -11,8 +11,9 @@ int read_eon_header_info(const char* input_path, eon_header_info* info) {
 
 int read_eon_header_info_ex(const char* input_path, eon_header_info* info,
                             const operation_options* options) {
-    bool utf8 = options != nullptr && options->utf8_paths;
-    std::FILE* input = open_file(input_path, "rb", utf8);
+    system_path path;
+    spell_path(input_path, options != nullptr && options->utf8_paths, &path);
+    std::FILE* input = open_file(path, "rb");
     if (input == nullptr) return RESULT_DECOMPRESS_OPEN_FAILED;
     unsigned char* head = static_cast<unsigned char*>(engine_alloc(HEADER_READ_BYTES));
     if (head == nullptr) {

@@ -2,7 +2,7 @@
 // starts against the check trailer, or the byte counts against the header.
 #include "restore_check.h"
 
-#include "fs_helper.h"
+#include "system_files.h"
 
 #include <cstring>
 

@@ -30,7 +30,11 @@ int run_operation_ex(const char* input_path, const char* output_path, int type,
     operation_context context = make_operation_context(options);
     operation_report unused;
     begin_report(&context, &unused);  // whatever the type, the caller's report starts clear
-    if (type == OP_DETECT) return detect_file_kind(input_path, context.options.utf8_paths);
+    if (type == OP_DETECT) {
+        system_path input;
+        spell_path(input_path, context.options.utf8_paths, &input);
+        return detect_file_kind(input);
+    }
     if (type == OP_HUFFMAN_DECOMPRESS) {
         return decompression_huffman(input_path, output_path, &context);
     }

@@ -3,7 +3,7 @@
 // calling thread finishes it, and a stop flag ends the handing out.
 #include "work_threads.h"
 
-#include "fs_helper.h"
+#include "system_threads.h"
 
 #include <condition_variable>
 #include <mutex>

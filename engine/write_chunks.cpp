@@ -13,7 +13,7 @@
 #include "allocation.h"
 #include "bit_writer.h"
 #include "check_trailer.h"
-#include "fs_helper.h"
+#include "system_files.h"
 #include "work_threads.h"
 
 #include <cassert>

@@ -6,7 +6,7 @@
 #include "byte_count.h"
 #include "check_trailer.h"
 #include "encoder.h"
-#include "fs_helper.h"
+#include "system_files.h"
 
 #include <cassert>
 #include <cstring>
