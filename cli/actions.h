@@ -60,7 +60,8 @@ operation_options engine_options(const cli_options& options, void* progress_cont
 
 // Where one engine call puts its output: into output_path, into stream (restoring
 // only), or nowhere (discard: restoring only, decode and check); and where the
-// engine tells what it found beyond its result (report: nullptr for nowhere).
+// engine tells what it found beyond its result, the system's reason for a failure
+// among it (report).
 struct engine_output {
     const char* path;
     std::FILE* stream;
@@ -70,28 +71,33 @@ struct engine_output {
 
 // Runs one compression or restoration (operation) of input with the run's progress
 // line; shown_total as for progress_begin. Stops the run if an interrupt arrived
-// meanwhile. Answers the engine's result and the seconds it took; errno is left as
-// the engine left it (why a write to a stream failed).
+// meanwhile. Answers the engine's result and the seconds it took.
 int run_with_progress(const input_file& input, const cli_options& options, int operation,
                       const engine_output& output, std::int64_t shown_total, double* seconds);
 
 // read_eon_header_info for the input, by the path the engine is given. Answers its
-// result.
-int read_header_info(const input_file& input, eon_header_info* info);
+// result; *system_error (when given) the system's reason where it could not open
+// the file.
+int read_header_info(const input_file& input, eon_header_info* info, int* system_error = nullptr);
 
-// The engine's file kind (KIND_*) or its detection failure (500, 501).
-int detect_kind(const input_file& input, const cli_options& options);
+// The engine's answer about an input's kind: its file kind (KIND_*) or its detection
+// failure (500, 501), with the system's reason where it could not open the file.
+struct detection {
+    int kind;
+    int system_error;
+};
+detection detect_kind(const input_file& input, const cli_options& options);
 
 // Reports a detection failure (500, 501) or an engine's open failure (100, 200) with
-// the system's reason, found by opening the file once more. Answers
+// the system's reason the engine gave (system_error; 0: none). Answers
 // EXIT_STATUS_ERROR.
-int report_input_failure(const input_file& input, int result);
+int report_input_failure(const input_file& input, int result, int system_error);
 
 // In a walk, the files that are not eon files are skipped when restoring, testing
 // or listing. Answers 0 when input (of detected kind) is to be worked on, otherwise
 // the status reported: a warning for a skipped file, an error for a failed
 // detection or a plain file named as FILE (0e2 files: see restore_0e2).
-int refuse_unless_eon(const input_file& input, const cli_options& options, int kind);
+int refuse_unless_eon(const input_file& input, const cli_options& options, const detection& found);
 
 // For a 0e2 file the engine is asked all the same, so that its own answer (600,
 // not available) is what the user sees. Answers the status reported.

@@ -145,39 +145,44 @@ int run_with_progress(const input_file& input, const cli_options& options, int o
     std::string input_path = system_path(input.path);
     std::string output_path = system_path(output.path);
     engine.report = output.report;
-    errno = 0;
     int result = run_operation_ex(input_path.c_str(), output_path.c_str(), operation, &engine);
-    int error_number = errno;
     *seconds = monotonic_seconds() - line.started;
     progress_end(&line);
     exit_if_interrupted();
-    errno = error_number;
     return result;
 }
 
-int read_header_info(const input_file& input, eon_header_info* info) {
+int read_header_info(const input_file& input, eon_header_info* info, int* system_error) {
     operation_options engine = default_operation_options();
+    operation_report report = {};
     engine.utf8_paths = true;
-    return read_eon_header_info_ex(system_path(input.path).c_str(), info, &engine);
+    engine.report = &report;
+    int result = read_eon_header_info_ex(system_path(input.path).c_str(), info, &engine);
+    if (system_error != nullptr) {
+        *system_error = report.system_error;
+    }
+    return result;
 }
 
-int detect_kind(const input_file& input, const cli_options& options) {
+detection detect_kind(const input_file& input, const cli_options& options) {
     operation_options engine = engine_options(options, nullptr);
+    operation_report report = {};
     engine.progress = nullptr;
+    engine.report = &report;
     int kind = run_operation_ex(system_path(input.path).c_str(), "", OP_DETECT, &engine);
     exit_if_interrupted();  // detection reports no progress: look once it is done
-    return kind;
+    return {kind, report.system_error};
 }
 
-int report_input_failure(const input_file& input, int result) {
-    int error_number = open_error(input.path);
-    if (error_number == 0) {
+int report_input_failure(const input_file& input, int result, int system_error) {
+    if (system_error == 0) {
         return report_result(input.name, result);
     }
-    return report_result(input.name, result, std::strerror(error_number));
+    return report_result(input.name, result, std::strerror(system_error));
 }
 
-int refuse_unless_eon(const input_file& input, const cli_options& options, int kind) {
+int refuse_unless_eon(const input_file& input, const cli_options& options, const detection& found) {
+    int kind = found.kind;
     if (kind == KIND_EON) {
         return 0;
     }
@@ -195,7 +200,7 @@ int refuse_unless_eon(const input_file& input, const cli_options& options, int k
     if (kind == KIND_0E2) {
         return restore_0e2(input, options);
     }
-    return report_input_failure(input, kind);
+    return report_input_failure(input, kind, found.system_error);
 }
 
 std::FILE* report_stream(const cli_options& options) {

@@ -78,31 +78,17 @@ int report_output_folder_failure(const std::string& folder, int error_number) {
     return report_errno(folder, "cannot write into the output folder", error_number);
 }
 
-std::string write_failure_cause(const std::string& folder, const std::string& output_shown,
-                                int error_number, std::int64_t expected_bytes) {
+std::string write_failure_cause(const std::string& output_shown, int system_error) {
     std::int64_t limit = file_size_limit();
-    std::string limit_text = output_shown + " reached the file-size limit of " +
-                             std::to_string(limit) + " bytes (ulimit -f)";
-    std::string full_text = "the disk holding " + output_shown + " is full";
-    // errno still holds the failed write's reason unless the engine's cleanup
-    // overwrote it; only the reasons a write gives are trusted.
-    if (error_number == EFBIG && limit >= 0) {
-        return limit_text;
+    if (system_error == EFBIG && limit >= 0) {
+        return output_shown + " reached the file-size limit of " + std::to_string(limit) +
+               " bytes (ulimit -f)";
     }
-    if (error_number == ENOSPC) {
-        return full_text;
+    if (system_error == ENOSPC) {
+        return "the disk holding " + output_shown + " is full";
     }
-    if (error_number == EFBIG || error_number == QUOTA_ERRNO || error_number == EIO) {
-        return output_shown + ": " + std::strerror(error_number);
-    }
-    // The failed output is gone by now, so its space is free again: what counts is
-    // whether the output would have fitted at all.
-    if (limit >= 0 && limit < expected_bytes) {
-        return limit_text;
-    }
-    std::int64_t space = free_space_for_writer(folder);
-    if (space >= 0 && space < expected_bytes) {
-        return full_text;
+    if (system_error != 0) {
+        return output_shown + ": " + std::strerror(system_error);
     }
     return output_shown;
 }

@@ -62,13 +62,6 @@ bool same_file(const file_info& a, const file_info& b) {
     return a.volume == b.volume && a.file_id == b.file_id;
 }
 
-int open_error(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return errno;
-    close(fd);
-    return 0;
-}
-
 int remove_file(const std::string& path) {
     return unlink(path.c_str()) == 0 ? 0 : errno;
 }
@@ -164,19 +157,10 @@ int move_into_place(const std::string& from, const std::string& to, bool replace
     return link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-static std::int64_t free_bytes(const std::string& path, bool reserve_too) {
+std::int64_t free_space_for_user(const std::string& path) {
     struct statvfs fs;
     if (statvfs(path.c_str(), &fs) != 0) return -1;
-    auto blocks = reserve_too ? fs.f_bfree : fs.f_bavail;
-    return static_cast<std::int64_t>(blocks) * static_cast<std::int64_t>(fs.f_frsize);
-}
-
-std::int64_t free_space_for_writer(const std::string& path) {
-    return free_bytes(path, geteuid() == 0);
-}
-
-std::int64_t free_space_for_user(const std::string& path) {
-    return free_bytes(path, false);
+    return static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
 }
 
 std::int64_t file_size_limit() {

@@ -304,15 +304,6 @@ bool same_file(const file_info& a, const file_info& b) {
     return a.volume == b.volume && a.file_id == b.file_id;
 }
 
-int open_error(const std::string& path) {
-    HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return path_errno(path);
-    CloseHandle(h);
-    return 0;
-}
-
 int remove_file(const std::string& path) {
     std::wstring wide = wide_path(path);
     // POSIX removes a file whatever its own permissions say; Windows refuses a
@@ -464,7 +455,7 @@ int move_into_place(const std::string& from, const std::string& to, bool replace
 
 // The free bytes this user may fill on the volume of path (a folder, or a file whose
 // folder is asked instead).
-static std::int64_t free_bytes(const std::string& path) {
+std::int64_t free_space_for_user(const std::string& path) {
     ULARGE_INTEGER available;
     if (GetDiskFreeSpaceExW(wide_path(path).c_str(), &available, nullptr, nullptr)) {
         return static_cast<std::int64_t>(available.QuadPart);
@@ -474,14 +465,6 @@ static std::int64_t free_bytes(const std::string& path) {
     std::string folder = path.substr(0, cut == 0 ? 1 : cut);
     if (!GetDiskFreeSpaceExW(wide_path(folder).c_str(), &available, nullptr, nullptr)) return -1;
     return static_cast<std::int64_t>(available.QuadPart);
-}
-
-std::int64_t free_space_for_writer(const std::string& path) {
-    return free_bytes(path);
-}
-
-std::int64_t free_space_for_user(const std::string& path) {
-    return free_bytes(path);
 }
 
 std::int64_t file_size_limit() {

@@ -90,9 +90,10 @@ static int list_opened(const input_file& input, const cli_options& options) {
         return status;
     }
     eon_header_info info = {};
-    int result = read_header_info(input, &info);
+    int system_error = 0;
+    int result = read_header_info(input, &info, &system_error);
     if (result == RESULT_DECOMPRESS_OPEN_FAILED) {
-        return report_input_failure(input, result);
+        return report_input_failure(input, result, system_error);
     }
     print_list_heading(options);
     std::FILE* out = report_stream(options);
@@ -119,10 +120,10 @@ static int list_opened(const input_file& input, const cli_options& options) {
 }
 
 static int detect_opened(const input_file& input, const cli_options& options) {
-    int kind = detect_kind(input, options);
-    const char* name = kind_name(kind);
+    detection found = detect_kind(input, options);
+    const char* name = kind_name(found.kind);
     if (name == nullptr) {
-        return report_input_failure(input, kind);
+        return report_input_failure(input, found.kind, found.system_error);
     }
     print_text(report_stream(options), "%s: %s\n", input.name.c_str(), name);
     return EXIT_STATUS_OK;

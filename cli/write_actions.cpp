@@ -112,20 +112,8 @@ static int choose_output_path(const input_file& input, const cli_options& option
     return check_existing_output(input, *final_path, options.force, same_file_result);
 }
 
-// The largest output the operation can need: compression writes at most 8 bits a
-// byte and a header (4 KiB is more than the longest); restoring, the size its
-// header names.
-static std::int64_t output_bound(const input_file& input, bool compressing) {
-    if (compressing) {
-        return input.info.size + 4096;
-    }
-    eon_header_info info = {};
-    read_header_info(input, &info);
-    return info.uncompressed_size;
-}
-
-// Reports a failed engine run, with the reason where the tool can find one.
-static int report_failed_run(const input_file& input, int result, int error_number,
+// Reports a failed engine run, with the system's reason where the engine gave one.
+static int report_failed_run(const input_file& input, int result, int system_error,
                              const std::string& folder, const std::string& final_path) {
     if (result == RESULT_COMPRESS_TOO_FEW_VALUES) {
         // Not an error: the format has no way to hold such a file, so it is
@@ -136,15 +124,12 @@ static int report_failed_run(const input_file& input, int result, int error_numb
                                               " (result " + std::to_string(result) + ")");
     }
     if (result == RESULT_COMPRESS_OPEN_FAILED || result == RESULT_DECOMPRESS_OPEN_FAILED) {
-        return report_input_failure(input, result);
+        return report_input_failure(input, result, system_error);
     }
     if (result == RESULT_COMPRESS_WRITE_FAILED || result == RESULT_DECOMPRESS_WRITE_FAILED) {
         std::string shown = final_path.empty() ? "the copy for standard output in " + folder
                                                : final_path;
-        return report_result(
-            input.name, result,
-            write_failure_cause(folder, shown, error_number,
-                                output_bound(input, result == RESULT_COMPRESS_WRITE_FAILED)));
+        return report_result(input.name, result, write_failure_cause(shown, system_error));
     }
     return report_result(input.name, result);
 }
@@ -159,7 +144,7 @@ static int restore_to_stdout(const input_file& input, const cli_options& options
     int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
                                    {"", stdout, /* discard */ false, &report}, 0, &seconds);
     if (result == RESULT_DECOMPRESS_WRITE_FAILED && std::ferror(stdout)) {
-        int error_number = write_failure_errno(STANDARD_OUTPUT_DESCRIPTOR, errno);
+        int error_number = write_failure_errno(STANDARD_OUTPUT_DESCRIPTOR, report.system_error);
         exit_if_reader_gone(error_number);
         // Dropped, so that the end of the run does not report the same failure again.
         discard_buffered_output(stdout);
@@ -171,7 +156,7 @@ static int restore_to_stdout(const input_file& input, const cli_options& options
         return report_result(input.name, result);
     }
     if (result != RESULT_OK) {
-        return report_failed_run(input, result, errno, "", "");
+        return report_failed_run(input, result, report.system_error, "", "");
     }
     if (options.verbose) {
         eon_header_info info = {};
@@ -209,10 +194,9 @@ static int write_staged(const input_file& input, const cli_options& options, int
     int result = run_with_progress(
         input, options, operation,
         {staged.temp_path.c_str(), nullptr, /* discard */ false, &report}, shown_total, &seconds);
-    error_number = errno;
     if (result != RESULT_OK) {
         discard_staged_output(&staged);
-        return report_failed_run(input, result, error_number, folder, final_path);
+        return report_failed_run(input, result, report.system_error, folder, final_path);
     }
 
     bool entry_flushed = true;
@@ -299,7 +283,8 @@ static int write_output(const input_file& input, const cli_options& options, int
 }
 
 static int compress_opened(const input_file& input, const cli_options& options) {
-    int kind = detect_kind(input, options);
+    detection found = detect_kind(input, options);
+    int kind = found.kind;
     // In a walk -f only replaces outputs: running "eon -rf" twice must not compress
     // the first run's outputs.
     if ((kind == KIND_EON || kind == KIND_0E2) && (input.walked || !options.force)) {
@@ -309,7 +294,7 @@ static int compress_opened(const input_file& input, const cli_options& options) 
             what + (input.walked ? "; skipped" : "; not compressed again (-f does it)"));
     }
     if (kind == RESULT_DETECT_OPEN_FAILED) {
-        return report_input_failure(input, kind);
+        return report_input_failure(input, kind, found.system_error);
     }
     // An empty file (501) goes on: the compressor itself answers why it refuses it.
     return write_output(input, options, OP_HUFFMAN_COMPRESS);

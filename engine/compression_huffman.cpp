@@ -25,7 +25,7 @@ int compression_huffman(const char* input_path, const char* output_path,
     if (paths_name_same_file(paths.input, paths.output)) return RESULT_COMPRESS_SAME_FILE;
 
     std::FILE* output = open_file(paths.output, "wb");
-    if (output == nullptr) return RESULT_COMPRESS_CREATE_FAILED;
+    if (output == nullptr) return system_failure(context, RESULT_COMPRESS_CREATE_FAILED);
     std::FILE* input = open_operation_input(paths.input, context);
     if (input == nullptr) {
         std::fclose(output);
@@ -72,7 +72,7 @@ int compression_huffman(const char* input_path, const char* output_path,
 
     std::fclose(input);
     int closed = std::fclose(output);
-    if (status == 0 && closed != 0) status = RESULT_COMPRESS_WRITE_FAILED;
+    if (status == 0 && closed != 0) status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
     if (status != 0) empty_output(paths.output);
     report->check_present = status == 0 && context->options.write_check;
     return status;

@@ -51,7 +51,7 @@ int translate_bytes(stream_source from, std::FILE* output, std::int64_t count,
             return RESULT_DECOMPRESS_CHECK_FAILED;
         }
         if (output != nullptr && std::fwrite(out_block, 1, got, output) != got) {
-            return RESULT_DECOMPRESS_WRITE_FAILED;
+            return system_failure(context, RESULT_DECOMPRESS_WRITE_FAILED);
         }
         produced += static_cast<std::int64_t>(got);
         report_progress(context, static_cast<std::int64_t>(got));
@@ -117,7 +117,7 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
                 }
                 if (output != nullptr && length > 0 &&
                     std::fwrite(slice, 1, length, output) != length) {
-                    status = RESULT_DECOMPRESS_WRITE_FAILED;
+                    status = system_failure(context, RESULT_DECOMPRESS_WRITE_FAILED);
                 }
                 done += static_cast<std::int64_t>(length);
             }
@@ -148,7 +148,7 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
             }
         }
         if (output != nullptr && std::fwrite(out_block, 1, done, output) != done) {
-            status = RESULT_DECOMPRESS_WRITE_FAILED;
+            status = system_failure(context, RESULT_DECOMPRESS_WRITE_FAILED);
         }
         produced += static_cast<std::int64_t>(done);
         report_progress(context, static_cast<std::int64_t>(done));

@@ -109,7 +109,7 @@ int decompression_huffman(const char* input_path, const char* output_path,
     }
     if (writing) {
         if (output == nullptr) {
-            status = RESULT_DECOMPRESS_CREATE_FAILED;
+            status = system_failure(context, RESULT_DECOMPRESS_CREATE_FAILED);
             goto close_input;
         }
     }
@@ -140,9 +140,11 @@ int decompression_huffman(const char* input_path, const char* output_path,
     if (output != nullptr) {
         // The caller's stream stays open: only what stdio still holds must reach it.
         int finished = output == stream ? std::fflush(output) : std::fclose(output);
-        if (finished != 0 && status == 0) status = RESULT_DECOMPRESS_WRITE_FAILED;
+        if (finished != 0 && status == 0) {
+            status = system_failure(context, RESULT_DECOMPRESS_WRITE_FAILED);
+        }
         if (!in_place && status == 0 && replace_file(temp, paths.output) != 0) {
-            status = RESULT_DECOMPRESS_CREATE_FAILED;
+            status = system_failure(context, RESULT_DECOMPRESS_CREATE_FAILED);
         }
         if (!in_place && status != 0) remove_file(temp);
     }

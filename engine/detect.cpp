@@ -19,9 +19,9 @@ bool is_digit(unsigned char c) {
 
 }  // namespace
 
-int detect_file_kind(const system_path& path) {
+int detect_file_kind(const system_path& path, operation_context* context) {
     std::FILE* in = open_file(path, "rb");
-    if (in == nullptr) return RESULT_DETECT_OPEN_FAILED;
+    if (in == nullptr) return system_failure(context, RESULT_DETECT_OPEN_FAILED);
 
     unsigned char block[DETECT_BLOCK];
     std::size_t have = std::fread(block, 1, sizeof block, in);

@@ -7,6 +7,7 @@
 #include "engine.h"
 #include "system_files.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
@@ -28,8 +29,22 @@ operation_context make_operation_context(const operation_options* options);
 // The report to fill, cleared: the caller's, or `own` when the caller wants none.
 inline operation_report* begin_report(operation_context* context, operation_report* own) {
     operation_report* report = context->options.report != nullptr ? context->options.report : own;
-    *report = {false, false, 0, false};
+    *report = {false, false, 0, false, 0};
     return report;
+}
+
+// Notes error, the system's errno of a call that has just failed, as the caller's
+// report's system_error, unless an earlier failure was noted; answers result. The
+// system layer leaves errno set by every call that fails (system_files.h).
+inline int note_system_error(operation_context* context, int error, int result) {
+    operation_report* report = context != nullptr ? context->options.report : nullptr;
+    if (report != nullptr && report->system_error == 0) report->system_error = error;
+    return result;
+}
+
+// The same for errno as it stands.
+inline int system_failure(operation_context* context, int result) {
+    return note_system_error(context, errno, result);
 }
 
 // Adds done units of work and tells the caller, when it asked for reports.
@@ -53,19 +68,22 @@ inline void spell_operation_paths(const char* input_path, const char* output_pat
     spell_path(output_path, context->options.utf8_paths, &paths->output);
 }
 
-// The operation's input opened for reading; nullptr, after the diagnostics said so,
-// when it cannot be.
-inline std::FILE* open_operation_input(const system_path& input, const operation_context* context) {
+// The operation's input opened for reading; nullptr, after the report and the
+// diagnostics said why, when it cannot be.
+inline std::FILE* open_operation_input(const system_path& input, operation_context* context) {
     std::FILE* opened = open_file(input, "rb");
-    if (opened == nullptr && context->options.diagnostics != nullptr) {
-        std::fputs("ファイルが開けません\n", context->options.diagnostics);
+    if (opened == nullptr) {
+        system_failure(context, 0);
+        if (context->options.diagnostics != nullptr) {
+            std::fputs("ファイルが開けません\n", context->options.diagnostics);
+        }
     }
     return opened;
 }
 
-// Answers KIND_PLAIN, KIND_EON, KIND_0E2, RESULT_DETECT_OPEN_FAILED or
-// RESULT_DETECT_EMPTY for the file at path.
-int detect_file_kind(const system_path& path);
+// Answers KIND_PLAIN, KIND_EON, KIND_0E2, RESULT_DETECT_OPEN_FAILED (the report
+// tells why) or RESULT_DETECT_EMPTY for the file at path.
+int detect_file_kind(const system_path& path, operation_context* context);
 
 // The two operations take the context of run_operation_ex (make_operation_context).
 

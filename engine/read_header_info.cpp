@@ -11,10 +11,13 @@ int read_eon_header_info(const char* input_path, eon_header_info* info) {
 
 int read_eon_header_info_ex(const char* input_path, eon_header_info* info,
                             const operation_options* options) {
+    operation_context context = make_operation_context(options);
+    operation_report unused;
+    begin_report(&context, &unused);  // the caller's report, if any, starts clear
     system_path path;
-    spell_path(input_path, options != nullptr && options->utf8_paths, &path);
+    spell_path(input_path, context.options.utf8_paths, &path);
     std::FILE* input = open_file(path, "rb");
-    if (input == nullptr) return RESULT_DECOMPRESS_OPEN_FAILED;
+    if (input == nullptr) return system_failure(&context, RESULT_DECOMPRESS_OPEN_FAILED);
     unsigned char* head = static_cast<unsigned char*>(engine_alloc(HEADER_READ_BYTES));
     if (head == nullptr) {
         std::fclose(input);

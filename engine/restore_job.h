@@ -119,7 +119,7 @@ inline int write_piece(restore_job* job, const unsigned char* bytes, std::int64_
     std::size_t length = static_cast<std::size_t>(n);
     if (job->output != nullptr && length > 0 &&
         std::fwrite(bytes, 1, length, job->output) != length) {
-        return RESULT_DECOMPRESS_WRITE_FAILED;
+        return system_failure(job->context, RESULT_DECOMPRESS_WRITE_FAILED);
     }
     report_progress(job->context, n);
     return 0;

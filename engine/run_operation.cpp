@@ -33,7 +33,7 @@ int run_operation_ex(const char* input_path, const char* output_path, int type,
     if (type == OP_DETECT) {
         system_path input;
         spell_path(input_path, context.options.utf8_paths, &input);
-        return detect_file_kind(input);
+        return detect_file_kind(input, &context);
     }
     if (type == OP_HUFFMAN_DECOMPRESS) {
         return decompression_huffman(input_path, output_path, &context);

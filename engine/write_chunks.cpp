@@ -17,6 +17,7 @@
 #include "work_threads.h"
 
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -38,6 +39,7 @@ struct coded_slot {
     std::int64_t length;
     bool head_left;  // head holds the chunk's part of the byte it starts in
     unsigned char head;
+    int system_error;  // the worker's errno where its own write failed; 0 otherwise
 };
 
 struct chunk_job {
@@ -123,6 +125,7 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
     std::uint64_t start = job->start_bit[chunk];
     slot->at = static_cast<std::int64_t>(start / 8);
     slot->head_left = false;
+    slot->system_error = 0;
     // The earlier chunk's bits of the first byte stand as zeros until the join.
     bit_word pending = 0;
     unsigned pending_bits = static_cast<unsigned>(start % 8);
@@ -148,6 +151,7 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
                 }
                 if (write_at(job->output, job->stream_offset + slot->at + skip, slot->out + skip,
                              static_cast<std::size_t>(full - skip)) != 0) {
+                    slot->system_error = errno;  // this thread's: the calling thread notes it
                     return RESULT_COMPRESS_WRITE_FAILED;
                 }
                 slot->at += full;
@@ -182,8 +186,8 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
 // bits, and the byte where it ends waits for the next chunk's.
 int coded_chunk(void* shared, std::int64_t chunk, int slot_index, int status) {
     chunk_job* job = static_cast<chunk_job*>(shared);
-    if (status != 0) return status;
     coded_slot* slot = &job->slot[slot_index];
+    if (status != 0) return note_system_error(job->context, slot->system_error, status);
     std::uint64_t start = job->start_bit[chunk];
     std::uint64_t end = job->start_bit[chunk + 1];
     unsigned char* from = slot->out;
@@ -193,7 +197,7 @@ int coded_chunk(void* shared, std::int64_t chunk, int slot_index, int status) {
         unsigned char joined = static_cast<unsigned char>(job->carry | slot->head);
         if (write_at(job->output, job->stream_offset + static_cast<std::int64_t>(start / 8),
                      &joined, 1) != 0) {
-            return RESULT_COMPRESS_WRITE_FAILED;
+            return system_failure(job->context, RESULT_COMPRESS_WRITE_FAILED);
         }
     } else if (start % 8 != 0 && length > 0) {
         from[0] = static_cast<unsigned char>(from[0] | job->carry);
@@ -205,7 +209,7 @@ int coded_chunk(void* shared, std::int64_t chunk, int slot_index, int status) {
     }
     if (length > 0 && write_at(job->output, job->stream_offset + at, from,
                                static_cast<std::size_t>(length)) != 0) {
-        return RESULT_COMPRESS_WRITE_FAILED;
+        return system_failure(job->context, RESULT_COMPRESS_WRITE_FAILED);
     }
     report_progress(job->context, chunk_length(job, chunk));
     return 0;
@@ -274,7 +278,7 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
     if (seek_stream(output, 0) != 0 ||
         std::fwrite(header, 1, header_length, output) != static_cast<std::size_t>(header_length) ||
         std::fflush(output) != 0) {
-        status = RESULT_COMPRESS_WRITE_FAILED;
+        status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
         goto release;
     }
     if (context->options.write_check) {
@@ -309,12 +313,12 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
         if (read_at(input, size, &probe, 1) != 0 || stream_file_size(input) != size) {
             status = RESULT_COMPRESS_READ_FAILED;
         } else if (stream_bits % 8 != 0 && write_at(output, stream_end - 1, &job->carry, 1) != 0) {
-            status = RESULT_COMPRESS_WRITE_FAILED;
+            status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
         } else if (job->trailer != nullptr) {
             finish_check_trailer(&trailer);
             if (write_at(output, stream_end, trailer.bytes,
                          static_cast<std::size_t>(trailer.length)) != 0) {
-                status = RESULT_COMPRESS_WRITE_FAILED;
+                status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
             }
         }
     }

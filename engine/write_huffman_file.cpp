@@ -112,7 +112,7 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
     int header_length = format_header(code_table, seeksize, header);
     if (seek_stream(output, 0) != 0 ||
         std::fwrite(header, 1, header_length, output) != static_cast<std::size_t>(header_length)) {
-        return RESULT_COMPRESS_WRITE_FAILED;
+        return system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
     }
 
     code_tables tables;
@@ -165,7 +165,7 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
             if (out_next - out_block > OUT_BLOCK_BYTES - OUT_CHUNK_ROOM) {
                 std::size_t full = static_cast<std::size_t>(out_next - out_block);
                 if (std::fwrite(out_block, 1, full, output) != full) {
-                    status = RESULT_COMPRESS_WRITE_FAILED;
+                    status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
                     goto release;
                 }
                 bytes_flushed += static_cast<std::int64_t>(full);
@@ -206,17 +206,21 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
     }
     {
         std::size_t rest = static_cast<std::size_t>(out_next - out_block);
-        if (std::fwrite(out_block, 1, rest, output) != rest) status = RESULT_COMPRESS_WRITE_FAILED;
+        if (std::fwrite(out_block, 1, rest, output) != rest) {
+            status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
+        }
     }
     // The check trailer follows the stream's last byte, where the format's readers stop.
     if (status == 0 && checking != nullptr) {
         finish_check_trailer(&checking->trailer);
         std::size_t length = static_cast<std::size_t>(checking->trailer.length);
         if (std::fwrite(checking->trailer.bytes, 1, length, output) != length) {
-            status = RESULT_COMPRESS_WRITE_FAILED;
+            status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
         }
     }
-    if (status == 0 && std::fflush(output) != 0) status = RESULT_COMPRESS_WRITE_FAILED;
+    if (status == 0 && std::fflush(output) != 0) {
+        status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
+    }
 release:
     if (checking != nullptr) free_check_trailer(&checking->trailer);
     engine_free(checking);
