@@ -10,7 +10,7 @@
 //                  several readers may stand in one file at once.
 // The reader and its loops are templates over the source, chosen at compile time,
 // so that the hot loops inline the read and the window is the same for every source.
-// A further source (bytes the caller hands over piece by piece) is one more type
+// A further source (bytes the caller hands over part by part) is one more type
 // with its read; nothing else changes.
 #ifndef EON_BIT_READER_H
 #define EON_BIT_READER_H

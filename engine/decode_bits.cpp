@@ -136,7 +136,7 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
                                                &truncated);
         if (truncated) status = RESULT_DECOMPRESS_TRUNCATED;
         std::size_t done = static_cast<std::size_t>(out_next - out_block);
-        // Where the input ended inside a code, the piece ends after its last whole code;
+        // Where the input ended inside a code, the batch ends after its last whole code;
         // its whole chunks are still checked, so that damage is told from a short file
         // by what comes first in the data.
         if (check != nullptr) {

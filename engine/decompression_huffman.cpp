@@ -15,20 +15,20 @@ namespace {
 
 // The table of the parsed list: one row per index 0..255; rows past the list show
 // byte value 0 (written as a zero byte) and frequency 0.
-void write_list_table(std::FILE* diagnostics, const freq_entry code_table[SYMBOL_COUNT]) {
+void write_list_table(std::FILE* diagnostics, const freq_entry freq_list[SYMBOL_COUNT]) {
     for (int r = 0; r < SYMBOL_COUNT; ++r) {
-        std::fprintf(diagnostics, "添字：%d  文字：'%c'  頻度：%d\n", r, code_table[r].symbol,
-                     code_table[r].frequency);
+        std::fprintf(diagnostics, "添字：%d  文字：'%c'  頻度：%d\n", r, freq_list[r].symbol,
+                     freq_list[r].frequency);
     }
 }
 
 // Reads the file's first bytes into head (HEADER_READ_BYTES) and parses its header;
 // answers 0 or a result code.
-int read_header(std::FILE* input, unsigned char* head, freq_entry code_table[SYMBOL_COUNT],
+int read_header(std::FILE* input, unsigned char* head, freq_entry freq_list[SYMBOL_COUNT],
                 eon_header* header) {
     if (head == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
     std::size_t got = std::fread(head, 1, HEADER_READ_BYTES, input);
-    return parse_eon_header(head, got, code_table, header);
+    return parse_eon_header(head, got, freq_list, header);
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ int decompression_huffman(const char* input_path, const char* output_path,
     if (input == nullptr) return RESULT_DECOMPRESS_OPEN_FAILED;
 
     decode_node huffman_tree[TREE_NODES] = {};
-    freq_entry code_table[SYMBOL_COUNT];
+    freq_entry freq_list[SYMBOL_COUNT];
     eon_header header;
     system_path temp;
     std::FILE* output = nullptr;
@@ -61,18 +61,18 @@ int decompression_huffman(const char* input_path, const char* output_path,
     restore_check* check = nullptr;
     work_plan plan = {0, 1};
     unsigned char* head = static_cast<unsigned char*>(engine_alloc(HEADER_READ_BYTES));
-    int status = read_header(input, head, code_table, &header);
+    int status = read_header(input, head, freq_list, &header);
     if (status != 0) goto close_input;
     if (context->options.diagnostics != nullptr)
-        write_list_table(context->options.diagnostics, code_table);
+        write_list_table(context->options.diagnostics, freq_list);
 
-    root = rebuild_tree(code_table, huffman_tree, context->options.diagnostics);
+    root = rebuild_tree(freq_list, huffman_tree, context->options.diagnostics);
     if (root < 0) {
         status = RESULT_DECOMPRESS_NO_LIST;
         goto close_input;
     }
     // A file shorter than its frequencies call for is refused before any output.
-    stream_bits = stream_bits_for(&huffman_tree[root], code_table);
+    stream_bits = stream_bits_for(&huffman_tree[root], freq_list);
     stream_end = header.stream_offset + (stream_bits + 7) / 8;
     if (stream_file_size(input) < stream_end) {
         status = RESULT_DECOMPRESS_TRUNCATED;
@@ -91,8 +91,8 @@ int decompression_huffman(const char* input_path, const char* output_path,
         status = RESULT_DECOMPRESS_OUT_OF_MEMORY;
         goto close_input;
     }
-    begin_restore_check(check, found.trailer.bytes != nullptr ? &found.trailer : nullptr,
-                        code_table, &huffman_tree[root], header.uncompressed_size);
+    begin_restore_check(check, found.trailer.bytes != nullptr ? &found.trailer : nullptr, freq_list,
+                        &huffman_tree[root], header.uncompressed_size);
     if (seek_stream(input, header.stream_offset) != 0) {
         status = RESULT_DECOMPRESS_TRUNCATED;
         goto close_input;

@@ -9,14 +9,14 @@
 
 #include <cstdint>
 
-int rebuild_tree(const freq_entry* code_table, decode_node huffman_tree[TREE_NODES],
+int rebuild_tree(const freq_entry* freq_list, decode_node huffman_tree[TREE_NODES],
                  std::FILE* diagnostics) {
-    if (code_table == nullptr) return -1;
+    if (freq_list == nullptr) return -1;
 
     int leaves = 0;
-    while (leaves < SYMBOL_COUNT && code_table[leaves].frequency != 0) {
-        huffman_tree[leaves].symbol = code_table[leaves].symbol;
-        huffman_tree[leaves].weight = code_table[leaves].frequency;
+    while (leaves < SYMBOL_COUNT && freq_list[leaves].frequency != 0) {
+        huffman_tree[leaves].symbol = freq_list[leaves].symbol;
+        huffman_tree[leaves].weight = freq_list[leaves].frequency;
         ++leaves;
     }
     if (diagnostics != nullptr) {
@@ -83,17 +83,16 @@ void code_lengths(const decode_node* root, int length_of[SYMBOL_COUNT]) {
     }
 }
 
-std::int64_t stream_bits_for(const decode_node* root, const freq_entry code_table[SYMBOL_COUNT]) {
+std::int64_t stream_bits_for(const decode_node* root, const freq_entry freq_list[SYMBOL_COUNT]) {
     int length_of[SYMBOL_COUNT];
     code_lengths(root, length_of);
     std::int64_t bits = 0;
-    for (int i = 0; i < SYMBOL_COUNT && code_table[i].frequency > 0; ++i) {
-        bits += static_cast<std::int64_t>(code_table[i].frequency) *
-                length_of[code_table[i].symbol];
+    for (int i = 0; i < SYMBOL_COUNT && freq_list[i].frequency > 0; ++i) {
+        bits += static_cast<std::int64_t>(freq_list[i].frequency) * length_of[freq_list[i].symbol];
     }
     return bits;
 }
 
-std::int64_t stream_bytes_for(const decode_node* root, const freq_entry code_table[SYMBOL_COUNT]) {
-    return (stream_bits_for(root, code_table) + 7) / 8;
+std::int64_t stream_bytes_for(const decode_node* root, const freq_entry freq_list[SYMBOL_COUNT]) {
+    return (stream_bits_for(root, freq_list) + 7) / 8;
 }

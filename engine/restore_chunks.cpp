@@ -184,10 +184,10 @@ int restore_in_pieces(std::FILE* input, std::int64_t stream_offset, std::int64_t
     build_table(table, root);
 
     if (job->trailer != nullptr) {
-        status = run_chunks(plan, decode_chunk, decoded_chunk, job);
+        status = run_pieces(plan, decode_chunk, decoded_chunk, job);
         if (status == 0) check->chunk = job->trailer->chunk_count;  // every chunk matched
     } else {
-        status = run_chunks(plan, decode_stretch_job, decoded_stretch, job);
+        status = run_pieces(plan, decode_stretch_job, decoded_stretch, job);
         if (status == 0) status = decode_rest(job);
     }
 release:

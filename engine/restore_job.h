@@ -130,7 +130,7 @@ inline int write_piece(restore_job* job, const unsigned char* bytes, std::int64_
 // Into how many stretches a stream of stream_bytes is cut; 0 when it is too short.
 std::int64_t stretch_count(std::int64_t stream_bytes);
 
-// The work and finish of stretch s for run_chunks; job is the restore_job.
+// The work and finish of stretch s for run_pieces; job is the restore_job.
 int decode_stretch_job(void* job, int worker, std::int64_t s, int slot);
 int decoded_stretch(void* job, std::int64_t s, int slot, int status);
 

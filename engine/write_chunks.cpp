@@ -139,8 +139,8 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
         std::size_t want = static_cast<std::size_t>(got);
         if (job->trailer != nullptr) check_hash_add(&space->hasher, space->in_block, want);
         for (std::size_t done = 0; done < want;) {
-            std::size_t piece = want - done < ENCODE_CHUNK ? want - done : ENCODE_CHUNK;
-            if (out_next - slot->out > job->slot_bytes - OUT_CHUNK_ROOM) {
+            std::size_t span = want - done < ENCODE_SPAN_BYTES ? want - done : ENCODE_SPAN_BYTES;
+            if (out_next - slot->out > job->slot_bytes - OUT_SPAN_ROOM) {
                 // Every byte below out_next is complete: the partial one is at out_next.
                 std::int64_t full = out_next - slot->out;
                 bool first_flush = slot->at == static_cast<std::int64_t>(start / 8);
@@ -157,9 +157,9 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
                 slot->at += full;
                 out_next = slot->out;
             }
-            encode_chunk(pending, pending_bits, out_next, job->tables, space->in_block + done,
-                         piece, space->counts);
-            done += piece;
+            encode_span(pending, pending_bits, out_next, job->tables, space->in_block + done, span,
+                        space->counts);
+            done += span;
         }
     }
     if (got < 0) return RESULT_COMPRESS_READ_FAILED;
@@ -245,7 +245,7 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
         engine_alloc((chunks + 1) * sizeof(std::uint64_t)));
     // A slot holds a chunk of eight bits a byte on average, the most that codes of
     // spread-out input take; a chunk of longer codes writes its first part itself.
-    job->slot_bytes = job->chunk_bytes + OUT_CHUNK_ROOM;
+    job->slot_bytes = job->chunk_bytes + OUT_SPAN_ROOM;
     bool have_all = job->chunk_counts != nullptr && job->start_bit != nullptr;
     for (int w = 0; w < workers && have_all; ++w) {
         job->space[w] = static_cast<worker_space*>(engine_alloc(sizeof(worker_space)));
@@ -261,7 +261,7 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
         goto release;
     }
 
-    status = run_chunks(plan, count_chunk, counted_chunk, job);
+    status = run_pieces(plan, count_chunk, counted_chunk, job);
     if (status != 0) goto release;
     for (std::size_t c = 0; c < chunks; ++c) {
         for (int v = 0; v < SYMBOL_COUNT; ++v) totals[v] += job->chunk_counts[c][v];
@@ -302,7 +302,7 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
         job->start_bit[c + 1] = job->start_bit[c] + bits;
     }
 
-    status = run_chunks(plan, code_chunk, coded_chunk, job);
+    status = run_pieces(plan, code_chunk, coded_chunk, job);
     if (status != 0) goto release;
     {
         // The last byte, when the codes end inside it, and nothing past the size.

@@ -159,10 +159,10 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
         got = std::fread(in_block, 1, static_cast<std::size_t>(want), input);
         if (got == 0) break;
         for (std::size_t done = 0; done < got;) {
-            std::size_t chunk = got - done < ENCODE_CHUNK ? got - done : ENCODE_CHUNK;
+            std::size_t span = got - done < ENCODE_SPAN_BYTES ? got - done : ENCODE_SPAN_BYTES;
             std::int64_t at = bytes_read + static_cast<std::int64_t>(done);
-            if (checking != nullptr) chunk = within_chunk(checking, at, chunk);
-            if (out_next - out_block > OUT_BLOCK_BYTES - OUT_CHUNK_ROOM) {
+            if (checking != nullptr) span = within_chunk(checking, at, span);
+            if (out_next - out_block > OUT_BLOCK_BYTES - OUT_SPAN_ROOM) {
                 std::size_t full = static_cast<std::size_t>(out_next - out_block);
                 if (std::fwrite(out_block, 1, full, output) != full) {
                     status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
@@ -172,17 +172,17 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
                 out_next = out_block;
             }
 #ifndef NDEBUG
-            const unsigned char* chunk_out = out_next;
+            const unsigned char* span_out = out_next;
 #endif
-            encode_chunk(pending, pending_bits, out_next, tables, in_block + done, chunk, seen);
-            // The chunk, its last word store included, kept to the room it was given.
-            assert(out_next - chunk_out + WORD_BYTES <= OUT_CHUNK_ROOM);
+            encode_span(pending, pending_bits, out_next, tables, in_block + done, span, seen);
+            // The span, its last word store included, kept to the room it was given.
+            assert(out_next - span_out + WORD_BYTES <= OUT_SPAN_ROOM);
             if (checking != nullptr) {
                 std::int64_t stream_bytes = bytes_flushed + (out_next - out_block);
-                hash_coded(checking, in_block + done, chunk, at + static_cast<std::int64_t>(chunk),
+                hash_coded(checking, in_block + done, span, at + static_cast<std::int64_t>(span),
                            static_cast<std::uint64_t>(stream_bytes) * 8 + pending_bits);
             }
-            done += chunk;
+            done += span;
         }
         bytes_read += static_cast<std::int64_t>(got);
         report_progress(context, static_cast<std::int64_t>(got));
