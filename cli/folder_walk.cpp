@@ -6,7 +6,7 @@
 // are not met again. Folders are entered only as what they are themselves (not
 // through links), so a symbolic link is never followed; it is handed to the action
 // as it is, which skips it.
-#include "actions.h"
+#include "folder_walk.h"
 
 #include "interrupt_cleanup.h"
 #include "messages.h"

@@ -1,7 +1,7 @@
 // input_file.cpp -- the input side every action shares: resolving an argument and
 // releasing it after the action, spooling standard input, detection, and the
 // engine options of the run.
-#include "actions.h"
+#include "input_file.h"
 
 #include "interrupt_cleanup.h"
 #include "messages.h"
@@ -181,7 +181,7 @@ int report_input_failure(const input_file& input, int result, int system_error) 
     return report_result(input.name, result, std::strerror(system_error));
 }
 
-int refuse_unless_eon(const input_file& input, const cli_options& options, const detection& found) {
+int refuse_unless_eon(const input_file& input, const detection& found) {
     int kind = found.kind;
     if (kind == KIND_EON) {
         return 0;
@@ -198,11 +198,15 @@ int refuse_unless_eon(const input_file& input, const cli_options& options, const
         return report_error(input.name, "not an eon file");
     }
     if (kind == KIND_0E2) {
-        return restore_0e2(input, options);
+        return ANSWER_BY_ENGINE;
     }
     return report_input_failure(input, kind, found.system_error);
 }
 
-std::FILE* report_stream(const cli_options& options) {
-    return options.diagnostics ? stderr : stdout;
+int restore_0e2(const input_file& input, const cli_options& options) {
+    operation_options engine = engine_options(options, nullptr);
+    engine.progress = nullptr;
+    engine.discard_output = true;
+    int result = run_operation_ex(system_path(input.path).c_str(), "", OP_LZ77_DECOMPRESS, &engine);
+    return result == RESULT_OK ? EXIT_STATUS_OK : report_result(input.name, result);
 }

@@ -1,11 +1,13 @@
 // main.cpp -- the eon command-line tool: parse, refuse data to or from a terminal,
 // run the chosen action on each FILE, exit with the worst status.
-#include "actions.h"
+#include "folder_walk.h"
 #include "interrupt_cleanup.h"
 #include "messages.h"
 #include "options.h"
 #include "platform.h"
+#include "read_actions.h"
 #include "standard_streams.h"
+#include "write_actions.h"
 
 #include <cerrno>
 #include <cstring>

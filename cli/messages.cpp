@@ -6,7 +6,7 @@
 #include "messages.h"
 
 #include "engine.h"
-#include "options.h"
+#include "exit_status.h"
 #include "platform.h"
 
 #include <cstdarg>

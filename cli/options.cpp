@@ -181,13 +181,6 @@ static int usage_error(const char* message, const char* detail) {
     return EXIT_STATUS_USAGE;
 }
 
-int worse_status(int a, int b) {
-    if (a == EXIT_STATUS_ERROR || b == EXIT_STATUS_ERROR) {
-        return EXIT_STATUS_ERROR;
-    }
-    return a > b ? a : b;
-}
-
 bool writes_data_to_stdout(const cli_options& o) {
     if (o.mode != cli_mode::compress && o.mode != cli_mode::decompress) {
         return false;

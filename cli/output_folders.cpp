@@ -2,8 +2,8 @@
 // an output folder or an output could not be written.
 #include "output_folders.h"
 
+#include "exit_status.h"
 #include "messages.h"
-#include "options.h"
 #include "output_names.h"
 
 #include "platform.h"

@@ -1,11 +1,17 @@
 // read_actions.cpp -- the modes that write no file: -t decodes fully and discards
 // the output, -l reads only the header and the check trailer, --detect asks the
 // engine for the kind.
-#include "actions.h"
+#include "read_actions.h"
 
 #include "interrupt_cleanup.h"
 #include "messages.h"
 #include "progress.h"
+
+// Where -t, -l and --detect print their lines: stdout, or stderr when stdout
+// carries the engine's diagnostics.
+static std::FILE* report_stream(const cli_options& options) {
+    return options.diagnostics ? stderr : stdout;
+}
 
 // Status words of -t and -l. A code beside the word says which engine answer it is.
 static std::string status_word(int result) {
@@ -20,7 +26,10 @@ static std::string status_word(int result) {
 }
 
 static int test_opened(const input_file& input, const cli_options& options) {
-    int status = refuse_unless_eon(input, options, detect_kind(input, options));
+    int status = refuse_unless_eon(input, detect_kind(input, options));
+    if (status == ANSWER_BY_ENGINE) {
+        return restore_0e2(input, options);
+    }
     if (status != 0) {
         return status;
     }
@@ -85,7 +94,10 @@ struct list_totals_state {
 static list_totals_state totals = {};
 
 static int list_opened(const input_file& input, const cli_options& options) {
-    int status = refuse_unless_eon(input, options, detect_kind(input, options));
+    int status = refuse_unless_eon(input, detect_kind(input, options));
+    if (status == ANSWER_BY_ENGINE) {
+        return restore_0e2(input, options);
+    }
     if (status != 0) {
         return status;
     }

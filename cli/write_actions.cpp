@@ -1,7 +1,7 @@
 // write_actions.cpp -- compressing and restoring one file: choosing the output,
 // refusing what must not be replaced, running the engine into a staged output,
 // and putting the result in place (or on standard output).
-#include "actions.h"
+#include "write_actions.h"
 
 #include "interrupt_cleanup.h"
 #include "messages.h"
@@ -300,16 +300,11 @@ static int compress_opened(const input_file& input, const cli_options& options) 
     return write_output(input, options, OP_HUFFMAN_COMPRESS);
 }
 
-int restore_0e2(const input_file& input, const cli_options& options) {
-    operation_options engine = engine_options(options, nullptr);
-    engine.progress = nullptr;
-    engine.discard_output = true;
-    int result = run_operation_ex(system_path(input.path).c_str(), "", OP_LZ77_DECOMPRESS, &engine);
-    return result == RESULT_OK ? EXIT_STATUS_OK : report_result(input.name, result);
-}
-
 static int restore_opened(const input_file& input, const cli_options& options) {
-    int status = refuse_unless_eon(input, options, detect_kind(input, options));
+    int status = refuse_unless_eon(input, detect_kind(input, options));
+    if (status == ANSWER_BY_ENGINE) {
+        return restore_0e2(input, options);
+    }
     if (status != 0) {
         return status;
     }

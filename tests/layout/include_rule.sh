@@ -50,18 +50,11 @@ STANDARD=" algorithm any array atomic bitset cassert ccomplex cctype cerrno cfen
 STANDARD=$(echo $STANDARD)  # one space between names
 STANDARD=" $STANDARD "
 
-is_third_party_for() {  # FILE_NAME HEADER
+is_listed() {  # TABLE FILE_NAME HEADER: whether the table (THIRD_PARTY, TOOL_SYSTEM) allows it
+    local -n table=$1
     local entry
-    for entry in "${THIRD_PARTY[@]}"; do
-        [ "$entry" = "$1:$2" ] && return 0
-    done
-    return 1
-}
-
-is_tool_system_for() {  # FILE_NAME HEADER
-    local entry
-    for entry in "${TOOL_SYSTEM[@]}"; do
-        [ "$entry" = "$1:$2" ] && return 0
+    for entry in "${table[@]}"; do
+        [ "$entry" = "$2:$3" ] && return 0
     done
     return 1
 }
@@ -121,7 +114,7 @@ check_tree() {
             elif [[ "$name" = engine.h || ! -f "$engine/$name" ]]; then
                 if [ "$dir" = "$root/cli" ] && [ "$name" != engine.h ] && ! is_standard "$name" &&
                     ! is_system_layer "$base" &&
-                    ! is_tool_system_for "$base" "$name"; then
+                    ! is_listed TOOL_SYSTEM "$base" "$name"; then
                     echo "tool: cli/$base:$line includes <$name>: system headers in platform_posix.cpp and platform_windows.cpp alone"
                     found=1
                 fi
@@ -137,7 +130,7 @@ check_tree() {
         fi
         [ "$shared" = plain ] && continue
         [ "$shared" = system ] && is_system_layer "$base" && continue
-        is_third_party_for "$base" "$name" && continue
+        is_listed THIRD_PARTY "$base" "$name" && continue
         if [ "$delimiter" = '<' ]; then
             is_standard "$name" && continue
             is_system_layer "$base" && continue
