@@ -11,7 +11,10 @@ int read_eon_header_info(const char* input_path, eon_header_info* info) {
 
 int read_eon_header_info_ex(const char* input_path, eon_header_info* info,
                             const operation_options* options) {
-    operation_context context = make_operation_context(options);
+    // Only the paths' spelling and the report matter here (engine.h).
+    operation_context context = {};
+    context.options.utf8_paths = options != nullptr && options->utf8_paths;
+    context.options.report = options != nullptr ? options->report : nullptr;
     operation_report unused;
     begin_report(&context, &unused);  // the caller's report, if any, starts clear
     system_path path;
