@@ -108,11 +108,16 @@ void close_input(input_file* input) {
     }
 }
 
-int with_input(const file_argument& argument, const cli_options& options,
+int with_input(const file_argument& argument, const cli_options& options, bool eon_only,
                int (*action)(const input_file&, const cli_options&)) {
     input_file input;
     int status = open_input(argument, options, &input);
-    if (status == 0) {
+    if (status == 0 && eon_only) {
+        status = refuse_unless_eon(input, detect_kind(input, options));
+    }
+    if (status == ANSWER_BY_ENGINE) {
+        status = restore_0e2(input, options);
+    } else if (status == 0) {
         status = action(input, options);
     }
     close_input(&input);

@@ -44,9 +44,11 @@ int open_input(const file_argument& argument, const cli_options& options, input_
 // Releases what open_input took (the spool of stdin).
 void close_input(input_file* input);
 
-// Opens an argument, runs action on it when it is ready, and releases it. Answers
-// the status of open_input or of the action.
-int with_input(const file_argument& argument, const cli_options& options,
+// Opens an argument, runs action on it when it is ready, and releases it. With
+// eon_only the action runs only on an eon file: refuse_unless_eon decides, and for
+// a 0e2 file named as FILE the engine answers instead (restore_0e2). Answers the
+// status of open_input, of the refusal or of the action.
+int with_input(const file_argument& argument, const cli_options& options, bool eon_only,
                int (*action)(const input_file&, const cli_options&));
 
 // The options every engine call of this run gets: diagnostics to stdout only with

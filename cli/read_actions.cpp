@@ -26,13 +26,6 @@ static std::string status_word(int result) {
 }
 
 static int test_opened(const input_file& input, const cli_options& options) {
-    int status = refuse_unless_eon(input, detect_kind(input, options));
-    if (status == ANSWER_BY_ENGINE) {
-        return restore_0e2(input, options);
-    }
-    if (status != 0) {
-        return status;
-    }
     operation_report report = {};
     double seconds = 0;
     int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
@@ -53,7 +46,7 @@ static int test_opened(const input_file& input, const cli_options& options) {
         print_text(report_stream(options), "%s: ok\n", input.name.c_str());
     }
     // The data passed every check; what lies around it may still tell of damage.
-    status = EXIT_STATUS_OK;
+    int status = EXIT_STATUS_OK;
     if (report.fill_bits_nonzero) {
         status = report_warning(input.name, "the fill bits after the last code are not 0");
     }
@@ -94,13 +87,6 @@ struct list_totals_state {
 static list_totals_state totals = {};
 
 static int list_opened(const input_file& input, const cli_options& options) {
-    int status = refuse_unless_eon(input, detect_kind(input, options));
-    if (status == ANSWER_BY_ENGINE) {
-        return restore_0e2(input, options);
-    }
-    if (status != 0) {
-        return status;
-    }
     eon_header_info info = {};
     int system_error = 0;
     int result = read_header_info(input, &info, &system_error);
@@ -154,13 +140,13 @@ void list_totals(const cli_options& options) {
 }
 
 int test_file(const file_argument& argument, const cli_options& options) {
-    return with_input(argument, options, test_opened);
+    return with_input(argument, options, /* eon_only */ true, test_opened);
 }
 
 int list_file(const file_argument& argument, const cli_options& options) {
-    return with_input(argument, options, list_opened);
+    return with_input(argument, options, /* eon_only */ true, list_opened);
 }
 
 int detect_file(const file_argument& argument, const cli_options& options) {
-    return with_input(argument, options, detect_opened);
+    return with_input(argument, options, /* eon_only */ false, detect_opened);
 }

@@ -301,20 +301,13 @@ static int compress_opened(const input_file& input, const cli_options& options) 
 }
 
 static int restore_opened(const input_file& input, const cli_options& options) {
-    int status = refuse_unless_eon(input, detect_kind(input, options));
-    if (status == ANSWER_BY_ENGINE) {
-        return restore_0e2(input, options);
-    }
-    if (status != 0) {
-        return status;
-    }
     return write_output(input, options, OP_HUFFMAN_DECOMPRESS);
 }
 
 int compress_file(const file_argument& argument, const cli_options& options) {
-    return with_input(argument, options, compress_opened);
+    return with_input(argument, options, /* eon_only */ false, compress_opened);
 }
 
 int restore_file(const file_argument& argument, const cli_options& options) {
-    return with_input(argument, options, restore_opened);
+    return with_input(argument, options, /* eon_only */ true, restore_opened);
 }
