@@ -12,9 +12,7 @@ constexpr int EXIT_STATUS_USAGE   = 64;  // EX_USAGE of sysexits.h
 
 // An error (1) outranks a warning (2), which outranks success (0).
 inline int worse_status(int a, int b) {
-    if (a == EXIT_STATUS_ERROR || b == EXIT_STATUS_ERROR) {
-        return EXIT_STATUS_ERROR;
-    }
+    if (a == EXIT_STATUS_ERROR || b == EXIT_STATUS_ERROR) return EXIT_STATUS_ERROR;
     return a > b ? a : b;
 }
 

@@ -14,19 +14,21 @@
 #include <cstdint>
 #include <cstring>
 
+namespace {
+
 // A link given as FILE may point anywhere (gzip and zstd skip it too); one met in a
 // walk could lead out of the tree or round in a circle.
-static int refuse_link(const file_argument& argument, bool force, const std::string& name) {
+int refuse_link(const file_argument& argument, bool force, const std::string& name) {
     file_info link;
     if (file_status(argument.path, /* follow_links */ false, &link) != 0 ||
         link.kind != file_kind::link) {
         return 0;
     }
-    if (argument.walked) {
-        return report_warning(name, "is a symbolic link; not followed");
-    }
+    if (argument.walked) return report_warning(name, "is a symbolic link; not followed");
     return force ? 0 : report_warning(name, "is a symbolic link; skipped (-f follows it)");
 }
+
+}  // namespace
 
 // The most of standard input worth copying for each mode: compression refuses 2^31
 // bytes and more (104) anyway; an eon file holds at most 2^31 - 1 bytes of stream (a
@@ -36,7 +38,9 @@ static int refuse_link(const file_argument& argument, bool force, const std::str
 constexpr std::int64_t COMPRESSIBLE_LIMIT = std::int64_t(1) << 31;
 constexpr std::int64_t EON_FILE_LIMIT = (std::int64_t(1) << 31) + (std::int64_t(1) << 20);
 
-static std::int64_t stdin_limit(cli_mode mode) {
+namespace {
+
+std::int64_t stdin_limit(cli_mode mode) {
     // clang-format off
     switch (mode) {
     case cli_mode::compress: return COMPRESSIBLE_LIMIT;
@@ -48,7 +52,7 @@ static std::int64_t stdin_limit(cli_mode mode) {
 
 // Copies standard input for the engine, which reads its input by name (and twice
 // when compressing). Answers 0, or the status reported.
-static int spool_input(const cli_options& options, input_file* input) {
+int spool_input(const cli_options& options, input_file* input) {
     int status = spool_stdin(&input->path, stdin_limit(options.mode));
     if (status == COPY_TOO_LARGE && options.mode == cli_mode::compress) {
         return report_result(input->name, RESULT_COMPRESS_TOO_LARGE);
@@ -67,6 +71,8 @@ static int spool_input(const cli_options& options, input_file* input) {
     return 0;
 }
 
+}  // namespace
+
 int open_input(const file_argument& argument, const cli_options& options, input_file* input) {
     input->from_stdin = argument.path == "-" && !argument.walked;
     input->walked = argument.walked;
@@ -82,9 +88,7 @@ int open_input(const file_argument& argument, const cli_options& options, input_
         input->name = printable_name(argument.path);
         input->path = argument.path;
         int status = refuse_link(argument, options.force, input->name);
-        if (status != 0) {
-            return status;
-        }
+        if (status != 0) return status;
     }
     int error_number = file_status(input->path, /* follow_links */ true, &input->info);
     if (error_number != 0) {
@@ -112,9 +116,7 @@ int with_input(const file_argument& argument, const cli_options& options, bool e
                int (*action)(const input_file&, const cli_options&)) {
     input_file input;
     int status = open_input(argument, options, &input);
-    if (status == 0 && eon_only) {
-        status = refuse_unless_eon(input, detect_kind(input, options));
-    }
+    if (status == 0 && eon_only) status = refuse_unless_eon(input, detect_kind(input, options));
     if (status == ANSWER_BY_ENGINE) {
         status = restore_0e2(input, options);
     } else if (status == 0) {
@@ -163,9 +165,7 @@ int read_header_info(const input_file& input, eon_header_info* info, int* system
     engine.utf8_paths = true;
     engine.report = &report;
     int result = read_eon_header_info_ex(system_path(input.path).c_str(), info, &engine);
-    if (system_error != nullptr) {
-        *system_error = report.system_error;
-    }
+    if (system_error != nullptr) *system_error = report.system_error;
     return result;
 }
 
@@ -180,31 +180,21 @@ detection detect_kind(const input_file& input, const cli_options& options) {
 }
 
 int report_input_failure(const input_file& input, int result, int system_error) {
-    if (system_error == 0) {
-        return report_result(input.name, result);
-    }
+    if (system_error == 0) return report_result(input.name, result);
     return report_result(input.name, result, std::strerror(system_error));
 }
 
 int refuse_unless_eon(const input_file& input, const detection& found) {
     int kind = found.kind;
-    if (kind == KIND_EON) {
-        return 0;
-    }
+    if (kind == KIND_EON) return 0;
     // An empty file is no eon file, and telling so is all a walk needs.
     bool plain = kind == KIND_PLAIN || (kind == RESULT_DETECT_EMPTY && input.info.size == 0);
-    if (input.walked && plain) {
-        return report_warning(input.name, "not an eon file; skipped");
-    }
+    if (input.walked && plain) return report_warning(input.name, "not an eon file; skipped");
     if (input.walked && kind == KIND_0E2) {
         return report_warning(input.name, "a 0e2 file, which cannot be restored; skipped");
     }
-    if (kind == KIND_PLAIN) {
-        return report_error(input.name, "not an eon file");
-    }
-    if (kind == KIND_0E2) {
-        return ANSWER_BY_ENGINE;
-    }
+    if (kind == KIND_PLAIN) return report_error(input.name, "not an eon file");
+    if (kind == KIND_0E2) return ANSWER_BY_ENGINE;
     return report_input_failure(input, kind, found.system_error);
 }
 

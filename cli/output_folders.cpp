@@ -27,9 +27,7 @@ int make_output_folders(const std::string& base, const std::string& relative,
     std::string::size_type start = 0;
     while (start < relative.size()) {
         std::string::size_type slash = relative.find(PATH_SEPARATOR, start);
-        if (slash == std::string::npos) {
-            slash = relative.size();
-        }
+        if (slash == std::string::npos) slash = relative.size();
         std::string folder = join_path(parent, relative.substr(start, slash - start));
         int error_number = make_folder(folder);
         if (error_number != 0) {
@@ -53,9 +51,7 @@ int make_output_folders(const std::string& base, const std::string& relative,
 }
 
 void remove_made_folders(const std::vector<std::string>& made) {
-    for (std::size_t i = made.size(); i-- > 0;) {
-        remove_folder(made[i]);
-    }
+    for (std::size_t i = made.size(); i-- > 0;) remove_folder(made[i]);
 }
 
 int report_output_folder_failure(const std::string& folder, int error_number) {
@@ -63,9 +59,7 @@ int report_output_folder_failure(const std::string& folder, int error_number) {
     // hides the other messages.
     static std::vector<std::string> reported;
     for (const std::string& known : reported) {
-        if (known == folder) {
-            return EXIT_STATUS_ERROR;
-        }
+        if (known == folder) return EXIT_STATUS_ERROR;
     }
     reported.push_back(folder);
     switch (error_number) {
@@ -84,11 +78,7 @@ std::string write_failure_cause(const std::string& output_shown, int system_erro
         return output_shown + " reached the file-size limit of " + std::to_string(limit) +
                " bytes (ulimit -f)";
     }
-    if (system_error == ENOSPC) {
-        return "the disk holding " + output_shown + " is full";
-    }
-    if (system_error != 0) {
-        return output_shown + ": " + std::strerror(system_error);
-    }
+    if (system_error == ENOSPC) return "the disk holding " + output_shown + " is full";
+    if (system_error != 0) return output_shown + ": " + std::strerror(system_error);
     return output_shown;
 }

@@ -185,8 +185,9 @@ bool is_console(HANDLE handle) {
 // The arguments as the system holds them (UTF-16), whatever the code pages say.
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i)
+    for (int i = 0; i < argc; ++i) {
         arguments.push_back(narrow(argv[i], std::wcslen(argv[i]), CP_UTF8));
+    }
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(&argument[0]);
     pointers.push_back(nullptr);

@@ -63,8 +63,9 @@ int decompression_huffman(const char* input_path, const char* output_path,
     unsigned char* head = static_cast<unsigned char*>(engine_alloc(HEADER_READ_BYTES));
     int status = read_header(input, head, freq_list, &header);
     if (status != 0) goto close_input;
-    if (context->options.diagnostics != nullptr)
+    if (context->options.diagnostics != nullptr) {
         write_list_table(context->options.diagnostics, freq_list);
+    }
 
     root = rebuild_tree(freq_list, huffman_tree, context->options.diagnostics);
     if (root < 0) {

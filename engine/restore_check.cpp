@@ -34,8 +34,9 @@ void begin_restore_check(restore_check* check, const check_trailer* trailer,
     check->chunk_end = 0;
     int length[SYMBOL_COUNT];
     code_lengths(root, length);
-    for (int v = 0; v < SYMBOL_COUNT; ++v)
+    for (int v = 0; v < SYMBOL_COUNT; ++v) {
         check->code_length[v] = static_cast<std::uint8_t>(length[v]);
+    }
     if (trailer != nullptr) {
         check->chunk_end = trailer->chunk_bytes < size ? trailer->chunk_bytes : size;
         check_hash_begin(&check->hasher);

@@ -38,9 +38,7 @@ int run_operation_ex(const char* input_path, const char* output_path, int type,
     if (type == OP_HUFFMAN_DECOMPRESS) {
         return decompression_huffman(input_path, output_path, &context);
     }
-    if (type == OP_HUFFMAN_COMPRESS) {
-        return compression_huffman(input_path, output_path, &context);
-    }
+    if (type == OP_HUFFMAN_COMPRESS) return compression_huffman(input_path, output_path, &context);
     return RESULT_NOT_AVAILABLE;
 }
 

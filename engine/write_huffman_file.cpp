@@ -201,9 +201,7 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
 
     // The last 1..7 bits of the stream stand at the top of the final byte, zero below.
     assert(pending_bits <= 7);
-    if (pending_bits > 0) {
-        *out_next++ = static_cast<unsigned char>(pending << (8 - pending_bits));
-    }
+    if (pending_bits > 0) *out_next++ = static_cast<unsigned char>(pending << (8 - pending_bits));
     {
         std::size_t rest = static_cast<std::size_t>(out_next - out_block);
         if (std::fwrite(out_block, 1, rest, output) != rest) {
