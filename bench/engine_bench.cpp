@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t BENCH_BYTES = 32 << 20;
 
 enum input_kind { TEXT, BINARY, UNIFORM, SKEWED, LONG_CODES };
-const char* const kind_names[] = {"text", "binary", "uniform", "skewed", "long-codes"};
+const char* const KIND_NAMES[] = {"text", "binary", "uniform", "skewed", "long-codes"};
 
 bytes make_input(input_kind kind) {
     switch (kind) {
@@ -60,7 +60,7 @@ void prepare(input_kind kind) {
     bench_files& f = files();
     if (f.plain.count(kind)) return;
     bytes input = make_input(kind);
-    f.plain[kind] = f.dir.path(std::string(kind_names[kind]));
+    f.plain[kind] = f.dir.path(std::string(KIND_NAMES[kind]));
     f.packed[kind] = f.plain[kind] + ".eon";
     f.size[kind] = static_cast<std::int64_t>(input.size());
     write_file(f.plain[kind], input);
@@ -84,7 +84,7 @@ void BM_Compress(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(state.iterations() * files().size[kind]);
-    state.SetLabel(kind_names[kind]);
+    state.SetLabel(KIND_NAMES[kind]);
 }
 
 // range(1): 1 restores the file with the trailer (checked by it), 0 the one
@@ -100,7 +100,7 @@ void BM_Decompress(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(state.iterations() * files().size[kind]);
-    state.SetLabel(kind_names[kind]);
+    state.SetLabel(KIND_NAMES[kind]);
 }
 
 // Decoding alone: no output file, only the bit walk and the checks (range(1) as
@@ -116,7 +116,7 @@ void BM_Decode(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(state.iterations() * files().size[kind]);
-    state.SetLabel(kind_names[kind]);
+    state.SetLabel(KIND_NAMES[kind]);
 }
 
 // Counting and the tree: the first pass of compression.
@@ -132,7 +132,7 @@ void BM_CountAndTree(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(state.iterations() * files().size[kind]);
-    state.SetLabel(kind_names[kind]);
+    state.SetLabel(KIND_NAMES[kind]);
 }
 
 // Encoding alone: the second pass over the input with a ready code table, written
@@ -155,7 +155,7 @@ void BM_Encode(benchmark::State& state) {
     std::fclose(sink);
     std::fclose(in);
     state.SetBytesProcessed(state.iterations() * files().size[kind]);
-    state.SetLabel(kind_names[kind]);
+    state.SetLabel(KIND_NAMES[kind]);
 }
 
 // The checks of restored bytes alone, over the input in pieces of a read block as
@@ -201,7 +201,7 @@ void BM_RestoreCheck(benchmark::State& state) {
     delete check;
     free_check_trailer(&trailer);
     state.SetBytesProcessed(state.iterations() * files().size[kind]);
-    state.SetLabel(kind_names[kind]);
+    state.SetLabel(KIND_NAMES[kind]);
 }
 
 void BM_DetectSparse4GiB(benchmark::State& state) {

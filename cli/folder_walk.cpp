@@ -6,7 +6,7 @@
 // are not met again. Folders are entered only as what they are themselves (not
 // through links), so a symbolic link is never followed; it is handed to the action
 // as it is, which skips it.
-#include "actions.h"
+#include "folder_walk.h"
 
 #include "interrupt_cleanup.h"
 #include "messages.h"
@@ -19,15 +19,15 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
 // Appends the entries of folder (relative: its path below the folder given) and of
 // the folders below it to files. Answers the status of what was reported.
-static int list_tree(const std::string& folder, const std::string& relative,
-                     std::vector<file_argument>* files) {
+int list_tree(const std::string& folder, const std::string& relative,
+              std::vector<file_argument>* files) {
     std::vector<std::string> names;
     int error_number = list_folder(folder, &names);
-    if (error_number != 0) {
-        return report_errno(folder, "cannot read the folder", error_number);
-    }
+    if (error_number != 0) return report_errno(folder, "cannot read the folder", error_number);
     std::sort(names.begin(), names.end());
 
     int status = EXIT_STATUS_OK;
@@ -49,7 +49,7 @@ static int list_tree(const std::string& folder, const std::string& relative,
 }
 
 // A folder to walk: a folder, or with -f a symbolic link to one.
-static bool names_folder(const std::string& argument, bool force) {
+bool names_folder(const std::string& argument, bool force) {
     file_info info;
     if (argument == "-" || file_status(argument, /* follow_links */ false, &info) != 0) {
         return false;
@@ -60,6 +60,8 @@ static bool names_folder(const std::string& argument, bool force) {
     }
     return info.kind == file_kind::folder;
 }
+
+}  // namespace
 
 int for_each_file(const std::string& argument, const cli_options& options, file_action action) {
     if (!options.recursive || !names_folder(argument, options.force)) {

@@ -1,7 +1,7 @@
 // input_file.cpp -- the input side every action shares: resolving an argument and
 // releasing it after the action, spooling standard input, detection, and the
 // engine options of the run.
-#include "actions.h"
+#include "input_file.h"
 
 #include "interrupt_cleanup.h"
 #include "messages.h"
@@ -14,19 +14,21 @@
 #include <cstdint>
 #include <cstring>
 
+namespace {
+
 // A link given as FILE may point anywhere (gzip and zstd skip it too); one met in a
 // walk could lead out of the tree or round in a circle.
-static int refuse_link(const file_argument& argument, bool force, const std::string& name) {
+int refuse_link(const file_argument& argument, bool force, const std::string& name) {
     file_info link;
     if (file_status(argument.path, /* follow_links */ false, &link) != 0 ||
         link.kind != file_kind::link) {
         return 0;
     }
-    if (argument.walked) {
-        return report_warning(name, "is a symbolic link; not followed");
-    }
+    if (argument.walked) return report_warning(name, "is a symbolic link; not followed");
     return force ? 0 : report_warning(name, "is a symbolic link; skipped (-f follows it)");
 }
+
+}  // namespace
 
 // The most of standard input worth copying for each mode: compression refuses 2^31
 // bytes and more (104) anyway; an eon file holds at most 2^31 - 1 bytes of stream (a
@@ -36,7 +38,9 @@ static int refuse_link(const file_argument& argument, bool force, const std::str
 constexpr std::int64_t COMPRESSIBLE_LIMIT = std::int64_t(1) << 31;
 constexpr std::int64_t EON_FILE_LIMIT = (std::int64_t(1) << 31) + (std::int64_t(1) << 20);
 
-static std::int64_t stdin_limit(cli_mode mode) {
+namespace {
+
+std::int64_t stdin_limit(cli_mode mode) {
     // clang-format off
     switch (mode) {
     case cli_mode::compress: return COMPRESSIBLE_LIMIT;
@@ -48,7 +52,7 @@ static std::int64_t stdin_limit(cli_mode mode) {
 
 // Copies standard input for the engine, which reads its input by name (and twice
 // when compressing). Answers 0, or the status reported.
-static int spool_input(const cli_options& options, input_file* input) {
+int spool_input(const cli_options& options, input_file* input) {
     int status = spool_stdin(&input->path, stdin_limit(options.mode));
     if (status == COPY_TOO_LARGE && options.mode == cli_mode::compress) {
         return report_result(input->name, RESULT_COMPRESS_TOO_LARGE);
@@ -67,6 +71,8 @@ static int spool_input(const cli_options& options, input_file* input) {
     return 0;
 }
 
+}  // namespace
+
 int open_input(const file_argument& argument, const cli_options& options, input_file* input) {
     input->from_stdin = argument.path == "-" && !argument.walked;
     input->walked = argument.walked;
@@ -82,9 +88,7 @@ int open_input(const file_argument& argument, const cli_options& options, input_
         input->name = printable_name(argument.path);
         input->path = argument.path;
         int status = refuse_link(argument, options.force, input->name);
-        if (status != 0) {
-            return status;
-        }
+        if (status != 0) return status;
     }
     int error_number = file_status(input->path, /* follow_links */ true, &input->info);
     if (error_number != 0) {
@@ -108,11 +112,14 @@ void close_input(input_file* input) {
     }
 }
 
-int with_input(const file_argument& argument, const cli_options& options,
+int with_input(const file_argument& argument, const cli_options& options, bool eon_only,
                int (*action)(const input_file&, const cli_options&)) {
     input_file input;
     int status = open_input(argument, options, &input);
-    if (status == 0) {
+    if (status == 0 && eon_only) status = refuse_unless_eon(input, detect_kind(input, options));
+    if (status == ANSWER_BY_ENGINE) {
+        status = restore_0e2(input, options);
+    } else if (status == 0) {
         status = action(input, options);
     }
     close_input(&input);
@@ -145,59 +152,56 @@ int run_with_progress(const input_file& input, const cli_options& options, int o
     std::string input_path = system_path(input.path);
     std::string output_path = system_path(output.path);
     engine.report = output.report;
-    errno = 0;
     int result = run_operation_ex(input_path.c_str(), output_path.c_str(), operation, &engine);
-    int error_number = errno;
     *seconds = monotonic_seconds() - line.started;
     progress_end(&line);
     exit_if_interrupted();
-    errno = error_number;
     return result;
 }
 
-int read_header_info(const input_file& input, eon_header_info* info) {
+int read_header_info(const input_file& input, eon_header_info* info, int* system_error) {
     operation_options engine = default_operation_options();
+    operation_report report = {};
     engine.utf8_paths = true;
-    return read_eon_header_info_ex(system_path(input.path).c_str(), info, &engine);
+    engine.report = &report;
+    int result = read_eon_header_info_ex(system_path(input.path).c_str(), info, &engine);
+    if (system_error != nullptr) *system_error = report.system_error;
+    return result;
 }
 
-int detect_kind(const input_file& input, const cli_options& options) {
+detection detect_kind(const input_file& input, const cli_options& options) {
     operation_options engine = engine_options(options, nullptr);
+    operation_report report = {};
     engine.progress = nullptr;
+    engine.report = &report;
     int kind = run_operation_ex(system_path(input.path).c_str(), "", OP_DETECT, &engine);
     exit_if_interrupted();  // detection reports no progress: look once it is done
-    return kind;
+    return {kind, report.system_error};
 }
 
-int report_input_failure(const input_file& input, int result) {
-    int error_number = open_error(input.path);
-    if (error_number == 0) {
-        return report_result(input.name, result);
-    }
-    return report_result(input.name, result, std::strerror(error_number));
+int report_input_failure(const input_file& input, int result, int system_error) {
+    if (system_error == 0) return report_result(input.name, result);
+    return report_result(input.name, result, std::strerror(system_error));
 }
 
-int refuse_unless_eon(const input_file& input, const cli_options& options, int kind) {
-    if (kind == KIND_EON) {
-        return 0;
-    }
+int refuse_unless_eon(const input_file& input, const detection& found) {
+    int kind = found.kind;
+    if (kind == KIND_EON) return 0;
     // An empty file is no eon file, and telling so is all a walk needs.
     bool plain = kind == KIND_PLAIN || (kind == RESULT_DETECT_EMPTY && input.info.size == 0);
-    if (input.walked && plain) {
-        return report_warning(input.name, "not an eon file; skipped");
-    }
+    if (input.walked && plain) return report_warning(input.name, "not an eon file; skipped");
     if (input.walked && kind == KIND_0E2) {
         return report_warning(input.name, "a 0e2 file, which cannot be restored; skipped");
     }
-    if (kind == KIND_PLAIN) {
-        return report_error(input.name, "not an eon file");
-    }
-    if (kind == KIND_0E2) {
-        return restore_0e2(input, options);
-    }
-    return report_input_failure(input, kind);
+    if (kind == KIND_PLAIN) return report_error(input.name, "not an eon file");
+    if (kind == KIND_0E2) return ANSWER_BY_ENGINE;
+    return report_input_failure(input, kind, found.system_error);
 }
 
-std::FILE* report_stream(const cli_options& options) {
-    return options.diagnostics ? stderr : stdout;
+int restore_0e2(const input_file& input, const cli_options& options) {
+    operation_options engine = engine_options(options, nullptr);
+    engine.progress = nullptr;
+    engine.discard_output = true;
+    int result = run_operation_ex(system_path(input.path).c_str(), "", OP_LZ77_DECOMPRESS, &engine);
+    return result == RESULT_OK ? EXIT_STATUS_OK : report_result(input.name, result);
 }

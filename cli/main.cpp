@@ -1,39 +1,37 @@
 // main.cpp -- the eon command-line tool: parse, refuse data to or from a terminal,
 // run the chosen action on each FILE, exit with the worst status.
-#include "actions.h"
+#include "folder_walk.h"
 #include "interrupt_cleanup.h"
 #include "messages.h"
 #include "options.h"
 #include "platform.h"
+#include "read_actions.h"
 #include "standard_streams.h"
+#include "write_actions.h"
 
 #include <cerrno>
 #include <cstring>
 
+namespace {
+
 // Compressed or restored data on a terminal helps nobody and may upset it.
-static bool refuse_terminal_output(const cli_options& options) {
+bool refuse_terminal_output(const cli_options& options) {
     return writes_data_to_stdout(options) && !options.force && is_terminal(standard_stream::output);
 }
 
 // Keys typed at a terminal make no eon file, and a tool waiting for them looks
 // hung. Compressed data is refused even with -f; other data -f reads anyway.
-static int refuse_terminal_input(const cli_options& options) {
+int refuse_terminal_input(const cli_options& options) {
     bool reads_stdin = false;
-    for (const std::string& file : options.files) {
-        reads_stdin = reads_stdin || file == "-";
-    }
-    if (!reads_stdin || !is_terminal(standard_stream::input)) {
-        return 0;
-    }
+    for (const std::string& file : options.files) reads_stdin = reads_stdin || file == "-";
+    if (!reads_stdin || !is_terminal(standard_stream::input)) return 0;
     bool compressed = options.mode == cli_mode::decompress || options.mode == cli_mode::test ||
                       options.mode == cli_mode::list;
     if (compressed) {
         print_text(stderr, "eon: standard input is a terminal; compressed data not read from it\n");
         return EXIT_STATUS_WARNING;
     }
-    if (options.force) {
-        return 0;
-    }
+    if (options.force) return 0;
     print_text(stderr,
                "eon: standard input is a terminal; data not read from it (-f reads it "
                "anyway)\n");
@@ -42,7 +40,7 @@ static int refuse_terminal_input(const cli_options& options) {
 
 // Sends out what stdio still holds: a failed write of any output, the help text
 // included, is an error. Answers status, or EXIT_STATUS_ERROR after reporting one.
-static int flush_standard_output(int status) {
+int flush_standard_output(int status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         exit_if_reader_gone(errno);
         return report_error("(stdout)", std::string("write error: ") + std::strerror(errno));
@@ -50,19 +48,17 @@ static int flush_standard_output(int status) {
     return status;
 }
 
+}  // namespace
+
 int tool_main(int argc, char** argv) {
     hold_standard_descriptors();
     cli_options options;
     int status = parse_arguments(argc, argv, &options);
-    if (status != 0) {
-        return status == PARSE_DONE ? flush_standard_output(EXIT_STATUS_OK) : status;
-    }
+    if (status != 0) return status == PARSE_DONE ? flush_standard_output(EXIT_STATUS_OK) : status;
     // The input first: its refusal of compressed data stands even with the -f that
     // the output's refusal offers.
     status = refuse_terminal_input(options);
-    if (status != 0) {
-        return status;
-    }
+    if (status != 0) return status;
     if (refuse_terminal_output(options)) {
         print_text(stderr,
                    "eon: standard output is a terminal; data not written to it (-f writes "
@@ -87,9 +83,7 @@ int tool_main(int argc, char** argv) {
         exit_if_interrupted();
         status = worse_status(status, for_each_file(file, options, action));
     }
-    if (options.mode == cli_mode::list) {
-        list_totals(options);
-    }
+    if (options.mode == cli_mode::list) list_totals(options);
     remove_all_temp_folders();
     return flush_standard_output(status);
 }

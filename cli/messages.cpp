@@ -6,7 +6,7 @@
 #include "messages.h"
 
 #include "engine.h"
-#include "options.h"
+#include "exit_status.h"
 #include "platform.h"
 
 #include <cstdarg>
@@ -18,7 +18,9 @@ struct result_text {
     const char* message;
 };
 
-static const result_text RESULT_TEXTS[] = {
+namespace {
+
+const result_text RESULT_TEXTS[] = {
     {RESULT_OK, "done"},
     {KIND_PLAIN, "a plain file"},
     {KIND_EON, "an eon file"},
@@ -49,11 +51,11 @@ static const result_text RESULT_TEXTS[] = {
     {RESULT_NOT_AVAILABLE, "not available: 0e2 files (the LZ77 method) cannot be restored"},
 };
 
+}  // namespace
+
 const char* result_message(int result) {
     for (const result_text& entry : RESULT_TEXTS) {
-        if (entry.result == result) {
-            return entry.message;
-        }
+        if (entry.result == result) return entry.message;
     }
     return "unexpected answer from the engine";
 }
@@ -69,18 +71,18 @@ const char* kind_name(int kind) {
     return nullptr;
 }
 
-static bool is_control(unsigned char c) {
+namespace {
+
+bool is_control(unsigned char c) {
     return c < 0x20 || c == 0x7f;
 }
 
+}  // namespace
+
 std::string printable_name(const std::string& name) {
     bool plain = true;
-    for (unsigned char c : name) {
-        plain = plain && !is_control(c);
-    }
-    if (plain) {
-        return name;
-    }
+    for (unsigned char c : name) plain = plain && !is_control(c);
+    if (plain) return name;
     std::string quoted = "$'";
     for (unsigned char c : name) {
         // clang-format off
@@ -114,9 +116,7 @@ void print_text(std::FILE* stream, const char* format, ...) {
     va_start(arguments, format);
     int length = std::vsnprintf(small, sizeof small, format, arguments);
     va_end(arguments);
-    if (length < 0) {
-        return;
-    }
+    if (length < 0) return;
     if (static_cast<std::size_t>(length) < sizeof small) {
         write_text(stream, std::string(small, static_cast<std::size_t>(length)));
         return;

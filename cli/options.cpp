@@ -17,12 +17,14 @@
 #define EON_CLI_VERSION "0.0.0"
 #endif
 
-static const char USAGE_TEXT[] =
+namespace {
+
+const char USAGE_TEXT[] =
     "Usage: eon [OPTION]... [FILE]...      compress each FILE to FILE.eon beside it\n"
     "       eon -d [OPTION]... [FILE]...   restore each FILE to its name without\n"
     "                                      the last extension\n";
 
-static const char HELP_TEXT[] =
+const char HELP_TEXT[] =
     "Started as eoncat, eon restores to standard output (eon -d -c); as uneon, it\n"
     "restores (eon -d).\n"
     "With no FILE, or when FILE is -, read standard input and write standard output.\n"
@@ -139,6 +141,8 @@ static const char HELP_TEXT[] =
     "  EON_PROGRESS_DELAY_MS  milliseconds of work before the progress line appears\n"
     "                         (default 1000)\n";
 
+}  // namespace
+
 // Long options without a short form get codes above the byte range.
 enum {
     OPT_OUTPUT_DIR = 256,
@@ -150,7 +154,9 @@ enum {
     OPT_NO_CHECK
 };
 
-static const option LONG_OPTIONS[] = {
+namespace {
+
+const option LONG_OPTIONS[] = {
     {"decompress", no_argument, nullptr, 'd'},
     {"output", required_argument, nullptr, 'o'},
     {"output-dir", required_argument, nullptr, OPT_OUTPUT_DIR},
@@ -174,7 +180,7 @@ static const option LONG_OPTIONS[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-static int usage_error(const char* message, const char* detail) {
+int usage_error(const char* message, const char* detail) {
     if (detail != nullptr) {
         print_text(stderr, "eon: %s: %s\n", message, detail);
     } else {
@@ -184,36 +190,27 @@ static int usage_error(const char* message, const char* detail) {
     return EXIT_STATUS_USAGE;
 }
 
-int worse_status(int a, int b) {
-    if (a == EXIT_STATUS_ERROR || b == EXIT_STATUS_ERROR) {
-        return EXIT_STATUS_ERROR;
-    }
-    return a > b ? a : b;
-}
+}  // namespace
 
 bool writes_data_to_stdout(const cli_options& o) {
-    if (o.mode != cli_mode::compress && o.mode != cli_mode::decompress) {
-        return false;
-    }
+    if (o.mode != cli_mode::compress && o.mode != cli_mode::decompress) return false;
     bool stdin_given = false;
-    for (const std::string& file : o.files) {
-        stdin_given = stdin_given || file == "-";
-    }
+    for (const std::string& file : o.files) stdin_given = stdin_given || file == "-";
     return o.to_stdout || (stdin_given && o.output_path == nullptr);
 }
 
+namespace {
+
 // -t, -l and --detect each replace the default action; two of them contradict.
-static void choose_mode(cli_options* options, cli_mode mode, int* special_modes) {
-    if (mode != cli_mode::decompress) {
-        ++*special_modes;
-    }
+void choose_mode(cli_options* options, cli_mode mode, int* special_modes) {
+    if (mode != cli_mode::decompress) ++*special_modes;
     if (options->mode == cli_mode::compress || options->mode == cli_mode::decompress) {
         options->mode = mode;
     }
 }
 
 // Checks the combinations once every option is known.
-static int check_combinations(const cli_options& o, int special_modes) {
+int check_combinations(const cli_options& o, int special_modes) {
     bool reads_only = o.mode == cli_mode::test || o.mode == cli_mode::list ||
                       o.mode == cli_mode::detect;
     // An empty PATH would read as "no -o" further on: standard output, where --rm and
@@ -224,9 +221,7 @@ static int check_combinations(const cli_options& o, int special_modes) {
     if (o.output_dir != nullptr && *o.output_dir == '\0') {
         return usage_error("empty argument", "--output-dir");
     }
-    if (special_modes > 1) {
-        return usage_error("-t, -l and --detect exclude each other", nullptr);
-    }
+    if (special_modes > 1) return usage_error("-t, -l and --detect exclude each other", nullptr);
     if (reads_only && (o.output_path || o.output_dir || o.to_stdout || o.remove_input)) {
         return usage_error("-o, --output-dir, -c and --rm do not go with -t, -l or --detect",
                            nullptr);
@@ -260,7 +255,7 @@ static int check_combinations(const cli_options& o, int special_modes) {
 
 // getopt_long leaves optopt at the letter of a bad short option and at 0 for a bad
 // long one, whose text is then the argument just consumed.
-static const char* offending_option(char** argv) {
+const char* offending_option(char** argv) {
     static char short_option[3] = {'-', 0, 0};
     if (optopt != 0 && optopt < 256) {
         short_option[1] = static_cast<char>(optopt);
@@ -273,7 +268,7 @@ static const char* offending_option(char** argv) {
 // restores to standard output (eon -d -c), uneon restores (eon -d), any other name
 // compresses. The last component of argv[0] counts; on Windows, whose names ignore
 // case and whose shells leave out ".exe", in any case and with or without ".exe".
-static void apply_program_name(const char* argv0, cli_options* options) {
+void apply_program_name(const char* argv0, cli_options* options) {
     std::string name = argv0 != nullptr ? argv0 : "";
     std::size_t start = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -290,15 +285,15 @@ static void apply_program_name(const char* argv0, cli_options* options) {
     if (name == "eoncat") options->to_stdout = true;
 }
 
+}  // namespace
+
 int parse_arguments(int argc, char** argv, cli_options* options) {
     int special_modes = 0;
     apply_program_name(argc > 0 ? argv[0] : nullptr, options);
     opterr = 0;  // our own messages, followed by the usage text
     for (;;) {
         int c = getopt_long(argc, argv, ":do:cfkrtlqvhVT:", LONG_OPTIONS, nullptr);
-        if (c == -1) {
-            break;
-        }
+        if (c == -1) break;
         switch (c) {
         case 'd': choose_mode(options, cli_mode::decompress, &special_modes); break;
         case 't': choose_mode(options, cli_mode::test, &special_modes); break;
@@ -348,12 +343,8 @@ int parse_arguments(int argc, char** argv, cli_options* options) {
                                offending_option(argv));
         }
     }
-    for (int i = optind; i < argc; ++i) {
-        options->files.push_back(argv[i]);
-    }
+    for (int i = optind; i < argc; ++i) options->files.push_back(argv[i]);
     expand_wildcards(&options->files);
-    if (options->files.empty()) {
-        options->files.push_back("-");
-    }
+    if (options->files.empty()) options->files.push_back("-");
     return check_combinations(*options, special_modes);
 }

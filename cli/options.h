@@ -1,20 +1,15 @@
 // options.h -- what the command line of the eon tool asks for.
 //
 // parse_arguments turns argv into a cli_options record and catches every usage
-// error before any file is touched; print_help is the text of --help.
+// error before any file is touched; options.cpp also holds the text of --help.
 #ifndef EON_CLI_OPTIONS_H
 #define EON_CLI_OPTIONS_H
+
+#include "exit_status.h"
 
 #include <string>
 #include <vector>
 
-// Exit statuses, also used as per-file statuses (worst one wins, see worse_status).
-// clang-format off
-constexpr int EXIT_STATUS_OK      = 0;
-constexpr int EXIT_STATUS_ERROR   = 1;
-constexpr int EXIT_STATUS_WARNING = 2;   // a file skipped or refused
-constexpr int EXIT_STATUS_USAGE   = 64;  // EX_USAGE of sysexits.h
-// clang-format on
 // parse_arguments only: --help or --version has been answered, exit with 0.
 constexpr int PARSE_DONE = -1;
 
@@ -48,8 +43,5 @@ int parse_arguments(int argc, char** argv, cli_options* options);
 // True when compressed or restored data goes to standard output: -c, or standard
 // input without -o.
 bool writes_data_to_stdout(const cli_options& options);
-
-// An error (1) outranks a warning (2), which outranks success (0).
-int worse_status(int a, int b);
 
 #endif  // EON_CLI_OPTIONS_H

@@ -2,8 +2,8 @@
 // an output folder or an output could not be written.
 #include "output_folders.h"
 
+#include "exit_status.h"
 #include "messages.h"
-#include "options.h"
 #include "output_names.h"
 
 #include "platform.h"
@@ -27,9 +27,7 @@ int make_output_folders(const std::string& base, const std::string& relative,
     std::string::size_type start = 0;
     while (start < relative.size()) {
         std::string::size_type slash = relative.find(PATH_SEPARATOR, start);
-        if (slash == std::string::npos) {
-            slash = relative.size();
-        }
+        if (slash == std::string::npos) slash = relative.size();
         std::string folder = join_path(parent, relative.substr(start, slash - start));
         int error_number = make_folder(folder);
         if (error_number != 0) {
@@ -53,9 +51,7 @@ int make_output_folders(const std::string& base, const std::string& relative,
 }
 
 void remove_made_folders(const std::vector<std::string>& made) {
-    for (std::size_t i = made.size(); i-- > 0;) {
-        remove_folder(made[i]);
-    }
+    for (std::size_t i = made.size(); i-- > 0;) remove_folder(made[i]);
 }
 
 int report_output_folder_failure(const std::string& folder, int error_number) {
@@ -63,9 +59,7 @@ int report_output_folder_failure(const std::string& folder, int error_number) {
     // hides the other messages.
     static std::vector<std::string> reported;
     for (const std::string& known : reported) {
-        if (known == folder) {
-            return EXIT_STATUS_ERROR;
-        }
+        if (known == folder) return EXIT_STATUS_ERROR;
     }
     reported.push_back(folder);
     switch (error_number) {
@@ -78,31 +72,13 @@ int report_output_folder_failure(const std::string& folder, int error_number) {
     return report_errno(folder, "cannot write into the output folder", error_number);
 }
 
-std::string write_failure_cause(const std::string& folder, const std::string& output_shown,
-                                int error_number, std::int64_t expected_bytes) {
+std::string write_failure_cause(const std::string& output_shown, int system_error) {
     std::int64_t limit = file_size_limit();
-    std::string limit_text = output_shown + " reached the file-size limit of " +
-                             std::to_string(limit) + " bytes (ulimit -f)";
-    std::string full_text = "the disk holding " + output_shown + " is full";
-    // errno still holds the failed write's reason unless the engine's cleanup
-    // overwrote it; only the reasons a write gives are trusted.
-    if (error_number == EFBIG && limit >= 0) {
-        return limit_text;
+    if (system_error == EFBIG && limit >= 0) {
+        return output_shown + " reached the file-size limit of " + std::to_string(limit) +
+               " bytes (ulimit -f)";
     }
-    if (error_number == ENOSPC) {
-        return full_text;
-    }
-    if (error_number == EFBIG || error_number == QUOTA_ERRNO || error_number == EIO) {
-        return output_shown + ": " + std::strerror(error_number);
-    }
-    // The failed output is gone by now, so its space is free again: what counts is
-    // whether the output would have fitted at all.
-    if (limit >= 0 && limit < expected_bytes) {
-        return limit_text;
-    }
-    std::int64_t space = free_space_for_writer(folder);
-    if (space >= 0 && space < expected_bytes) {
-        return full_text;
-    }
+    if (system_error == ENOSPC) return "the disk holding " + output_shown + " is full";
+    if (system_error != 0) return output_shown + ": " + std::strerror(system_error);
     return output_shown;
 }

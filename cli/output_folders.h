@@ -24,12 +24,10 @@ void remove_made_folders(const std::vector<std::string>& made);
 // other files bound for it fail without another line. Answers EXIT_STATUS_ERROR.
 int report_output_folder_failure(const std::string& folder, int error_number);
 
-// Why writing an output into folder failed, for the engine's write-failure codes:
-// error_number (errno just after the engine returned) when it tells, otherwise the
-// process's file-size limit and the free space of the folder's file system measured
-// against expected_bytes, the size the output needed at most. output_shown names the
-// output in the text.
-std::string write_failure_cause(const std::string& folder, const std::string& output_shown,
-                                int error_number, std::int64_t expected_bytes);
+// Why writing an output failed, for the engine's write-failure codes, from the
+// system's reason the engine gave (system_error; 0: none, and the text names the
+// output alone): a full disk, the process's file-size limit, or the system's words.
+// output_shown names the output in the text.
+std::string write_failure_cause(const std::string& output_shown, int system_error);
 
 #endif  // EON_CLI_OUTPUT_FOLDERS_H

@@ -1,7 +1,8 @@
 // platform.h -- the operating system as the tool sees it: path syntax, file status
 // and file operations, folders, processes, interrupts, terminals and the text the
 // tool writes. platform_posix.cpp and platform_windows.cpp implement it; no other
-// file of the tool includes a system header.
+// file of the tool includes a system header but options.cpp its <getopt.h>, which
+// the C libraries of both systems have (the ctest include_rule holds this).
 //
 // Paths are UTF-8 byte strings everywhere in the tool (Windows converts them to its
 // wide names at the system call). Failures answer errno values (Windows maps its own
@@ -82,9 +83,6 @@ int file_status(const std::string& path, bool follow_links, file_info* info);
 // Whether two records describe the same file.
 bool same_file(const file_info& a, const file_info& b);
 
-// Whether the file could be opened for reading now: 0, or errno saying why not.
-int open_error(const std::string& path);
-
 // Removes a file (on Windows a read-only one too, as POSIX permits). 0 or errno.
 int remove_file(const std::string& path);
 
@@ -123,9 +121,8 @@ int flush_folder_entry(const std::string& folder, int kept);
 int move_into_place(const std::string& from, const std::string& to, bool replace,
                     bool write_through);
 
-// Free bytes of the file system holding path for this process (root may fill the
-// blocks kept for it), or for any user (never those blocks); -1 when unknown.
-std::int64_t free_space_for_writer(const std::string& path);
+// Free bytes of the file system holding path for any user (never the blocks kept
+// for root); -1 when unknown.
 std::int64_t free_space_for_user(const std::string& path);
 
 // The process's file-size limit in bytes, or -1 when there is none.

@@ -34,15 +34,17 @@ void expand_wildcards(std::vector<std::string>* files) {
     (void)files;  // the shell has done it
 }
 
-static file_time time_of(const timespec& t) {
+namespace {
+
+file_time time_of(const timespec& t) {
     return {static_cast<std::int64_t>(t.tv_sec), static_cast<long>(t.tv_nsec)};
 }
 
+}  // namespace
+
 int file_status(const std::string& path, bool follow_links, file_info* info) {
     struct stat st;
-    if ((follow_links ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) {
-        return errno;
-    }
+    if ((follow_links ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) return errno;
     info->kind = S_ISREG(st.st_mode)   ? file_kind::regular
                  : S_ISDIR(st.st_mode) ? file_kind::folder
                  : S_ISLNK(st.st_mode) ? file_kind::link
@@ -60,13 +62,6 @@ int file_status(const std::string& path, bool follow_links, file_info* info) {
 
 bool same_file(const file_info& a, const file_info& b) {
     return a.volume == b.volume && a.file_id == b.file_id;
-}
-
-int open_error(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return errno;
-    close(fd);
-    return 0;
 }
 
 int remove_file(const std::string& path) {
@@ -152,31 +147,18 @@ int flush_folder_entry(const std::string& folder, int kept) {
 int move_into_place(const std::string& from, const std::string& to, bool replace,
                     bool write_through) {
     (void)write_through;  // flush_folder_entry does it here
-    if (replace) {
-        return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-    }
+    if (replace) return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
     // Without -f an output that appeared since the check must still survive.
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
     // A file system without RENAME_NOREPLACE: link fails just as atomically on EEXIST.
     return link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-static std::int64_t free_bytes(const std::string& path, bool reserve_too) {
+std::int64_t free_space_for_user(const std::string& path) {
     struct statvfs fs;
     if (statvfs(path.c_str(), &fs) != 0) return -1;
-    auto blocks = reserve_too ? fs.f_bfree : fs.f_bavail;
-    return static_cast<std::int64_t>(blocks) * static_cast<std::int64_t>(fs.f_frsize);
-}
-
-std::int64_t free_space_for_writer(const std::string& path) {
-    return free_bytes(path, geteuid() == 0);
-}
-
-std::int64_t free_space_for_user(const std::string& path) {
-    return free_bytes(path, false);
+    return static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
 }
 
 std::int64_t file_size_limit() {
@@ -264,22 +246,26 @@ bool owned_by_this_user(const file_info& info) {
 
 void release_open_files() {}
 
+namespace {
+
 // Set by the signal handler, read in ordinary code: the engine cannot be stopped
 // from inside a handler, so the handler only notes the signal and the tool acts on
 // it at the next safe point.
-static volatile sig_atomic_t pending_signal = 0;
+volatile sig_atomic_t pending_signal = 0;
 
 // Whether SIGPIPE was ignored when the tool started (see reader_gone_interrupt).
-static bool pipe_signal_ignored_at_start = false;
+bool pipe_signal_ignored_at_start = false;
 
-static void note_signal(int signal_number) {
+void note_signal(int signal_number) {
     pending_signal = signal_number;
 }
 
-static bool ignored_at_start(int signal_number) {
+bool ignored_at_start(int signal_number) {
     struct sigaction current;
     return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
+
+}  // namespace
 
 void watch_interrupts() {
     static const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU};

@@ -4,6 +4,8 @@
 // text reaches a console through WriteConsoleW.
 #include "platform.h"
 
+#include "windows_files.h"
+
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -15,12 +17,6 @@
 #include <cwchar>
 
 namespace {
-
-// Another process may hold a file for a moment (the shell watching the folder, an
-// indexer, a virus scanner): a move or delete then fails with a sharing or access
-// error that goes away by itself. The engine waits as long (fs_helper.cpp).
-constexpr int BUSY_RETRIES = 40;
-constexpr DWORD BUSY_WAIT_MS = 25;
 
 // How long the tool waits for a read of a pipe before it looks for an interrupt again.
 constexpr DWORD PIPE_WAIT_MS = 20;
@@ -43,10 +39,10 @@ constexpr DWORD CLOSE_GRACE_MS = 4500;
 
 std::wstring widen(const std::string& text) {
     if (text.empty()) return std::wstring();
-    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                     nullptr, 0);
+    int bytes = static_cast<int>(text.size());
+    int length = widen_utf8(text.data(), bytes, nullptr, 0, /* strict */ false);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    widen_utf8(text.data(), bytes, &wide[0], length, /* strict */ false);
     return wide;
 }
 
@@ -89,38 +85,6 @@ std::wstring wide_path(const std::string& path) {
     return L"\\\\?\\" + full;
 }
 
-int errno_of(DWORD error) {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:  // a name no file can have, such as a pattern left as given
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_NETWORK_ACCESS_DENIED: return EACCES;
-    case ERROR_WRITE_PROTECT: return EROFS;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return EEXIST;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    case ERROR_DIRECTORY: return ENOTDIR;
-    case ERROR_DIR_NOT_EMPTY: return ENOTEMPTY;
-    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return ENOMEM;
-    case ERROR_BROKEN_PIPE:
-    case ERROR_PIPE_NOT_CONNECTED:
-    case ERROR_NO_DATA: return EPIPE;
-    case ERROR_INVALID_HANDLE: return EBADF;
-    case ERROR_NOT_SAME_DEVICE: return EXDEV;
-    case ERROR_OPERATION_ABORTED: return EINTR;  // a read the interrupt handler cancelled
-    }
-    return EIO;
-}
-
 int last_errno() {
     return errno_of(GetLastError());
 }
@@ -141,11 +105,6 @@ int path_errno(const std::string& path) {
         }
     }
     return errno_of(error);
-}
-
-bool briefly_busy(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
-           error == ERROR_LOCK_VIOLATION;
 }
 
 file_time time_of(const FILETIME& t) {
@@ -226,8 +185,9 @@ bool is_console(HANDLE handle) {
 // The arguments as the system holds them (UTF-16), whatever the code pages say.
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i)
+    for (int i = 0; i < argc; ++i) {
         arguments.push_back(narrow(argv[i], std::wcslen(argv[i]), CP_UTF8));
+    }
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(&argument[0]);
     pointers.push_back(nullptr);
@@ -343,15 +303,6 @@ int file_status(const std::string& path, bool follow_links, file_info* info) {
 
 bool same_file(const file_info& a, const file_info& b) {
     return a.volume == b.volume && a.file_id == b.file_id;
-}
-
-int open_error(const std::string& path) {
-    HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return path_errno(path);
-    CloseHandle(h);
-    return 0;
 }
 
 int remove_file(const std::string& path) {
@@ -505,7 +456,7 @@ int move_into_place(const std::string& from, const std::string& to, bool replace
 
 // The free bytes this user may fill on the volume of path (a folder, or a file whose
 // folder is asked instead).
-static std::int64_t free_bytes(const std::string& path) {
+std::int64_t free_space_for_user(const std::string& path) {
     ULARGE_INTEGER available;
     if (GetDiskFreeSpaceExW(wide_path(path).c_str(), &available, nullptr, nullptr)) {
         return static_cast<std::int64_t>(available.QuadPart);
@@ -515,14 +466,6 @@ static std::int64_t free_bytes(const std::string& path) {
     std::string folder = path.substr(0, cut == 0 ? 1 : cut);
     if (!GetDiskFreeSpaceExW(wide_path(folder).c_str(), &available, nullptr, nullptr)) return -1;
     return static_cast<std::int64_t>(available.QuadPart);
-}
-
-std::int64_t free_space_for_writer(const std::string& path) {
-    return free_bytes(path);
-}
-
-std::int64_t free_space_for_user(const std::string& path) {
-    return free_bytes(path);
 }
 
 std::int64_t file_size_limit() {

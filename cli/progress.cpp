@@ -16,19 +16,21 @@ constexpr long DEFAULT_DELAY_MS = 1000;
 constexpr double REDRAW_INTERVAL = 0.25;  // seconds: at most four updates per second
 constexpr std::size_t NAME_WIDTH = 32;    // longer names are shortened from the left
 
-static double delay_seconds() {
+namespace {
+
+double delay_seconds() {
     static double delay = -1;
     if (delay < 0) {
         const char* text = std::getenv("EON_PROGRESS_DELAY_MS");
         char* end = nullptr;
         long ms = text != nullptr ? std::strtol(text, &end, 10) : DEFAULT_DELAY_MS;
-        if (text != nullptr && (end == text || *end != '\0' || ms < 0)) {
-            ms = DEFAULT_DELAY_MS;
-        }
+        if (text != nullptr && (end == text || *end != '\0' || ms < 0)) ms = DEFAULT_DELAY_MS;
         delay = static_cast<double>(ms) / 1000.0;
     }
     return delay;
 }
+
+}  // namespace
 
 std::string human_size(double bytes) {
     static const char* const UNITS[] = {"kB", "MB", "GB", "TB"};
@@ -47,7 +49,9 @@ std::string human_size(double bytes) {
     return text;
 }
 
-static std::string clock_text(double seconds) {
+namespace {
+
+std::string clock_text(double seconds) {
     long total = static_cast<long>(seconds + 0.5);
     char text[32];
     if (total >= 3600) {
@@ -59,10 +63,10 @@ static std::string clock_text(double seconds) {
     return text;
 }
 
+}  // namespace
+
 bool progress_wanted(bool forced, bool off, bool quiet) {
-    if (forced || off) {
-        return forced;
-    }
+    if (forced || off) return forced;
     return !quiet && is_terminal(standard_stream::error);
 }
 
@@ -73,9 +77,7 @@ void progress_begin(progress_line* line, bool enabled, const std::string& name,
     if (name.size() > NAME_WIDTH) {
         // Cut where a character begins: half a UTF-8 sequence shows as garbage.
         std::size_t cut = name.size() - NAME_WIDTH + 3;
-        while (cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
-            ++cut;
-        }
+        while (cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) ++cut;
         line->name = "..." + name.substr(cut);
     }
     line->shown_total = shown_total;
@@ -84,7 +86,9 @@ void progress_begin(progress_line* line, bool enabled, const std::string& name,
     line->drawn_width = 0;
 }
 
-static void draw(progress_line* line, double done, double total, double elapsed) {
+namespace {
+
+void draw(progress_line* line, double done, double total, double elapsed) {
     double fraction = total > 0 ? done / total : 1.0;
     double rate = elapsed > 0 ? done / elapsed : 0;
     std::string left = fraction > 0 ? clock_text(elapsed * (1 - fraction) / fraction) : "--:--";
@@ -93,17 +97,15 @@ static void draw(progress_line* line, double done, double total, double elapsed)
                               line->name.c_str(), static_cast<int>(fraction * 100),
                               human_size(done).c_str(), human_size(total).c_str(), rate / 1e6,
                               left.c_str());
-    if (width >= static_cast<int>(sizeof text)) {
-        width = static_cast<int>(sizeof text) - 1;
-    }
+    if (width >= static_cast<int>(sizeof text)) width = static_cast<int>(sizeof text) - 1;
     // Pad over the rest of a longer previous line rather than rely on terminal codes.
     print_text(stderr, "\r%s%*s", text, line->drawn_width > width ? line->drawn_width - width : 0,
                "");
     std::fflush(stderr);
-    if (width > line->drawn_width) {
-        line->drawn_width = width;
-    }
+    if (width > line->drawn_width) line->drawn_width = width;
 }
+
+}  // namespace
 
 void progress_report(void* context, std::int64_t bytes_done, std::int64_t bytes_total) {
     progress_line* line = static_cast<progress_line*>(context);
@@ -116,9 +118,7 @@ void progress_report(void* context, std::int64_t bytes_done, std::int64_t bytes_
     }
     double now = monotonic_seconds();
     double elapsed = now - line->started;
-    if (elapsed < delay_seconds() || now - line->last_drawn < REDRAW_INTERVAL) {
-        return;
-    }
+    if (elapsed < delay_seconds() || now - line->last_drawn < REDRAW_INTERVAL) return;
     line->last_drawn = now;
     double done = static_cast<double>(bytes_done);
     double total = static_cast<double>(bytes_total);

@@ -1,14 +1,22 @@
 // read_actions.cpp -- the modes that write no file: -t decodes fully and discards
 // the output, -l reads only the header and the check trailer, --detect asks the
 // engine for the kind.
-#include "actions.h"
+#include "read_actions.h"
 
 #include "interrupt_cleanup.h"
 #include "messages.h"
 #include "progress.h"
 
+namespace {
+
+// Where -t, -l and --detect print their lines: stdout, or stderr when stdout
+// carries the engine's diagnostics.
+std::FILE* report_stream(const cli_options& options) {
+    return options.diagnostics ? stderr : stdout;
+}
+
 // Status words of -t and -l. A code beside the word says which engine answer it is.
-static std::string status_word(int result) {
+std::string status_word(int result) {
     // clang-format off
     switch (result) {
     case RESULT_OK:                   return "ok";
@@ -19,18 +27,12 @@ static std::string status_word(int result) {
     return "failed(" + std::to_string(result) + ")";
 }
 
-static int test_opened(const input_file& input, const cli_options& options) {
-    int status = refuse_unless_eon(input, options, detect_kind(input, options));
-    if (status != 0) {
-        return status;
-    }
+int test_opened(const input_file& input, const cli_options& options) {
     operation_report report = {};
     double seconds = 0;
     int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
                                    {"", nullptr, /* discard */ true, &report}, 0, &seconds);
-    if (result != RESULT_OK) {
-        return report_result(input.name, result);
-    }
+    if (result != RESULT_OK) return report_result(input.name, result);
     if (options.verbose) {
         eon_header_info info = {};
         read_header_info(input, &info);
@@ -44,7 +46,7 @@ static int test_opened(const input_file& input, const cli_options& options) {
         print_text(report_stream(options), "%s: ok\n", input.name.c_str());
     }
     // The data passed every check; what lies around it may still tell of damage.
-    status = EXIT_STATUS_OK;
+    int status = EXIT_STATUS_OK;
     if (report.fill_bits_nonzero) {
         status = report_warning(input.name, "the fill bits after the last code are not 0");
     }
@@ -54,7 +56,7 @@ static int test_opened(const input_file& input, const cli_options& options) {
     return status;
 }
 
-static void print_list_heading(const cli_options& options) {
+void print_list_heading(const cli_options& options) {
     static bool printed = false;
     if (!printed && !options.quiet) {
         print_text(report_stream(options), "%12s %12s %7s %6s %5s  %-14s %s\n", "compressed",
@@ -65,8 +67,8 @@ static void print_list_heading(const cli_options& options) {
 
 // Space saved in percent of the uncompressed size, as gzip -l shows it: negative
 // when the eon file is the larger one; "-" with nothing to measure against.
-static void format_saved(std::int64_t compressed, std::int64_t uncompressed, char* text,
-                         std::size_t size) {
+void format_saved(std::int64_t compressed, std::int64_t uncompressed, char* text,
+                  std::size_t size) {
     if (uncompressed <= 0) {
         std::snprintf(text, size, "-");
         return;
@@ -76,23 +78,24 @@ static void format_saved(std::int64_t compressed, std::int64_t uncompressed, cha
     std::snprintf(text, size, "%.1f%%", saved);
 }
 
+}  // namespace
+
 // The rows of -l so far, for the totals line.
 struct list_totals_state {
     int rows;
     std::int64_t compressed;    // of the rows whose header was read, so that both
     std::int64_t uncompressed;  // sizes are known
 };
-static list_totals_state totals = {};
+namespace {
 
-static int list_opened(const input_file& input, const cli_options& options) {
-    int status = refuse_unless_eon(input, options, detect_kind(input, options));
-    if (status != 0) {
-        return status;
-    }
+list_totals_state totals = {};
+
+int list_opened(const input_file& input, const cli_options& options) {
     eon_header_info info = {};
-    int result = read_header_info(input, &info);
+    int system_error = 0;
+    int result = read_header_info(input, &info, &system_error);
     if (result == RESULT_DECOMPRESS_OPEN_FAILED) {
-        return report_input_failure(input, result);
+        return report_input_failure(input, result, system_error);
     }
     print_list_heading(options);
     std::FILE* out = report_stream(options);
@@ -118,21 +121,19 @@ static int list_opened(const input_file& input, const cli_options& options) {
     return result == RESULT_OK ? EXIT_STATUS_OK : EXIT_STATUS_ERROR;
 }
 
-static int detect_opened(const input_file& input, const cli_options& options) {
-    int kind = detect_kind(input, options);
-    const char* name = kind_name(kind);
-    if (name == nullptr) {
-        return report_input_failure(input, kind);
-    }
+int detect_opened(const input_file& input, const cli_options& options) {
+    detection found = detect_kind(input, options);
+    const char* name = kind_name(found.kind);
+    if (name == nullptr) return report_input_failure(input, found.kind, found.system_error);
     print_text(report_stream(options), "%s: %s\n", input.name.c_str(), name);
     return EXIT_STATUS_OK;
 }
 
+}  // namespace
+
 void list_totals(const cli_options& options) {
     // As gzip -l: a heading and a totals line are for reading, and -q is for scripts.
-    if (totals.rows < 2 || options.quiet) {
-        return;
-    }
+    if (totals.rows < 2 || options.quiet) return;
     char saved[24];
     format_saved(totals.compressed, totals.uncompressed, saved, sizeof saved);
     print_text(report_stream(options), "%12lld %12lld %7s %6s %5s  %-14s %s\n",
@@ -141,13 +142,13 @@ void list_totals(const cli_options& options) {
 }
 
 int test_file(const file_argument& argument, const cli_options& options) {
-    return with_input(argument, options, test_opened);
+    return with_input(argument, options, /* eon_only */ true, test_opened);
 }
 
 int list_file(const file_argument& argument, const cli_options& options) {
-    return with_input(argument, options, list_opened);
+    return with_input(argument, options, /* eon_only */ true, list_opened);
 }
 
 int detect_file(const file_argument& argument, const cli_options& options) {
-    return with_input(argument, options, detect_opened);
+    return with_input(argument, options, /* eon_only */ false, detect_opened);
 }

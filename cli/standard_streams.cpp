@@ -24,9 +24,11 @@ const std::string& session_temp_folder() {
     return folder;
 }
 
+namespace {
+
 // Whether the file system of path has room for bytes more, as an ordinary user
 // counts it: the blocks kept for root are not ours to fill, even when we run as root.
-static bool has_room(const std::string& path, std::int64_t bytes) {
+bool has_room(const std::string& path, std::int64_t bytes) {
     std::int64_t room = free_space_for_user(path);
     return room < 0 || room >= bytes;  // no answer: the write itself will tell
 }
@@ -35,32 +37,24 @@ static bool has_room(const std::string& path, std::int64_t bytes) {
 // watch_room is set), stopping for an interrupt. Answers COPY_TOO_LARGE once the copy
 // would reach limit bytes, COPY_NO_ROOM when watch_room is set and the target's file
 // system is full (or about to be), 0 at the end of the input, or errno.
-static int copy_descriptor(int from, int to, const std::string& to_path, std::int64_t limit,
-                           bool watch_room) {
+int copy_descriptor(int from, int to, const std::string& to_path, std::int64_t limit,
+                    bool watch_room) {
     char buffer[1 << 16];
     std::int64_t copied = 0;
     for (;;) {
         exit_if_interrupted();
         long got = read_descriptor(from, buffer, sizeof buffer);
-        if (got == 0) {
-            return 0;
-        }
+        if (got == 0) return 0;
         if (got < 0) {
             // A read that an interrupt cut short ends the run here, whatever its errno
             // says (Windows cancels a blocked read instead of giving EINTR).
             exit_if_interrupted();
-            if (errno == EINTR) {
-                continue;
-            }
+            if (errno == EINTR) continue;
             return errno;
         }
         copied += got;
-        if (copied >= limit) {
-            return COPY_TOO_LARGE;
-        }
-        if (watch_room && !has_room(to_path, got)) {
-            return COPY_NO_ROOM;
-        }
+        if (copied >= limit) return COPY_TOO_LARGE;
+        if (watch_room && !has_room(to_path, got)) return COPY_NO_ROOM;
         for (long sent = 0; sent < got;) {
             long wrote = write_descriptor(to, buffer + sent, static_cast<std::size_t>(got - sent));
             if (wrote < 0) {
@@ -68,9 +62,7 @@ static int copy_descriptor(int from, int to, const std::string& to_path, std::in
                     exit_if_interrupted();
                     continue;
                 }
-                if (watch_room && (errno == ENOSPC || errno == QUOTA_ERRNO)) {
-                    return COPY_NO_ROOM;
-                }
+                if (watch_room && (errno == ENOSPC || errno == QUOTA_ERRNO)) return COPY_NO_ROOM;
                 return errno;
             }
             sent += wrote;
@@ -78,17 +70,15 @@ static int copy_descriptor(int from, int to, const std::string& to_path, std::in
     }
 }
 
+}  // namespace
+
 int spool_stdin(std::string* spool_path, std::int64_t limit) {
     const std::string& folder = session_temp_folder();
-    if (folder.empty()) {
-        return errno;
-    }
+    if (folder.empty()) return errno;
     // A name of its own per spool: "-" may be given more than once.
     int fd = -1;
     int status = create_unique_file(join_path(folder, "stdin-"), spool_path, &fd);
-    if (status != 0) {
-        return status;
-    }
+    if (status != 0) return status;
     status = copy_descriptor(STANDARD_INPUT_DESCRIPTOR, fd, *spool_path, limit,
                              /* watch_room */ true);
     int closed = close_descriptor(fd);
@@ -102,9 +92,7 @@ int copy_file_to_stdout(const std::string& path) {
     std::fflush(stdout);  // keep whatever stdio already holds in front
     int fd = -1;
     int status = open_for_reading(path, &fd);
-    if (status != 0) {
-        return status;
-    }
+    if (status != 0) return status;
     status = copy_descriptor(fd, STANDARD_OUTPUT_DESCRIPTOR, "", INT64_MAX, /* watch_room */ false);
     close_descriptor(fd);
     return status;

@@ -1,7 +1,7 @@
 // write_actions.cpp -- compressing and restoring one file: choosing the output,
 // refusing what must not be replaced, running the engine into a staged output,
 // and putting the result in place (or on standard output).
-#include "actions.h"
+#include "write_actions.h"
 
 #include "interrupt_cleanup.h"
 #include "messages.h"
@@ -17,25 +17,25 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
 // Standard input goes to standard output unless -o names a file.
-static bool output_is_stdout(const input_file& input, const cli_options& options) {
+bool output_is_stdout(const input_file& input, const cli_options& options) {
     return options.to_stdout || (input.from_stdin && options.output_path == nullptr);
 }
 
 // Beside the input, or in --output-dir, where a walk keeps the layout below the
 // folder it was given.
-static std::string output_folder_for(const input_file& input, const cli_options& options) {
-    if (options.output_dir == nullptr) {
-        return folder_of(input.path);
-    }
+std::string output_folder_for(const input_file& input, const cli_options& options) {
+    if (options.output_dir == nullptr) return folder_of(input.path);
     return input.relative_folder.empty() ? options.output_dir
                                          : join_path(options.output_dir, input.relative_folder);
 }
 
 // Refuses an output that names the input (same_file_result: the engine's code for
 // that case), a folder or device in the way, and any existing file without -f.
-static int check_existing_output(const input_file& input, const std::string& final_path, bool force,
-                                 int same_file_result) {
+int check_existing_output(const input_file& input, const std::string& final_path, bool force,
+                          int same_file_result) {
     file_info existing;
     int error_number = file_status(final_path, /* follow_links */ false, &existing);
     if (error_number != 0) {
@@ -67,7 +67,7 @@ static int check_existing_output(const input_file& input, const std::string& fin
 // True when the input's path still names the file that was read: the same file
 // (device and inode), unchanged (size and modification time). An editor or a
 // download may have renamed a new file over it meanwhile, which was never read.
-static bool input_unchanged(const input_file& input) {
+bool input_unchanged(const input_file& input) {
     file_info now;
     return file_status(input.path, /* follow_links */ true, &now) == 0 &&
            same_file(now, input.info) && now.size == input.info.size &&
@@ -75,9 +75,8 @@ static bool input_unchanged(const input_file& input) {
            now.modified.nanoseconds == input.info.modified.nanoseconds;
 }
 
-static void print_summary(const input_file& input, const std::string& output_name,
-                          double input_bytes, double output_bytes, double seconds,
-                          bool compressing) {
+void print_summary(const input_file& input, const std::string& output_name, double input_bytes,
+                   double output_bytes, double seconds, bool compressing) {
     double uncompressed = compressing ? input_bytes : output_bytes;
     double compressed = compressing ? output_bytes : input_bytes;
     double ratio = uncompressed > 0 ? 100.0 * compressed / uncompressed : 0;
@@ -90,8 +89,8 @@ static void print_summary(const input_file& input, const std::string& output_nam
 // the name the operation gives to the input's name, in the output folder. Refuses
 // (answering the status reported) a restore whose input has no extension to cut
 // off and any output that check_existing_output refuses.
-static int choose_output_path(const input_file& input, const cli_options& options, bool compressing,
-                              std::string* final_path) {
+int choose_output_path(const input_file& input, const cli_options& options, bool compressing,
+                       std::string* final_path) {
     final_path->clear();
     if (options.output_path != nullptr) {
         *final_path = options.output_path;
@@ -105,28 +104,14 @@ static int choose_output_path(const input_file& input, const cli_options& option
         }
         *final_path = join_path(output_folder_for(input, options), name);
     }
-    if (final_path->empty()) {
-        return 0;
-    }
+    if (final_path->empty()) return 0;
     int same_file_result = compressing ? RESULT_COMPRESS_SAME_FILE : RESULT_DECOMPRESS_SAME_FILE;
     return check_existing_output(input, *final_path, options.force, same_file_result);
 }
 
-// The largest output the operation can need: compression writes at most 8 bits a
-// byte and a header (4 KiB is more than the longest); restoring, the size its
-// header names.
-static std::int64_t output_bound(const input_file& input, bool compressing) {
-    if (compressing) {
-        return input.info.size + 4096;
-    }
-    eon_header_info info = {};
-    read_header_info(input, &info);
-    return info.uncompressed_size;
-}
-
-// Reports a failed engine run, with the reason where the tool can find one.
-static int report_failed_run(const input_file& input, int result, int error_number,
-                             const std::string& folder, const std::string& final_path) {
+// Reports a failed engine run, with the system's reason where the engine gave one.
+int report_failed_run(const input_file& input, int result, int system_error,
+                      const std::string& folder, const std::string& final_path) {
     if (result == RESULT_COMPRESS_TOO_FEW_VALUES) {
         // Not an error: the format has no way to hold such a file, so it is
         // skipped like any other file the tool cannot take.
@@ -136,15 +121,12 @@ static int report_failed_run(const input_file& input, int result, int error_numb
                                               " (result " + std::to_string(result) + ")");
     }
     if (result == RESULT_COMPRESS_OPEN_FAILED || result == RESULT_DECOMPRESS_OPEN_FAILED) {
-        return report_input_failure(input, result);
+        return report_input_failure(input, result, system_error);
     }
     if (result == RESULT_COMPRESS_WRITE_FAILED || result == RESULT_DECOMPRESS_WRITE_FAILED) {
         std::string shown = final_path.empty() ? "the copy for standard output in " + folder
                                                : final_path;
-        return report_result(
-            input.name, result,
-            write_failure_cause(folder, shown, error_number,
-                                output_bound(input, result == RESULT_COMPRESS_WRITE_FAILED)));
+        return report_result(input.name, result, write_failure_cause(shown, system_error));
     }
     return report_result(input.name, result);
 }
@@ -153,13 +135,13 @@ static int report_failed_run(const input_file& input, int result, int error_numb
 // and the length first, then writes block by block, with no file in between. What
 // went out before a failure cannot be taken back, but the failure still answers its
 // code.
-static int restore_to_stdout(const input_file& input, const cli_options& options) {
+int restore_to_stdout(const input_file& input, const cli_options& options) {
     operation_report report = {};
     double seconds = 0;
     int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
                                    {"", stdout, /* discard */ false, &report}, 0, &seconds);
     if (result == RESULT_DECOMPRESS_WRITE_FAILED && std::ferror(stdout)) {
-        int error_number = write_failure_errno(STANDARD_OUTPUT_DESCRIPTOR, errno);
+        int error_number = write_failure_errno(STANDARD_OUTPUT_DESCRIPTOR, report.system_error);
         exit_if_reader_gone(error_number);
         // Dropped, so that the end of the run does not report the same failure again.
         discard_buffered_output(stdout);
@@ -167,12 +149,8 @@ static int restore_to_stdout(const input_file& input, const cli_options& options
                                             std::strerror(error_number) + " (result " +
                                             std::to_string(result) + ")");
     }
-    if (result == RESULT_DECOMPRESS_WRITE_FAILED) {
-        return report_result(input.name, result);
-    }
-    if (result != RESULT_OK) {
-        return report_failed_run(input, result, errno, "", "");
-    }
+    if (result == RESULT_DECOMPRESS_WRITE_FAILED) return report_result(input.name, result);
+    if (result != RESULT_OK) return report_failed_run(input, result, report.system_error, "", "");
     if (options.verbose) {
         eon_header_info info = {};
         read_header_info(input, &info);
@@ -188,8 +166,8 @@ static int restore_to_stdout(const input_file& input, const cli_options& options
 // Runs one compression or restoration (operation) into a staged output in folder
 // and puts it in place at final_path, or copies it to standard output when
 // final_path is empty.
-static int write_staged(const input_file& input, const cli_options& options, int operation,
-                        const std::string& final_path, const std::string& folder) {
+int write_staged(const input_file& input, const cli_options& options, int operation,
+                 const std::string& final_path, const std::string& folder) {
     bool compressing = operation == OP_HUFFMAN_COMPRESS;
     // Compression reads its input twice: show the work as bytes of the input.
     std::int64_t shown_total = compressing ? input.info.size : 0;
@@ -200,19 +178,16 @@ static int write_staged(const input_file& input, const cli_options& options, int
                             "cannot make a temporary folder in " + printable_name(folder),
                             error_number);
     }
-    if (error_number != 0) {
-        return report_output_folder_failure(folder, error_number);
-    }
+    if (error_number != 0) return report_output_folder_failure(folder, error_number);
 
     operation_report report = {};
     double seconds = 0;
     int result = run_with_progress(
         input, options, operation,
         {staged.temp_path.c_str(), nullptr, /* discard */ false, &report}, shown_total, &seconds);
-    error_number = errno;
     if (result != RESULT_OK) {
         discard_staged_output(&staged);
-        return report_failed_run(input, result, error_number, folder, final_path);
+        return report_failed_run(input, result, report.system_error, folder, final_path);
     }
 
     bool entry_flushed = true;
@@ -245,9 +220,7 @@ static int write_staged(const input_file& input, const cli_options& options, int
     if (report.ignored_bytes > 0) {
         return report_ignored_bytes(input.name, report.ignored_bytes, options.quiet);
     }
-    if (!options.remove_input || input.from_stdin) {
-        return EXIT_STATUS_OK;
-    }
+    if (!options.remove_input || input.from_stdin) return EXIT_STATUS_OK;
     if (!entry_flushed) {
         // The output is in place, but a crash now might still lose its name.
         return report_warning(final_path,
@@ -266,20 +239,14 @@ static int write_staged(const input_file& input, const cli_options& options, int
 }
 
 // Chooses the output, makes the folders a walk into --output-dir needs, and writes.
-static int write_output(const input_file& input, const cli_options& options, int operation) {
+int write_output(const input_file& input, const cli_options& options, int operation) {
     bool compressing = operation == OP_HUFFMAN_COMPRESS;
     std::string final_path;
     int status = choose_output_path(input, options, compressing, &final_path);
-    if (status != 0) {
-        return status;
-    }
-    if (final_path.empty() && !compressing) {
-        return restore_to_stdout(input, options);
-    }
+    if (status != 0) return status;
+    if (final_path.empty() && !compressing) return restore_to_stdout(input, options);
     std::string folder = final_path.empty() ? session_temp_folder() : folder_of(final_path);
-    if (folder.empty()) {
-        return report_errno(input.name, "cannot make a temporary folder", errno);
-    }
+    if (folder.empty()) return report_errno(input.name, "cannot make a temporary folder", errno);
     std::vector<std::string> made;
     if (!final_path.empty() && options.output_dir != nullptr && !input.relative_folder.empty()) {
         std::string failed_folder;
@@ -298,8 +265,9 @@ static int write_output(const input_file& input, const cli_options& options, int
     return status;
 }
 
-static int compress_opened(const input_file& input, const cli_options& options) {
-    int kind = detect_kind(input, options);
+int compress_opened(const input_file& input, const cli_options& options) {
+    detection found = detect_kind(input, options);
+    int kind = found.kind;
     // In a walk -f only replaces outputs: running "eon -rf" twice must not compress
     // the first run's outputs.
     if ((kind == KIND_EON || kind == KIND_0E2) && (input.walked || !options.force)) {
@@ -309,32 +277,22 @@ static int compress_opened(const input_file& input, const cli_options& options) 
             what + (input.walked ? "; skipped" : "; not compressed again (-f does it)"));
     }
     if (kind == RESULT_DETECT_OPEN_FAILED) {
-        return report_input_failure(input, kind);
+        return report_input_failure(input, kind, found.system_error);
     }
     // An empty file (501) goes on: the compressor itself answers why it refuses it.
     return write_output(input, options, OP_HUFFMAN_COMPRESS);
 }
 
-int restore_0e2(const input_file& input, const cli_options& options) {
-    operation_options engine = engine_options(options, nullptr);
-    engine.progress = nullptr;
-    engine.discard_output = true;
-    int result = run_operation_ex(system_path(input.path).c_str(), "", OP_LZ77_DECOMPRESS, &engine);
-    return result == RESULT_OK ? EXIT_STATUS_OK : report_result(input.name, result);
-}
-
-static int restore_opened(const input_file& input, const cli_options& options) {
-    int status = refuse_unless_eon(input, options, detect_kind(input, options));
-    if (status != 0) {
-        return status;
-    }
+int restore_opened(const input_file& input, const cli_options& options) {
     return write_output(input, options, OP_HUFFMAN_DECOMPRESS);
 }
 
+}  // namespace
+
 int compress_file(const file_argument& argument, const cli_options& options) {
-    return with_input(argument, options, compress_opened);
+    return with_input(argument, options, /* eon_only */ false, compress_opened);
 }
 
 int restore_file(const file_argument& argument, const cli_options& options) {
-    return with_input(argument, options, restore_opened);
+    return with_input(argument, options, /* eon_only */ true, restore_opened);
 }

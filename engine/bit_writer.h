@@ -1,5 +1,5 @@
 // bit_writer.h -- the encoder's bit writer as its two drivers share it: the code
-// tables packed for the grouped writer, the coding of one piece of input, and the
+// tables packed for the grouped writer, the coding of one span of input, and the
 // header text. write_huffman_file.cpp holds them and the one-thread driver;
 // write_chunks.cpp codes chunks of the input on several threads with them.
 #ifndef EON_BIT_WRITER_H
@@ -13,11 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int ENCODE_CHUNK = 16 * 1024;  // input bytes coded between output-room checks
-// The output block has room for a whole chunk of the longest codes beyond its fill mark.
+constexpr int ENCODE_SPAN_BYTES = 16 * 1024;  // input bytes coded between output-room checks
+// The output block has room for a whole span of the longest codes beyond its fill mark.
 constexpr int OUT_BLOCK_BYTES = IO_BLOCK_BYTES;
-constexpr int OUT_CHUNK_ROOM = ENCODE_CHUNK * MAX_CODE_BITS / 8 + 2 * WORD_BYTES;
-static_assert(OUT_CHUNK_ROOM < OUT_BLOCK_BYTES, "a chunk always fits an emptied block");
+constexpr int OUT_SPAN_ROOM = ENCODE_SPAN_BYTES * MAX_CODE_BITS / 8 + 2 * WORD_BYTES;
+static_assert(OUT_SPAN_ROOM < OUT_BLOCK_BYTES, "a span always fits an emptied block");
 
 struct wide_code {
     std::uint64_t value;  // right-aligned code bits
@@ -55,11 +55,11 @@ constexpr int PACKED_MAX_BITS = WORD_BITS - LENGTH_BITS;  // longest packed code
 constexpr bit_word TOO_LONG = 0xFF;
 // GROUP: four codes per flush on 64-bit words, two on 32-bit.
 // Why: text, binary and uniform input average 4 to 8 bits a code, so a group nearly
-//   always fits and the room test in encode_chunk nearly always goes one way.
+//   always fits and the room test in encode_span nearly always goes one way.
 // Measured: BM_Encode, uniform input, groups of up to seven codes sized by the longest
 //   code -> fixed groups: 550 -> 670 MB/s.
 constexpr int GROUP = WORD_BITS == 64 ? 4 : 2;
-static_assert(GROUP == 4 || GROUP == 2, "encode_chunk joins the codes of a group in pairs");
+static_assert(GROUP == 4 || GROUP == 2, "encode_span joins the codes of a group in pairs");
 
 inline unsigned packed_length(bit_word code) {
     return static_cast<unsigned>(code & 0xFF);
@@ -84,16 +84,16 @@ inline void flush(bit_word pending, unsigned& pending_bits, unsigned char*& out_
 }
 
 // One code, flushed at once; a code longer than FLUSH_ROOM (only with 32-bit words,
-// only from very large skewed inputs) goes in pieces of at most FLUSH_ROOM bits.
+// only from very large skewed inputs) goes in parts of at most FLUSH_ROOM bits.
 inline void put_alone(bit_word& pending, unsigned& pending_bits, unsigned char*& out_next,
                       const wide_code& code) {
     int left = code.length;
     while (left > 0) {
-        int piece = left < static_cast<int>(FLUSH_ROOM) ? left : static_cast<int>(FLUSH_ROOM);
-        left -= piece;
-        std::uint64_t bits = (code.value >> left) & ((std::uint64_t(1) << piece) - 1);
-        pending = (pending << piece) | static_cast<bit_word>(bits);
-        pending_bits += static_cast<unsigned>(piece);
+        int part = left < static_cast<int>(FLUSH_ROOM) ? left : static_cast<int>(FLUSH_ROOM);
+        left -= part;
+        std::uint64_t bits = (code.value >> left) & ((std::uint64_t(1) << part) - 1);
+        pending = (pending << part) | static_cast<bit_word>(bits);
+        pending_bits += static_cast<unsigned>(part);
         flush(pending, pending_bits, out_next);
     }
 }
@@ -105,9 +105,9 @@ inline void put_alone(bit_word& pending, unsigned& pending_bits, unsigned char*&
 // Why: each byte is then read once.
 // Measured: bench/compare's text corpus (100 MB), whole compression, a pass of its
 //   own -> counted here: 300..425 -> 460..505 MB/s.
-inline void encode_chunk(bit_word& pending_io, unsigned& bits_io, unsigned char*& out_io,
-                         const code_tables& tables, const unsigned char* bytes, std::size_t length,
-                         byte_counts seen) {
+inline void encode_span(bit_word& pending_io, unsigned& bits_io, unsigned char*& out_io,
+                        const code_tables& tables, const unsigned char* bytes, std::size_t length,
+                        byte_counts seen) {
     if (tables.bytewise) {  // pending_bits stays 0: every code is one whole byte
         count_bytes(seen, bytes, length);
         for (std::size_t i = 0; i < length; ++i) out_io[i] = tables.byte_code[bytes[i]];

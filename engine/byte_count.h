@@ -25,9 +25,7 @@ inline void count_bytes(byte_counts counts, const unsigned char* bytes, std::siz
     for (; i + COUNT_LANES <= length; i += COUNT_LANES) {
         std::uint64_t eight;
         std::memcpy(&eight, bytes + i, sizeof eight);
-        for (int lane = 0; lane < COUNT_LANES; ++lane) {
-            ++counts[lane][(eight >> (8 * lane)) & 0xFF];
-        }
+        for (int lane = 0; lane < COUNT_LANES; ++lane) ++counts[lane][(eight >> (8 * lane)) & 0xFF];
     }
     for (; i < length; ++i) ++counts[0][bytes[i]];
 }

@@ -5,7 +5,7 @@
 
 #include "allocation.h"
 #include "engine.h"
-#include "fs_helper.h"
+#include "system_files.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -94,8 +94,10 @@ std::int64_t chunks_for(std::int64_t size, std::uint32_t chunk_bytes) {
     return (size + chunk_bytes - 1) / chunk_bytes;
 }
 
-// Reads length bytes at offset into bytes; false when they cannot all be had.
-bool read_at(std::FILE* input, std::int64_t offset, unsigned char* bytes, std::size_t length) {
+// Reads length bytes at offset into bytes through the stream; false when they cannot
+// all be had.
+bool read_exactly_at(std::FILE* input, std::int64_t offset, unsigned char* bytes,
+                     std::size_t length) {
     return seek_stream(input, offset) == 0 && std::fread(bytes, 1, length, input) == length;
 }
 
@@ -220,10 +222,10 @@ int read_check_trailer(std::FILE* input, std::int64_t file_bytes, std::int64_t s
                                  ? static_cast<std::size_t>(after)
                                  : static_cast<std::size_t>(CHECK_START_BYTES);
     bool start_claim = after >= CHECK_MAGIC_BYTES &&
-                       read_at(input, stream_end, start, start_read) &&
+                       read_exactly_at(input, stream_end, start, start_read) &&
                        std::memcmp(start, CHECK_START_MAGIC, CHECK_MAGIC_BYTES) == 0;
     bool end_claim = file_bytes >= CHECK_END_BYTES &&
-                     read_at(input, file_bytes - CHECK_END_BYTES, end, CHECK_END_BYTES) &&
+                     read_exactly_at(input, file_bytes - CHECK_END_BYTES, end, CHECK_END_BYTES) &&
                      looks_like_end_record(end, file_bytes);
     if (!start_claim && !end_claim) return 0;
     // A trailer starts at the stream's end and nowhere else: an end record without a
@@ -240,7 +242,7 @@ int read_check_trailer(std::FILE* input, std::int64_t file_bytes, std::int64_t s
     check_trailer t = {nullptr, check_trailer_bytes(chunk_count), chunk_bytes, chunk_count};
     t.bytes = static_cast<unsigned char*>(engine_alloc(static_cast<std::size_t>(t.length)));
     if (t.bytes == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
-    if (!read_at(input, stream_end, t.bytes, static_cast<std::size_t>(t.length)) ||
+    if (!read_exactly_at(input, stream_end, t.bytes, static_cast<std::size_t>(t.length)) ||
         !verifies(t, stream_bits, header, header_bytes)) {
         free_check_trailer(&t);
         return RESULT_DECOMPRESS_DAMAGED;

@@ -47,7 +47,7 @@ constexpr std::int64_t check_trailer_bytes(std::int64_t chunk_count) {
 
 // ---- XXH3-64 (xxHash), seed 0 ------------------------------------------------------
 
-// A running XXH3-64 over bytes given piece by piece; room for xxHash's own state.
+// A running XXH3-64 over bytes given part by part; room for xxHash's own state.
 struct check_hasher {
     alignas(64) unsigned char state[640];
 };

@@ -2,14 +2,14 @@
 // make_tree, make_code_table and write_huffman_file in order, stops at the first
 // stage that fails and passes its code on.
 #include "encoder.h"
-#include "fs_helper.h"
+#include "system_files.h"
 #include "work_threads.h"
 
 namespace {
 
 // Leaves the output file empty after a failure, so that no partial eon file remains.
-void empty_output(const char* output_path, bool utf8_path) {
-    std::FILE* again = open_file(output_path, "wb", utf8_path);
+void empty_output(const system_path& output) {
+    std::FILE* again = open_file(output, "wb");
     if (again != nullptr) std::fclose(again);
 }
 
@@ -17,21 +17,17 @@ void empty_output(const char* output_path, bool utf8_path) {
 
 int compression_huffman(const char* input_path, const char* output_path,
                         operation_context* context) {
-    operation_context plain = make_operation_context(nullptr);
-    if (context == nullptr) context = &plain;
     operation_report own;
     operation_report* report = begin_report(context, &own);
+    operation_paths paths;
+    spell_operation_paths(input_path, output_path, context, &paths);
     // Opening the output for writing would destroy the input when both are one file.
-    bool utf8 = context->utf8_paths;
-    if (paths_name_same_file(input_path, output_path, utf8)) return RESULT_COMPRESS_SAME_FILE;
+    if (paths_name_same_file(paths.input, paths.output)) return RESULT_COMPRESS_SAME_FILE;
 
-    std::FILE* output = open_file(output_path, "wb", utf8);
-    if (output == nullptr) return RESULT_COMPRESS_CREATE_FAILED;
-    std::FILE* input = open_file(input_path, "rb", utf8);
+    std::FILE* output = open_file(paths.output, "wb");
+    if (output == nullptr) return system_failure(context, RESULT_COMPRESS_CREATE_FAILED);
+    std::FILE* input = open_operation_input(paths.input, context);
     if (input == nullptr) {
-        if (context->diagnostics != nullptr) {
-            std::fputs("ファイルが開けません\n", context->diagnostics);
-        }
         std::fclose(output);
         return RESULT_COMPRESS_OPEN_FAILED;
     }
@@ -64,10 +60,10 @@ int compression_huffman(const char* input_path, const char* output_path,
     std::int64_t chunks = size > 0
                               ? (size + context->check_chunk_bytes - 1) / context->check_chunk_bytes
                               : 0;
-    int workers = worker_count(context->threads, chunks);
-    if (status == 0 && workers > 1 && stream_is_regular_file(input) &&
+    work_plan plan = plan_work(context->options.threads, chunks);
+    if (status == 0 && plan.workers > 1 && stream_is_regular_file(input) &&
         stream_is_regular_file(output)) {
-        status = compress_chunks(input, output, size, huffman_tree, code_table, context, workers);
+        status = compress_chunks(input, output, size, huffman_tree, code_table, context, plan);
     } else {
         if (status == 0) status = make_tree(huffman_tree, input, context);
         if (status == 0) status = make_code_table(code_table, huffman_tree);
@@ -76,8 +72,8 @@ int compression_huffman(const char* input_path, const char* output_path,
 
     std::fclose(input);
     int closed = std::fclose(output);
-    if (status == 0 && closed != 0) status = RESULT_COMPRESS_WRITE_FAILED;
-    if (status != 0) empty_output(output_path, utf8);
-    report->check_present = status == 0 && context->write_check;
+    if (status == 0 && closed != 0) status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
+    if (status != 0) empty_output(paths.output);
+    report->check_present = status == 0 && context->options.write_check;
     return status;
 }

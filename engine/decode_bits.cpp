@@ -16,7 +16,7 @@
 // are built in decode_table.cpp, the inline cursor steps are in decode_cursor.h and
 // the regions in decode_regions.cpp.
 #include "allocation.h"
-#include "decode_regions.h"
+#include "bit_reader.h"
 #include "decoder.h"
 #include "restore_check.h"
 
@@ -24,8 +24,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int IN_SLACK = 8;  // zero bytes after the read block for the word loads
 
 // Where decoding pauses next: at count, or earlier at the chunk start where the
 // check wants to see the decoder's bit position.
@@ -36,15 +34,14 @@ std::int64_t stop_for(std::int64_t count, const restore_check* check) {
 }
 
 // The translation of the input, block by block, up to count bytes.
-int translate_bytes(std::FILE* input, std::FILE* output, std::int64_t count,
+int translate_bytes(stream_source from, std::FILE* output, std::int64_t count,
                     const unsigned char byte_map[SYMBOL_COUNT], unsigned char* in_block,
                     unsigned char* out_block, operation_context* context, restore_check* check) {
     std::int64_t produced = 0;
     while (produced < count) {
         std::int64_t wanted = stop_for(count, check) - produced;
         if (wanted > IO_BLOCK_BYTES) wanted = IO_BLOCK_BYTES;
-        std::size_t want = static_cast<std::size_t>(wanted);
-        std::size_t got = std::fread(in_block, 1, want, input);
+        std::size_t got = read_more(from, produced, in_block, static_cast<std::size_t>(wanted));
         if (got == 0) return RESULT_DECOMPRESS_TRUNCATED;
         for (std::size_t i = 0; i < got; ++i) out_block[i] = byte_map[in_block[i]];
         // Every code is one byte: the bit position is 8 per byte.
@@ -54,7 +51,7 @@ int translate_bytes(std::FILE* input, std::FILE* output, std::int64_t count,
             return RESULT_DECOMPRESS_CHECK_FAILED;
         }
         if (output != nullptr && std::fwrite(out_block, 1, got, output) != got) {
-            return RESULT_DECOMPRESS_WRITE_FAILED;
+            return system_failure(context, RESULT_DECOMPRESS_WRITE_FAILED);
         }
         produced += static_cast<std::int64_t>(got);
         report_progress(context, static_cast<std::int64_t>(got));
@@ -62,78 +59,7 @@ int translate_bytes(std::FILE* input, std::FILE* output, std::int64_t count,
     return 0;
 }
 
-// The read side of the decoder: one block, refilled from the file. block_base is
-// the stream offset of block[0], so that a cursor also tells its bit in the stream.
-struct bit_reader {
-    std::FILE* input;
-    unsigned char* block;
-    unsigned char* in_end;
-    bool at_end;
-    cursor c;
-    std::int64_t block_base;
-};
-
-// The stream bit where the cursor's next code starts.
-std::int64_t stream_bit(const bit_reader& r) {
-    return (r.block_base + (r.c.in_next - r.block)) * 8 - static_cast<std::int64_t>(r.c.bit_count);
-}
-
-// Keeps the unread bytes and appends more from the file; at the end of the input
-// (or a read error) sets at_end.
-void top_up(bit_reader* r) {
-    r->block_base += r->c.in_next - r->block;
-    std::size_t kept = static_cast<std::size_t>(r->in_end - r->c.in_next);
-    std::memmove(r->block, r->c.in_next, kept);
-    std::size_t got = std::fread(r->block + kept, 1, IO_BLOCK_BYTES - kept, r->input);
-    if (got == 0) r->at_end = true;
-    r->c.in_next = r->block;
-    r->in_end = r->block + kept + got;
-    std::memset(r->in_end, 0, IN_SLACK);
-}
-
-// One byte by the plain walk from the root; answers -1 when the input ends first.
-int decode_plain(bit_reader* r, const decode_node* root) {
-    return decode_plain_walk(r, root);
-}
-
 }  // namespace
-
-void code_lengths(const decode_node* root, int length_of[SYMBOL_COUNT]) {
-    // Depth-first walk with an explicit stack: the tree has at most 511 nodes.
-    struct pending {
-        const decode_node* node;
-        int depth;
-    };
-    pending stack[TREE_NODES];
-    for (int v = 0; v < SYMBOL_COUNT; ++v) length_of[v] = 0;
-    int top = 0;
-    stack[top++] = {root, 0};
-    while (top > 0) {
-        pending p = stack[--top];
-        if (is_leaf(p.node)) {
-            length_of[p.node->symbol] = p.depth;
-            continue;
-        }
-        if (top + 2 > TREE_NODES) break;
-        if (p.node->child0 != nullptr) stack[top++] = {p.node->child0, p.depth + 1};
-        if (p.node->child1 != nullptr) stack[top++] = {p.node->child1, p.depth + 1};
-    }
-}
-
-std::int64_t stream_bits_for(const decode_node* root, const freq_entry code_table[SYMBOL_COUNT]) {
-    int length_of[SYMBOL_COUNT];
-    code_lengths(root, length_of);
-    std::int64_t bits = 0;
-    for (int i = 0; i < SYMBOL_COUNT && code_table[i].frequency > 0; ++i) {
-        bits += static_cast<std::int64_t>(code_table[i].frequency) *
-                length_of[code_table[i].symbol];
-    }
-    return bits;
-}
-
-std::int64_t stream_bytes_for(const decode_node* root, const freq_entry code_table[SYMBOL_COUNT]) {
-    return (stream_bits_for(root, code_table) + 7) / 8;
-}
 
 int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, std::int32_t count,
                 operation_context* context, bool plain_only, restore_check* check) {
@@ -141,11 +67,11 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
 
     int status = 0;
     decode_table* table = static_cast<decode_table*>(engine_alloc(sizeof(decode_table)));
-    unsigned char* in_block = static_cast<unsigned char*>(engine_alloc(IO_BLOCK_BYTES + IN_SLACK));
+    unsigned char* in_block = static_cast<unsigned char*>(engine_alloc(READ_BLOCK_BYTES));
     unsigned char* out_block = static_cast<unsigned char*>(engine_alloc(IO_BLOCK_BYTES));
-    bit_reader r = {input, in_block, in_block, false, {in_block, 0, 0}, 0};
+    bit_reader<stream_source> r = reader_at_start(stream_source{input}, in_block);
     region_buffers* buffers = nullptr;
-    bool fast = false;
+    const decode_table* fast = nullptr;  // the table, where it stands in for the walk
     bool regions = false;
     int failed_windows = 0;  // windows in a row whose later regions were dropped
     std::int64_t produced = 0;
@@ -153,16 +79,16 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
         status = RESULT_DECOMPRESS_OUT_OF_MEMORY;
         goto release;
     }
-    fast = !plain_only && table_can_decode(root);
-    if (fast && build_byte_map(table->byte_map, root)) {
-        status = translate_bytes(input, output, count, table->byte_map, in_block, out_block,
+    if (!plain_only && table_can_decode(root)) fast = table;
+    if (fast != nullptr && build_byte_map(table->byte_map, root)) {
+        status = translate_bytes(r.from, output, count, table->byte_map, in_block, out_block,
                                  context, check);
         goto release;
     }
-    if (fast) build_table(table, root);
+    if (fast != nullptr) build_table(table, root);
     // Regions pay for their buffers only where a window can be decoded that way.
     // Without that memory the stream is decoded as one, to the same bytes.
-    if (fast && count > 8 * static_cast<std::int64_t>(BATCH_MIN_BYTES)) {
+    if (fast != nullptr && count > 8 * static_cast<std::int64_t>(BATCH_MIN_BYTES)) {
         buffers = static_cast<region_buffers*>(engine_alloc(sizeof(region_buffers)));
         regions = buffers != nullptr;
         for (int k = 0; buffers != nullptr && k < REGIONS; ++k) {
@@ -172,16 +98,11 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
     }
 
     while (produced < count) {
-        if (regions && !r.at_end && r.in_end - r.c.in_next < IO_BLOCK_BYTES / 2) top_up(&r);
-        std::int64_t wanted = count - produced;
-        std::int64_t available = r.in_end - r.c.in_next;
-        // Regions need a large window and may not decode past the wanted count: every
-        // code has at least one bit, so a window yields at most 8 bytes per byte.
-        if (regions && available >= BATCH_MIN_BYTES && wanted > 8 * available) {
-            region_slice slices[REGIONS];
-            bool kept_all = decode_regions(r.c, r.block, r.in_end - ROUND_IN_BYTES, *table,
-                                           *buffers, slices);
-            failed_windows = kept_all ? 0 : failed_windows + 1;
+        region_slice slices[REGIONS];
+        // A window may not decode past the count: decode_window takes it only where
+        // its 8 bytes a byte at most fit.
+        if (regions && decode_window(&r, *table, *buffers, NO_STOP, count - produced,
+                                     &failed_windows, slices)) {
             regions = failed_windows < MAX_FAILED_WINDOWS;
             std::int64_t done = 0;
             std::int64_t base_bit = r.block_base * 8;
@@ -196,7 +117,7 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
                 }
                 if (output != nullptr && length > 0 &&
                     std::fwrite(slice, 1, length, output) != length) {
-                    status = RESULT_DECOMPRESS_WRITE_FAILED;
+                    status = system_failure(context, RESULT_DECOMPRESS_WRITE_FAILED);
                 }
                 done += static_cast<std::int64_t>(length);
             }
@@ -207,24 +128,15 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
             continue;
         }
         // Here a block ends where the check wants to see the bit position.
-        wanted = stop_for(count, check) - produced;
+        std::int64_t wanted = stop_for(count, check) - produced;
         std::int64_t start_bit = stream_bit(r);
-        unsigned char* out_next = out_block;
         unsigned char* out_limit = out_block + (wanted < IO_BLOCK_BYTES ? wanted : IO_BLOCK_BYTES);
-        while (out_next < out_limit) {
-            if (r.in_end - r.c.in_next < ROUND_IN_BYTES && !r.at_end) top_up(&r);
-            if (fast) out_next = decode_stream(r.c, *table, out_next, out_limit, r.in_end);
-            if (out_next == out_limit) break;
-            // The last bytes of the input, and of each output block, go the plain way.
-            int symbol = decode_plain(&r, root);
-            if (symbol < 0) {
-                status = RESULT_DECOMPRESS_TRUNCATED;
-                break;
-            }
-            *out_next++ = static_cast<unsigned char>(symbol);
-        }
+        bool truncated = false;
+        unsigned char* out_next = decode_codes(&r, fast, root, out_block, out_limit, NO_STOP,
+                                               &truncated);
+        if (truncated) status = RESULT_DECOMPRESS_TRUNCATED;
         std::size_t done = static_cast<std::size_t>(out_next - out_block);
-        // Where the input ended inside a code, the piece ends after its last whole code;
+        // Where the input ended inside a code, the batch ends after its last whole code;
         // its whole chunks are still checked, so that damage is told from a short file
         // by what comes first in the data.
         if (check != nullptr) {
@@ -236,7 +148,7 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
             }
         }
         if (output != nullptr && std::fwrite(out_block, 1, done, output) != done) {
-            status = RESULT_DECOMPRESS_WRITE_FAILED;
+            status = system_failure(context, RESULT_DECOMPRESS_WRITE_FAILED);
         }
         produced += static_cast<std::int64_t>(done);
         report_progress(context, static_cast<std::int64_t>(done));

@@ -1,6 +1,6 @@
 // decode_cursor.h -- the bit decoder's cursor over the stream and the inline steps
 // that move it: refill, table lookups of one step and one round, long codes, and the
-// single-stream loop. Shared by the driver (decode_bits.cpp) and the interleaved
+// single-stream loop. Shared by the reader's loops (bit_reader.h) and the interleaved
 // regions (decode_regions.cpp); kept inline here so that the hot loops inline them.
 #ifndef EON_DECODE_CURSOR_H
 #define EON_DECODE_CURSOR_H
@@ -59,7 +59,7 @@ struct cursor {
 //   - The load reads WORD_BYTES bytes at in_next, up to WORD_BYTES - 1 of them past
 //     the new in_next. So the fast loops stop ROUND_IN_BYTES before the end of the
 //     data (decode_stream, decode_regions), and the read block carries IN_SLACK zero
-//     bytes after its data besides (decode_bits.cpp).
+//     bytes after its data besides (bit_reader.h).
 inline void refill(cursor& c) {
     assert(c.bit_count < static_cast<unsigned>(WORD_BITS));
     c.bits |= load_be_word(c.in_next) >> c.bit_count;
@@ -102,28 +102,6 @@ inline void decode_long_code(cursor& c, const decode_table& table, unsigned char
     }
     *out++ = node->symbol;
     refill(c);
-}
-
-// One byte by the plain walk from the root, a byte of input at a time, for a reader
-// with a cursor c, an in_end and a top_up(reader*) that brings more input (or none:
-// the input has ended). Answers the byte, or -1 when the input ends first.
-template <typename reader>
-int decode_plain_walk(reader* r, const decode_node* root) {
-    const decode_node* node = root;
-    cursor& c = r->c;
-    do {
-        if (c.bit_count == 0) {
-            if (c.in_next == r->in_end) top_up(r);
-            if (c.in_next == r->in_end) return -1;
-            c.bits = static_cast<bit_word>(*c.in_next++) << (WORD_BITS - 8);
-            c.bit_count = 8;
-        }
-        int bit = static_cast<int>(c.bits >> (WORD_BITS - 1));
-        consume(c, 1);
-        const decode_node* child = bit ? node->child1 : node->child0;
-        if (child != nullptr) node = child;
-    } while (!is_leaf(node));
-    return node->symbol;
 }
 
 // One lookup: the codes of a table entry, or one long code. Needs TABLE_BITS bits in

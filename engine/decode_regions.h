@@ -42,6 +42,8 @@ static_assert(REGIONS == 2 || REGIONS == 3, "decode_interleaved has a body for 2
 // Measured: eon_throughput's decode column on bench/compare's binary (ELF) corpus:
 //   530..590 MB/s with regions given up at the first failure, 725..735 after 8.
 constexpr int MAX_FAILED_WINDOWS = 8;
+// The code starts a region records, and so does a stretch of a restore on threads
+// (restore_chunks.cpp), which synchronises the same way.
 constexpr int SYNC_CODES = 256;
 constexpr int BATCH_MIN_BYTES = 64 * 1024;  // smaller windows go as one stream
 // A region's longest output: one byte per bit of its share, of the codes it decodes

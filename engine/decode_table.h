@@ -59,10 +59,6 @@ struct decode_table {
     unsigned char byte_map[SYMBOL_COUNT];  // stream byte to byte, where all codes are 8 bits
 };
 
-inline bool is_leaf(const decode_node* node) {
-    return node->child0 == nullptr && node->child1 == nullptr;
-}
-
 // True when every merged node below root has both children and no leaf lies deeper
 // than MAX_CODE_BITS: the trees that rebuild_tree makes from a checked header. A
 // missing child leaves the plain walk in place, which no table can express.

@@ -25,6 +25,10 @@ struct decode_node {
     const decode_node* child1;  // child on a 1 bit; nullptr in a leaf
 };
 
+inline bool is_leaf(const decode_node* node) {
+    return node->child0 == nullptr && node->child1 == nullptr;
+}
+
 // What the header says beyond the list itself.
 struct eon_header {
     std::int32_t uncompressed_size;  // the size field
@@ -37,7 +41,7 @@ struct eon_header {
 constexpr int HEADER_READ_BYTES = MAGIC_BYTES + MAX_FIELD_DIGITS + 1 + LIST_WINDOW;
 
 // Parses and checks the header held in head[0..head_bytes) (the file's first bytes).
-// Fills code_table (cleared beyond the list) and header. Answers 0, or
+// Fills freq_list (cleared beyond the list) and header. Answers 0, or
 // RESULT_DECOMPRESS_DAMAGED when the magic is not "eon;"; the size field has no ";"
 // within the size window, is empty, has a non-digit, more than 10 digits or exceeds
 // 2^31 - 1; an entry is not quote, byte, quote, digits; a frequency is empty, too
@@ -45,13 +49,13 @@ constexpr int HEADER_READ_BYTES = MAGIC_BYTES + MAX_FIELD_DIGITS + 1 + LIST_WIND
 // than 256 or fewer than 2 entries; byte values do not strictly ascend; or the
 // frequencies do not add up to the size.
 int parse_eon_header(const unsigned char* head, std::size_t head_bytes,
-                     freq_entry code_table[SYMBOL_COUNT], eon_header* header);
+                     freq_entry freq_list[SYMBOL_COUNT], eon_header* header);
 
-// Rebuilds the encoder's code tree from the list in code_table into huffman_tree
+// Rebuilds the encoder's code tree from the list in freq_list into huffman_tree
 // (all nodes cleared by the caller) and writes one line "value frequency \n" per
 // list entry to diagnostics (nullptr: nowhere). Answers the root's index (256..510),
 // or -1 when no list is given or it holds fewer than two entries of positive frequency.
-int rebuild_tree(const freq_entry* code_table, decode_node huffman_tree[TREE_NODES],
+int rebuild_tree(const freq_entry* freq_list, decode_node huffman_tree[TREE_NODES],
                  std::FILE* diagnostics = stdout);
 
 // The code length of every byte value in the tree at root, by byte value (0 for a
@@ -60,19 +64,19 @@ void code_lengths(const decode_node* root, int length_of[SYMBOL_COUNT]);
 
 // Number of bit-stream bits that the list's frequencies call for with the tree at
 // root: the sum of frequency times code length; and the same in whole bytes.
-std::int64_t stream_bits_for(const decode_node* root, const freq_entry code_table[SYMBOL_COUNT]);
-std::int64_t stream_bytes_for(const decode_node* root, const freq_entry code_table[SYMBOL_COUNT]);
+std::int64_t stream_bits_for(const decode_node* root, const freq_entry freq_list[SYMBOL_COUNT]);
+std::int64_t stream_bytes_for(const decode_node* root, const freq_entry freq_list[SYMBOL_COUNT]);
 
 struct restore_check;  // restore_check.h
 
 // Decodes count bytes from input (positioned at the first bit-stream byte) by the
 // tree at root and writes them to output (nullptr: decode and check, write nothing).
 // plain_only walks the tree bit by bit throughout (the reference for the fast path).
-// check (nullptr: none) is given every piece of output before it is written, with
+// check (nullptr: none) is given every batch of output before it is written, with
 // the stream bits where its codes start and end. Answers 0, -1 when root is nullptr
 // (nothing read or written), RESULT_DECOMPRESS_TRUNCATED when the input ends (or
 // fails) before count bytes, RESULT_DECOMPRESS_CHECK_FAILED when check refused a
-// piece (it is not written), RESULT_DECOMPRESS_WRITE_FAILED, or
+// batch (it is not written), RESULT_DECOMPRESS_WRITE_FAILED, or
 // RESULT_DECOMPRESS_OUT_OF_MEMORY when the table or the blocks cannot be had (nothing
 // read or written then).
 int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, std::int32_t count,

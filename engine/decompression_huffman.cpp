@@ -6,59 +6,52 @@
 #include "allocation.h"
 #include "check_trailer.h"
 #include "decoder.h"
-#include "fs_helper.h"
+#include "system_files.h"
 #include "restore_check.h"
+#include "restore_chunks.h"
 #include "work_threads.h"
 
 namespace {
 
-constexpr int TEMP_PATH_BYTES = 4096;
-
 // The table of the parsed list: one row per index 0..255; rows past the list show
 // byte value 0 (written as a zero byte) and frequency 0.
-void write_list_table(std::FILE* diagnostics, const freq_entry code_table[SYMBOL_COUNT]) {
+void write_list_table(std::FILE* diagnostics, const freq_entry freq_list[SYMBOL_COUNT]) {
     for (int r = 0; r < SYMBOL_COUNT; ++r) {
-        std::fprintf(diagnostics, "添字：%d  文字：'%c'  頻度：%d\n", r, code_table[r].symbol,
-                     code_table[r].frequency);
+        std::fprintf(diagnostics, "添字：%d  文字：'%c'  頻度：%d\n", r, freq_list[r].symbol,
+                     freq_list[r].frequency);
     }
 }
 
 // Reads the file's first bytes into head (HEADER_READ_BYTES) and parses its header;
 // answers 0 or a result code.
-int read_header(std::FILE* input, unsigned char* head, freq_entry code_table[SYMBOL_COUNT],
+int read_header(std::FILE* input, unsigned char* head, freq_entry freq_list[SYMBOL_COUNT],
                 eon_header* header) {
     if (head == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
     std::size_t got = std::fread(head, 1, HEADER_READ_BYTES, input);
-    return parse_eon_header(head, got, code_table, header);
+    return parse_eon_header(head, got, freq_list, header);
 }
 
 }  // namespace
 
 int decompression_huffman(const char* input_path, const char* output_path,
                           operation_context* context) {
-    operation_context plain = make_operation_context(nullptr);
-    if (context == nullptr) context = &plain;
     operation_report own;
     operation_report* report = begin_report(context, &own);
-    bool writing = !context->discard_output;
-    std::FILE* stream = writing ? context->output_stream : nullptr;
-    bool utf8 = context->utf8_paths;
+    bool writing = !context->options.discard_output;
+    std::FILE* stream = writing ? context->options.output_stream : nullptr;
+    operation_paths paths;
+    spell_operation_paths(input_path, output_path, context, &paths);
     // Replacing the output would destroy the input when both are one file.
-    if (writing && stream == nullptr && paths_name_same_file(input_path, output_path, utf8)) {
+    if (writing && stream == nullptr && paths_name_same_file(paths.input, paths.output)) {
         return RESULT_DECOMPRESS_SAME_FILE;
     }
-    std::FILE* input = open_file(input_path, "rb", utf8);
-    if (input == nullptr) {
-        if (context->diagnostics != nullptr) {
-            std::fputs("ファイルが開けません\n", context->diagnostics);
-        }
-        return RESULT_DECOMPRESS_OPEN_FAILED;
-    }
+    std::FILE* input = open_operation_input(paths.input, context);
+    if (input == nullptr) return RESULT_DECOMPRESS_OPEN_FAILED;
 
     decode_node huffman_tree[TREE_NODES] = {};
-    freq_entry code_table[SYMBOL_COUNT];
+    freq_entry freq_list[SYMBOL_COUNT];
     eon_header header;
-    char temp_path[TEMP_PATH_BYTES];
+    system_path temp;
     std::FILE* output = nullptr;
     int root = -1;
     bool in_place = false;
@@ -66,19 +59,21 @@ int decompression_huffman(const char* input_path, const char* output_path,
     std::int64_t stream_end = 0;
     trailer_found found = {{nullptr, 0, 0, 0}, 0};
     restore_check* check = nullptr;
-    std::int64_t pieces = 0;
+    work_plan plan = {0, 1};
     unsigned char* head = static_cast<unsigned char*>(engine_alloc(HEADER_READ_BYTES));
-    int status = read_header(input, head, code_table, &header);
+    int status = read_header(input, head, freq_list, &header);
     if (status != 0) goto close_input;
-    if (context->diagnostics != nullptr) write_list_table(context->diagnostics, code_table);
+    if (context->options.diagnostics != nullptr) {
+        write_list_table(context->options.diagnostics, freq_list);
+    }
 
-    root = rebuild_tree(code_table, huffman_tree, context->diagnostics);
+    root = rebuild_tree(freq_list, huffman_tree, context->options.diagnostics);
     if (root < 0) {
         status = RESULT_DECOMPRESS_NO_LIST;
         goto close_input;
     }
     // A file shorter than its frequencies call for is refused before any output.
-    stream_bits = stream_bits_for(&huffman_tree[root], code_table);
+    stream_bits = stream_bits_for(&huffman_tree[root], freq_list);
     stream_end = header.stream_offset + (stream_bits + 7) / 8;
     if (stream_file_size(input) < stream_end) {
         status = RESULT_DECOMPRESS_TRUNCATED;
@@ -97,36 +92,46 @@ int decompression_huffman(const char* input_path, const char* output_path,
         status = RESULT_DECOMPRESS_OUT_OF_MEMORY;
         goto close_input;
     }
-    begin_restore_check(check, found.trailer.bytes != nullptr ? &found.trailer : nullptr,
-                        code_table, &huffman_tree[root], header.uncompressed_size);
+    begin_restore_check(check, found.trailer.bytes != nullptr ? &found.trailer : nullptr, freq_list,
+                        &huffman_tree[root], header.uncompressed_size);
     if (seek_stream(input, header.stream_offset) != 0) {
         status = RESULT_DECOMPRESS_TRUNCATED;
         goto close_input;
     }
     // The caller's stream, a device or a pipe is written in place; a file gets a
     // temporary beside it.
-    in_place = writing && (stream != nullptr || path_is_special_file(output_path, utf8));
+    in_place = writing && (stream != nullptr || path_is_special_file(paths.output));
     if (stream != nullptr) {
         output = stream;
     } else if (in_place) {
-        output = open_file(output_path, "wb", utf8);
+        output = open_file(paths.output, "wb");
     } else if (writing) {
-        output = create_temp_beside(output_path, temp_path, TEMP_PATH_BYTES, utf8);
+        output = create_temp_beside(paths.output, &temp);
     }
     if (writing) {
         if (output == nullptr) {
-            status = RESULT_DECOMPRESS_CREATE_FAILED;
+            status = system_failure(context, RESULT_DECOMPRESS_CREATE_FAILED);
             goto close_input;
         }
     }
 
     context->work_total = header.uncompressed_size;
-    pieces = restore_pieces(check, &huffman_tree[root], header.uncompressed_size,
-                            stream_end - header.stream_offset);
-    if (worker_count(context->threads, pieces) > 1) {
+    plan = plan_work(context->options.threads,
+                     restore_pieces(check, &huffman_tree[root], header.uncompressed_size,
+                                    stream_end - header.stream_offset));
+    // One thread restores through the stream driver (decode_bits), not the pieces'
+    // code with one worker; both decode with the one reader (bit_reader.h).
+    // Why: the stream driver reads any stdio stream in order and writes each block as
+    //   it is decoded, checking chunks on the way; a piece is decoded into a slot of
+    //   its own (a whole chunk), checked, then copied out, and a stretch decodes the
+    //   next one's first codes twice.
+    // Measured: callgrind, 10 MB of text, -T1, restore_in_pieces on one worker ->
+    //   decode_bits: with the check 116.1 M -> 103.2 M instructions, without it
+    //   150.3 M -> 138.6 M.
+    if (plan.workers > 1) {
         status = restore_in_pieces(input, header.stream_offset, stream_end - header.stream_offset,
                                    &huffman_tree[root], output, header.uncompressed_size, context,
-                                   check, context->threads);
+                                   check, plan);
     } else {
         status = decode_bits(input, &huffman_tree[root], output, header.uncompressed_size, context,
                              /* plain_only */ false, check);
@@ -136,11 +141,13 @@ int decompression_huffman(const char* input_path, const char* output_path,
     if (output != nullptr) {
         // The caller's stream stays open: only what stdio still holds must reach it.
         int finished = output == stream ? std::fflush(output) : std::fclose(output);
-        if (finished != 0 && status == 0) status = RESULT_DECOMPRESS_WRITE_FAILED;
-        if (!in_place && status == 0 && replace_file(temp_path, output_path, utf8) != 0) {
-            status = RESULT_DECOMPRESS_CREATE_FAILED;
+        if (finished != 0 && status == 0) {
+            status = system_failure(context, RESULT_DECOMPRESS_WRITE_FAILED);
         }
-        if (!in_place && status != 0) remove_file(temp_path, utf8);
+        if (!in_place && status == 0 && replace_file(temp, paths.output) != 0) {
+            status = system_failure(context, RESULT_DECOMPRESS_CREATE_FAILED);
+        }
+        if (!in_place && status != 0) remove_file(temp);
     }
     report->check_verified = status == 0 && report->check_present;
 close_input:

@@ -5,7 +5,7 @@
 // takes constant memory and time whatever the file's size.
 #include "engine_internal.h"
 #include "eon_format.h"
-#include "fs_helper.h"
+#include "system_files.h"
 
 #include <cstring>
 
@@ -19,9 +19,9 @@ bool is_digit(unsigned char c) {
 
 }  // namespace
 
-int detect_file_kind(const char* path, bool utf8_path) {
-    std::FILE* in = open_file(path, "rb", utf8_path);
-    if (in == nullptr) return RESULT_DETECT_OPEN_FAILED;
+int detect_file_kind(const system_path& path, operation_context* context) {
+    std::FILE* in = open_file(path, "rb");
+    if (in == nullptr) return system_failure(context, RESULT_DETECT_OPEN_FAILED);
 
     unsigned char block[DETECT_BLOCK];
     std::size_t have = std::fread(block, 1, sizeof block, in);

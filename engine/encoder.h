@@ -62,8 +62,11 @@ int make_code_table(code_entry code_table[SYMBOL_COUNT],
 int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* input,
                        std::FILE* output, operation_context* context = nullptr);
 
-// Compresses input, a regular file of size bytes (more than one chunk), into output,
-// a regular file, on `workers` threads in chunks of the context's check_chunk_bytes:
+struct work_plan;  // work_threads.h
+
+// Compresses input, a regular file of size bytes, into output, a regular file, in
+// the plan's pieces (its chunks, 2 or more, of the context's check_chunk_bytes) on
+// the plan's workers:
 // both passes, the header, the stream and (with write_check) the check trailer, the
 // same bytes as make_tree, make_code_table and write_huffman_file make. Fills
 // huffman_tree (initialised as for make_tree) and code_table (cleared). Answers 0 or
@@ -71,6 +74,6 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
 // input changed between the passes), 108.
 int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
                     encode_node huffman_tree[TREE_NODES], code_entry code_table[SYMBOL_COUNT],
-                    operation_context* context, int workers);
+                    operation_context* context, const work_plan& plan);
 
 #endif  // EON_ENCODER_H

@@ -85,7 +85,8 @@ int run_operation(const char* input_path, const char* output_path, int type);
 typedef void (*progress_fn)(void* context, std::int64_t bytes_done, std::int64_t bytes_total);
 
 // What an operation found beyond its result code; filled by compression and
-// decompression when operation_options.report is set.
+// decompression when operation_options.report is set (detection and
+// read_eon_header_info_ex fill system_error alone).
 struct operation_report {
     bool check_present;          // the eon file carries a check trailer that is valid in
                                  // every field (compression: one was written)
@@ -95,6 +96,11 @@ struct operation_report {
                                  // after its trailer) that were left unread
     bool fill_bits_nonzero;      // decompression: the fill bits after the last code are
                                  // not all 0 (a sign of damage; the data was still checked)
+    // The system's error number (an errno value; on Windows the system's code mapped
+    // onto one) of the call whose failure the result code reports: opening the input
+    // (100, 200, 500), creating the output (105, 203), writing it (103, 206) or putting
+    // it in place (203). 0 when no system call failed, or for any other result.
+    int system_error;
 };
 
 struct operation_options {
@@ -153,8 +159,9 @@ struct eon_header_info {
 // that case too).
 int read_eon_header_info(const char* input_path, eon_header_info* info);
 
-// read_eon_header_info with the path spelled as options says (utf8_paths; the other
-// fields do not matter here); options == nullptr means the defaults.
+// read_eon_header_info with the path spelled as options says (utf8_paths), telling in
+// options->report (when set) the system_error of a file that cannot be opened; the
+// other fields do not matter here. options == nullptr means the defaults.
 int read_eon_header_info_ex(const char* input_path, eon_header_info* info,
                             const operation_options* options);
 

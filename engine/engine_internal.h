@@ -5,45 +5,87 @@
 #define EON_ENGINE_INTERNAL_H
 
 #include "engine.h"
+#include "system_files.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
 // Large reused blocks: one read buffer and one write buffer per operation.
 constexpr int IO_BLOCK_BYTES = 256 * 1024;
 
-// One operation's view of the caller's options.
+// One operation: the caller's options and what the operation keeps beside them.
 struct operation_context {
-    std::FILE* diagnostics;  // nullptr: diagnostics go nowhere
-    progress_fn progress;
-    void* progress_context;
-    bool discard_output;
-    std::FILE* output_stream;  // nullptr: decompression writes its output path
-    std::int64_t work_total;   // units of work announced to progress
+    operation_options options;        // the caller's, or default_operation_options()
+    std::uint32_t check_chunk_bytes;  // the check trailer's chunk size (CHECK_CHUNK_BYTES
+                                      // but in tests)
+    std::int64_t work_total;          // units of work announced to progress
     std::int64_t work_done;
-    bool write_check;                 // compression: append the check trailer
-    std::uint32_t check_chunk_bytes;  // its chunk size (CHECK_CHUNK_BYTES but in tests)
-    operation_report* report;         // nullptr: none
-    bool utf8_paths;                  // the paths are UTF-8 (fs_helper.h), not the ANSI code page
-    int threads;                      // 0: every usable processor; 1: the plain path
 };
 
 // The context of one operation with the caller's options (nullptr: the defaults).
 operation_context make_operation_context(const operation_options* options);
 
-// The report to fill, cleared; a record of the context's own when the caller wants none.
-operation_report* begin_report(operation_context* context, operation_report* own);
+// The report to fill, cleared: the caller's, or `own` when the caller wants none.
+inline operation_report* begin_report(operation_context* context, operation_report* own) {
+    operation_report* report = context->options.report != nullptr ? context->options.report : own;
+    *report = {false, false, 0, false, 0};
+    return report;
+}
+
+// Notes error, the system's errno of a call that has just failed, as the caller's
+// report's system_error, unless an earlier failure was noted; answers result. The
+// system layer leaves errno set by every call that fails (system_files.h).
+inline int note_system_error(operation_context* context, int error, int result) {
+    operation_report* report = context != nullptr ? context->options.report : nullptr;
+    if (report != nullptr && report->system_error == 0) report->system_error = error;
+    return result;
+}
+
+// The same for errno as it stands.
+inline int system_failure(operation_context* context, int result) {
+    return note_system_error(context, errno, result);
+}
 
 // Adds done units of work and tells the caller, when it asked for reports.
 inline void report_progress(operation_context* context, std::int64_t done) {
-    if (context == nullptr || context->progress == nullptr) return;
+    if (context == nullptr || context->options.progress == nullptr) return;
     context->work_done += done;
-    context->progress(context->progress_context, context->work_done, context->work_total);
+    context->options.progress(context->options.progress_context, context->work_done,
+                              context->work_total);
 }
 
-// Answers KIND_PLAIN, KIND_EON, KIND_0E2, RESULT_DETECT_OPEN_FAILED or
-// RESULT_DETECT_EMPTY for the file at path (UTF-8 when utf8_path is set).
-int detect_file_kind(const char* path, bool utf8_path);
+// An operation's two paths, spelled once for the system's calls as its options say
+// (operation_options.utf8_paths).
+struct operation_paths {
+    system_path input;
+    system_path output;
+};
+
+inline void spell_operation_paths(const char* input_path, const char* output_path,
+                                  const operation_context* context, operation_paths* paths) {
+    spell_path(input_path, context->options.utf8_paths, &paths->input);
+    spell_path(output_path, context->options.utf8_paths, &paths->output);
+}
+
+// The operation's input opened for reading; nullptr, after the report and the
+// diagnostics said why, when it cannot be.
+inline std::FILE* open_operation_input(const system_path& input, operation_context* context) {
+    std::FILE* opened = open_file(input, "rb");
+    if (opened == nullptr) {
+        system_failure(context, 0);
+        if (context->options.diagnostics != nullptr) {
+            std::fputs("ファイルが開けません\n", context->options.diagnostics);
+        }
+    }
+    return opened;
+}
+
+// Answers KIND_PLAIN, KIND_EON, KIND_0E2, RESULT_DETECT_OPEN_FAILED (the report
+// tells why) or RESULT_DETECT_EMPTY for the file at path.
+int detect_file_kind(const system_path& path, operation_context* context);
+
+// The two operations take the context of run_operation_ex (make_operation_context).
 
 // Compresses input_path into the eon file output_path. Answers RESULT_OK or a
 // RESULT_COMPRESS_* code; on failure the output is left empty (absent for 105, 107).

@@ -5,6 +5,27 @@
 //   Numbers are ASCII decimal. Entries are parsed by position: the byte between the
 //   quotes may be any value, quotes, CR, ";" and digits included. The bit stream holds
 //   each input byte's code, MSB first, codes concatenated, zero fill bits at the end.
+//
+// Words that mean one thing across the engine:
+//   member   one whole eon file: its header, its bit stream and, when written, its
+//            check trailer (check_trailer.h)
+//   list     the header's frequency list, freq_entry[] (decoder.h); the encoder's
+//            code table is code_entry[], one code per byte value (encoder.h)
+//   block    a buffer of IO_BLOCK_BYTES that one read or write moves
+//   span     the input bytes the bit writer codes between two looks at its output
+//            room (ENCODE_SPAN_BYTES, bit_writer.h)
+//   chunk    a run of the uncompressed data of the check trailer's chunk size
+//            (CHECK_CHUNK_BYTES, the last one shorter): the trailer's unit, with its
+//            checksum and the bit where its first code starts; compression on several
+//            threads codes the input chunk by chunk
+//   piece    what a worker thread is handed at a time (work_threads.h): a chunk, or
+//            in a restore without a trailer a stretch
+//   stretch  a piece of the bit stream of a restore without a trailer, which
+//            synchronises with the next one (restore_stretches.cpp)
+//   slot     the buffers a piece keeps until the calling thread has finished it
+//   batch    the restored bytes a decoder hands over at once to its check and output
+//   window   the stream bytes the bit reader holds (bit_reader.h)
+//   region   a part of a window decoded side by side with the others (decode_regions.h)
 #ifndef EON_FORMAT_H
 #define EON_FORMAT_H
 

@@ -32,10 +32,10 @@ bool read_count(const unsigned char* text, std::size_t limit, std::size_t* at,
 }  // namespace
 
 int parse_eon_header(const unsigned char* head, std::size_t head_bytes,
-                     freq_entry code_table[SYMBOL_COUNT], eon_header* header) {
+                     freq_entry freq_list[SYMBOL_COUNT], eon_header* header) {
     for (int i = 0; i < SYMBOL_COUNT; ++i) {
-        code_table[i].symbol = 0;
-        code_table[i].frequency = 0;
+        freq_list[i].symbol = 0;
+        freq_list[i].frequency = 0;
     }
     if (head_bytes < MAGIC_BYTES || std::memcmp(head, EON_MAGIC, MAGIC_BYTES) != 0) {
         return RESULT_DECOMPRESS_DAMAGED;
@@ -69,11 +69,11 @@ int parse_eon_header(const unsigned char* head, std::size_t head_bytes,
             return RESULT_DECOMPRESS_DAMAGED;
         }
         if (entries == MAX_ENTRIES) return RESULT_DECOMPRESS_DAMAGED;
-        if (entries > 0 && symbol <= code_table[entries - 1].symbol) {
+        if (entries > 0 && symbol <= freq_list[entries - 1].symbol) {
             return RESULT_DECOMPRESS_DAMAGED;  // byte values must strictly ascend
         }
-        code_table[entries].symbol = symbol;
-        code_table[entries].frequency = static_cast<std::int32_t>(frequency);
+        freq_list[entries].symbol = symbol;
+        freq_list[entries].frequency = static_cast<std::int32_t>(frequency);
         sum += frequency;
         ++entries;
     }

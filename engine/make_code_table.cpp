@@ -14,20 +14,20 @@ int make_code_table(code_entry code_table[SYMBOL_COUNT],
     }
     for (int i = 0; i < SYMBOL_COUNT; ++i) {
         if (huffman_tree[i].weight == 0) continue;
-        // Collect the path leaf to root; tempbitarray then holds it read upwards.
-        std::uint8_t tempbitarray[CODE_BYTES] = {0};
+        // Collect the path leaf to root; upward_bits then holds it read upwards.
+        std::uint8_t upward_bits[CODE_BYTES] = {0};
         int length = 0;
         for (int node = i; huffman_tree[node].parent != NO_NODE && length < CODE_BYTES * 8;
              node = huffman_tree[node].parent) {
             int bit = huffman_tree[node].bit;
-            tempbitarray[length / 8] |= static_cast<std::uint8_t>(bit << (length % 8));
+            upward_bits[length / 8] |= static_cast<std::uint8_t>(bit << (length % 8));
             ++length;
         }
         // Reverse: the bit collected last (just below the root) is the first code bit,
         // which goes to bit 7 of code[0].
         for (int n = 0; n < length; ++n) {
             int upward = length - 1 - n;
-            int bit = (tempbitarray[upward / 8] >> (upward % 8)) & 1;
+            int bit = (upward_bits[upward / 8] >> (upward % 8)) & 1;
             code_table[i].code[n / 8] |= static_cast<std::uint8_t>(bit << (7 - n % 8));
         }
         // No code of an input below 2^31 bytes is longer (eon_format.h).

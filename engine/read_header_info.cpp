@@ -3,7 +3,7 @@
 #include "allocation.h"
 #include "check_trailer.h"
 #include "decoder.h"
-#include "fs_helper.h"
+#include "system_files.h"
 
 int read_eon_header_info(const char* input_path, eon_header_info* info) {
     return read_eon_header_info_ex(input_path, info, nullptr);
@@ -11,9 +11,16 @@ int read_eon_header_info(const char* input_path, eon_header_info* info) {
 
 int read_eon_header_info_ex(const char* input_path, eon_header_info* info,
                             const operation_options* options) {
-    bool utf8 = options != nullptr && options->utf8_paths;
-    std::FILE* input = open_file(input_path, "rb", utf8);
-    if (input == nullptr) return RESULT_DECOMPRESS_OPEN_FAILED;
+    // Only the paths' spelling and the report matter here (engine.h).
+    operation_context context = {};
+    context.options.utf8_paths = options != nullptr && options->utf8_paths;
+    context.options.report = options != nullptr ? options->report : nullptr;
+    operation_report unused;
+    begin_report(&context, &unused);  // the caller's report, if any, starts clear
+    system_path path;
+    spell_path(input_path, context.options.utf8_paths, &path);
+    std::FILE* input = open_file(path, "rb");
+    if (input == nullptr) return system_failure(&context, RESULT_DECOMPRESS_OPEN_FAILED);
     unsigned char* head = static_cast<unsigned char*>(engine_alloc(HEADER_READ_BYTES));
     if (head == nullptr) {
         std::fclose(input);
@@ -22,20 +29,20 @@ int read_eon_header_info_ex(const char* input_path, eon_header_info* info,
     std::size_t got = std::fread(head, 1, HEADER_READ_BYTES, input);
     std::int64_t file_bytes = stream_file_size(input);
 
-    freq_entry code_table[SYMBOL_COUNT];
+    freq_entry freq_list[SYMBOL_COUNT];
     eon_header header;
     decode_node huffman_tree[TREE_NODES] = {};
     int root = -1;
     std::int64_t stream_bits = 0;
     trailer_found found = {{nullptr, 0, 0, 0}, 0};
-    int status = parse_eon_header(head, got, code_table, &header);
+    int status = parse_eon_header(head, got, freq_list, &header);
     if (status != 0) goto close_input;
-    root = rebuild_tree(code_table, huffman_tree, nullptr);
+    root = rebuild_tree(freq_list, huffman_tree, nullptr);
     if (root < 0) {
         status = RESULT_DECOMPRESS_DAMAGED;
         goto close_input;
     }
-    stream_bits = stream_bits_for(&huffman_tree[root], code_table);
+    stream_bits = stream_bits_for(&huffman_tree[root], freq_list);
     info->uncompressed_size = header.uncompressed_size;
     info->header_bytes = header.stream_offset;
     info->stream_bytes = (stream_bits + 7) / 8;

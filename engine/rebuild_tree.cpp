@@ -1,4 +1,6 @@
-// rebuild_tree.cpp -- rebuilds the encoder's code tree from an eon header's list.
+// rebuild_tree.cpp -- rebuilds the encoder's code tree from an eon header's list, and
+// the tree's metrics: each byte value's code length, and the stream bits the list
+// calls for.
 //
 // The encoder numbers leaves by byte value, this rebuild by list position; the list
 // ascends by byte value, so both orders agree and each merge picks the same pair:
@@ -7,14 +9,14 @@
 
 #include <cstdint>
 
-int rebuild_tree(const freq_entry* code_table, decode_node huffman_tree[TREE_NODES],
+int rebuild_tree(const freq_entry* freq_list, decode_node huffman_tree[TREE_NODES],
                  std::FILE* diagnostics) {
-    if (code_table == nullptr) return -1;
+    if (freq_list == nullptr) return -1;
 
     int leaves = 0;
-    while (leaves < SYMBOL_COUNT && code_table[leaves].frequency != 0) {
-        huffman_tree[leaves].symbol = code_table[leaves].symbol;
-        huffman_tree[leaves].weight = code_table[leaves].frequency;
+    while (leaves < SYMBOL_COUNT && freq_list[leaves].frequency != 0) {
+        huffman_tree[leaves].symbol = freq_list[leaves].symbol;
+        huffman_tree[leaves].weight = freq_list[leaves].frequency;
         ++leaves;
     }
     if (diagnostics != nullptr) {
@@ -57,4 +59,40 @@ int rebuild_tree(const freq_entry* code_table, decode_node huffman_tree[TREE_NOD
         if (taking_part == 2) return next;
     }
     return -1;
+}
+
+void code_lengths(const decode_node* root, int length_of[SYMBOL_COUNT]) {
+    // Depth-first walk with an explicit stack: the tree has at most 511 nodes.
+    struct pending {
+        const decode_node* node;
+        int depth;
+    };
+    pending stack[TREE_NODES];
+    for (int v = 0; v < SYMBOL_COUNT; ++v) length_of[v] = 0;
+    int top = 0;
+    stack[top++] = {root, 0};
+    while (top > 0) {
+        pending p = stack[--top];
+        if (is_leaf(p.node)) {
+            length_of[p.node->symbol] = p.depth;
+            continue;
+        }
+        if (top + 2 > TREE_NODES) break;
+        if (p.node->child0 != nullptr) stack[top++] = {p.node->child0, p.depth + 1};
+        if (p.node->child1 != nullptr) stack[top++] = {p.node->child1, p.depth + 1};
+    }
+}
+
+std::int64_t stream_bits_for(const decode_node* root, const freq_entry freq_list[SYMBOL_COUNT]) {
+    int length_of[SYMBOL_COUNT];
+    code_lengths(root, length_of);
+    std::int64_t bits = 0;
+    for (int i = 0; i < SYMBOL_COUNT && freq_list[i].frequency > 0; ++i) {
+        bits += static_cast<std::int64_t>(freq_list[i].frequency) * length_of[freq_list[i].symbol];
+    }
+    return bits;
+}
+
+std::int64_t stream_bytes_for(const decode_node* root, const freq_entry freq_list[SYMBOL_COUNT]) {
+    return (stream_bits_for(root, freq_list) + 7) / 8;
 }

@@ -2,7 +2,7 @@
 // starts against the check trailer, or the byte counts against the header.
 #include "restore_check.h"
 
-#include "fs_helper.h"
+#include "system_files.h"
 
 #include <cstring>
 
@@ -25,7 +25,7 @@ std::int64_t restored_bits(const restore_check* check, const unsigned char* byte
 }
 
 void begin_restore_check(restore_check* check, const check_trailer* trailer,
-                         const freq_entry code_table[SYMBOL_COUNT], const decode_node* root,
+                         const freq_entry freq_list[SYMBOL_COUNT], const decode_node* root,
                          std::int64_t size) {
     check->trailer = trailer;
     check->size = size;
@@ -34,16 +34,17 @@ void begin_restore_check(restore_check* check, const check_trailer* trailer,
     check->chunk_end = 0;
     int length[SYMBOL_COUNT];
     code_lengths(root, length);
-    for (int v = 0; v < SYMBOL_COUNT; ++v)
+    for (int v = 0; v < SYMBOL_COUNT; ++v) {
         check->code_length[v] = static_cast<std::uint8_t>(length[v]);
+    }
     if (trailer != nullptr) {
         check->chunk_end = trailer->chunk_bytes < size ? trailer->chunk_bytes : size;
         check_hash_begin(&check->hasher);
         return;
     }
     for (int v = 0; v < SYMBOL_COUNT; ++v) check->expected[v] = 0;
-    for (int i = 0; i < SYMBOL_COUNT && code_table[i].frequency > 0; ++i) {
-        check->expected[code_table[i].symbol] = code_table[i].frequency;
+    for (int i = 0; i < SYMBOL_COUNT && freq_list[i].frequency > 0; ++i) {
+        check->expected[freq_list[i].symbol] = freq_list[i].frequency;
     }
     std::memset(check->counts, 0, sizeof check->counts);
 }
@@ -61,7 +62,7 @@ int check_restored(restore_check* check, const unsigned char* bytes, std::size_t
         std::size_t take = left < static_cast<std::int64_t>(n) ? static_cast<std::size_t>(left) : n;
         check_hash_add(&check->hasher, bytes, take);
         check->produced += static_cast<std::int64_t>(take);
-        if (check->produced < check->chunk_end) return 0;  // the piece ends inside the chunk
+        if (check->produced < check->chunk_end) return 0;  // the batch ends inside the chunk
 
         if (check_hash_end(&check->hasher) != chunk_checksum(trailer, check->chunk)) {
             return RESULT_DECOMPRESS_CHECK_FAILED;
@@ -69,7 +70,7 @@ int check_restored(restore_check* check, const unsigned char* bytes, std::size_t
         ++check->chunk;
         if (check->chunk == trailer.chunk_count) return 0;  // the last byte was checked
         // The next chunk starts after these `take` bytes: counted from the nearer end
-        // of the piece, as few code lengths as possible are added up.
+        // of the batch, as few code lengths as possible are added up.
         std::int64_t at;
         if (take == n) {
             at = end_bit;

@@ -1,5 +1,5 @@
-// restore_check.h -- what every restore verifies about the bytes it produces, piece
-// by piece as the decoder hands them over: with a check trailer, each chunk's
+// restore_check.h -- what every restore verifies about the bytes it produces, batch
+// by batch as the decoder hands them over: with a check trailer, each chunk's
 // checksum and the bit position where the chunk's first code started; without one,
 // that each byte value occurs as often as the header's frequencies say.
 #ifndef EON_RESTORE_CHECK_H
@@ -18,7 +18,7 @@ struct restore_check {
     const check_trailer* trailer;  // nullptr: the counts are checked instead
     std::int64_t size;             // the size field: bytes to be restored
     std::int64_t produced;         // bytes checked so far
-    // Each byte value's code length, which places a chunk start inside a piece.
+    // Each byte value's code length, which places a chunk start inside a batch.
     std::uint8_t code_length[SYMBOL_COUNT];
     // With a trailer: the chunk being produced, where it ends, its running checksum.
     std::uint32_t chunk;
@@ -29,16 +29,16 @@ struct restore_check {
     byte_counts counts;
 };
 
-// Prepares check for a restore by the tree at root of the header's list code_table,
+// Prepares check for a restore by the tree at root of the header's list freq_list,
 // size bytes long, against trailer (nullptr when the file has none). The counts are
 // taken only without a trailer: a correct writer's checksums imply them, and
 // counting costs 15 to 25% of the restore (docs/performance.md, "The cost of the check").
 void begin_restore_check(restore_check* check, const check_trailer* trailer,
-                         const freq_entry code_table[SYMBOL_COUNT], const decode_node* root,
+                         const freq_entry freq_list[SYMBOL_COUNT], const decode_node* root,
                          std::int64_t size);
 
 // The produced count at which the decoder must next stand still and say where it
-// is (a chunk's start), or NO_CHECK_BOUNDARY. A piece may also run past it: the
+// is (a chunk's start), or NO_CHECK_BOUNDARY. A batch may also run past it: the
 // check then places the chunk start itself by the code lengths.
 inline std::int64_t next_check_boundary(const restore_check* check) {
     return check->trailer != nullptr ? check->chunk_end : NO_CHECK_BOUNDARY;
@@ -51,7 +51,7 @@ inline std::int64_t next_check_boundary(const restore_check* check) {
 int check_restored(restore_check* check, const unsigned char* bytes, std::size_t n,
                    std::int64_t start_bit, std::int64_t end_bit);
 
-// Stream bits of the codes of bytes[0..n): where a piece ends whose last code the
+// Stream bits of the codes of bytes[0..n): where a batch ends whose last code the
 // decoder could not finish (the input ended inside it).
 std::int64_t restored_bits(const restore_check* check, const unsigned char* bytes, std::size_t n);
 
@@ -62,22 +62,5 @@ int finish_restore_check(restore_check* check);
 // True when the fill bits after the stream's last code (stream_bits long, from
 // stream_offset) are not all 0, or when that byte cannot be read.
 bool fill_bits_set(std::FILE* input, std::int64_t stream_offset, std::int64_t stream_bits);
-
-// Restoring on several threads (restore_chunks.cpp). restore_pieces answers into how
-// many pieces the stream can be cut for it: the trailer's chunks (check holds the
-// trailer; chunks of up to 4 MiB), or stretches of 128 KiB of stream without one; 0
-// where it cannot be (a tree the tables cannot decode, a short stream).
-std::int64_t restore_pieces(const restore_check* check, const decode_node* root, std::int64_t count,
-                            std::int64_t stream_bytes);
-
-// Decodes count bytes from the stream at file offset stream_offset (stream_bytes
-// long, by the header) by the tree at root on up to `threads` threads (2 or more
-// pieces from restore_pieces), writes them in order to output (nullptr: nowhere) and
-// feeds the check as decode_bits does: the caller then calls finish_restore_check.
-// Answers what decode_bits answers, and the same bytes reach output before a
-// failure, but with the trailer a chunk that does not match reaches it not at all.
-int restore_in_pieces(std::FILE* input, std::int64_t stream_offset, std::int64_t stream_bytes,
-                      const decode_node* root, std::FILE* output, std::int64_t count,
-                      operation_context* context, restore_check* check, int threads);
 
 #endif  // EON_RESTORE_CHECK_H

@@ -17,27 +17,12 @@ operation_options default_operation_options() {
 }
 
 operation_context make_operation_context(const operation_options* options) {
-    operation_options chosen = options != nullptr ? *options : default_operation_options();
     operation_context context;
-    context.diagnostics = chosen.diagnostics;
-    context.progress = chosen.progress;
-    context.progress_context = chosen.progress_context;
-    context.discard_output = chosen.discard_output;
-    context.output_stream = chosen.output_stream;
+    context.options = options != nullptr ? *options : default_operation_options();
+    context.check_chunk_bytes = CHECK_CHUNK_BYTES;
     context.work_total = 0;
     context.work_done = 0;
-    context.write_check = chosen.write_check;
-    context.check_chunk_bytes = CHECK_CHUNK_BYTES;
-    context.report = chosen.report;
-    context.utf8_paths = chosen.utf8_paths;
-    context.threads = chosen.threads;
     return context;
-}
-
-operation_report* begin_report(operation_context* context, operation_report* own) {
-    operation_report* report = context->report != nullptr ? context->report : own;
-    *report = {false, false, 0, false};
-    return report;
 }
 
 int run_operation_ex(const char* input_path, const char* output_path, int type,
@@ -45,13 +30,15 @@ int run_operation_ex(const char* input_path, const char* output_path, int type,
     operation_context context = make_operation_context(options);
     operation_report unused;
     begin_report(&context, &unused);  // whatever the type, the caller's report starts clear
-    if (type == OP_DETECT) return detect_file_kind(input_path, context.utf8_paths);
+    if (type == OP_DETECT) {
+        system_path input;
+        spell_path(input_path, context.options.utf8_paths, &input);
+        return detect_file_kind(input, &context);
+    }
     if (type == OP_HUFFMAN_DECOMPRESS) {
         return decompression_huffman(input_path, output_path, &context);
     }
-    if (type == OP_HUFFMAN_COMPRESS) {
-        return compression_huffman(input_path, output_path, &context);
-    }
+    if (type == OP_HUFFMAN_COMPRESS) return compression_huffman(input_path, output_path, &context);
     return RESULT_NOT_AVAILABLE;
 }
 

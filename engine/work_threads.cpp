@@ -1,28 +1,28 @@
-// work_threads.cpp -- workers over chunks in order (see work_threads.h): a counter
-// hands out the next chunk, each chunk's answer waits in a ring of slots until the
+// work_threads.cpp -- workers over pieces in order (see work_threads.h): a counter
+// hands out the next piece, each piece's answer waits in a ring of slots until the
 // calling thread finishes it, and a stop flag ends the handing out.
 #include "work_threads.h"
 
-#include "fs_helper.h"
+#include "system_threads.h"
 
 #include <condition_variable>
 #include <mutex>
 
 namespace {
 
-constexpr int NOT_DONE = -1;  // a slot whose chunk is handed out but not worked yet
+constexpr int NOT_DONE = -1;  // a slot whose piece is handed out but not worked yet
 
-struct chunk_queue {
+struct piece_queue {
     std::mutex lock;
-    std::condition_variable slot_free;  // for the workers: a chunk finished, or the stop
-    std::condition_variable worked;     // for the calling thread: a chunk worked
-    std::int64_t next = 0;              // the next chunk to hand out
-    std::int64_t finished = 0;          // chunks finished so far, in order
+    std::condition_variable slot_free;  // for the workers: a piece finished, or the stop
+    std::condition_variable worked;     // for the calling thread: a piece worked
+    std::int64_t next = 0;              // the next piece to hand out
+    std::int64_t finished = 0;          // pieces finished so far, in order
     bool stop = false;
     int slots = 1;
-    std::int64_t chunks = 0;
-    int status[MAX_WORKERS * 2 + 2];  // per slot: the work's answer, or NOT_DONE
-    chunk_work_fn work = nullptr;
+    std::int64_t pieces = 0;
+    int status[MAX_SLOTS];  // per slot: the work's answer, or NOT_DONE
+    piece_work_fn work = nullptr;
     void* shared = nullptr;
 };
 
@@ -30,25 +30,25 @@ int starts_until_failure = -1;  // negative: no failure planned
 
 // What a worker thread is given: the queue and its number.
 struct worker_start {
-    chunk_queue* queue;
+    piece_queue* queue;
     int worker;
 };
 
-void worker_loop(chunk_queue* q, int worker) {
+void worker_loop(piece_queue* q, int worker) {
     for (;;) {
-        std::int64_t chunk;
+        std::int64_t piece;
         {
             std::unique_lock<std::mutex> held(q->lock);
-            // The chunk's slot is free once the chunk `slots` before it is finished.
+            // The piece's slot is free once the piece `slots` before it is finished.
             q->slot_free.wait(held, [q] {
-                return q->stop || q->next >= q->chunks || q->next - q->finished < q->slots;
+                return q->stop || q->next >= q->pieces || q->next - q->finished < q->slots;
             });
-            if (q->stop || q->next >= q->chunks) return;
-            chunk = q->next++;
-            q->status[chunk % q->slots] = NOT_DONE;
+            if (q->stop || q->next >= q->pieces) return;
+            piece = q->next++;
+            q->status[piece % q->slots] = NOT_DONE;
         }
-        int slot = static_cast<int>(chunk % q->slots);
-        int answer = q->work(q->shared, worker, chunk, slot);
+        int slot = static_cast<int>(piece % q->slots);
+        int answer = q->work(q->shared, worker, piece, slot);
         {
             std::lock_guard<std::mutex> held(q->lock);
             q->status[slot] = answer;
@@ -75,21 +75,20 @@ void fail_thread_start_in(int n) {
     starts_until_failure = n < 0 ? -1 : n;
 }
 
-int worker_count(int requested, std::int64_t chunks) {
-    if (chunks <= 1) return 1;  // a small file asks nothing of the system
+work_plan plan_work(int requested, std::int64_t pieces) {
+    if (pieces <= 1) return {pieces, 1};  // a small file asks nothing of the system
     int count = requested > 0 ? requested : usable_processors();
     if (count > MAX_WORKERS) count = MAX_WORKERS;
-    if (chunks < count) count = static_cast<int>(chunks);
-    return count < 1 ? 1 : count;
+    if (pieces < count) count = static_cast<int>(pieces);
+    return {pieces, count < 1 ? 1 : count};
 }
 
-int run_chunks(int workers, int slots, std::int64_t chunks, chunk_work_fn work,
-               chunk_finish_fn finish, void* shared) {
-    chunk_queue q;
-    if (workers > MAX_WORKERS) workers = MAX_WORKERS;
-    if (slots > MAX_WORKERS * 2 + 2) slots = MAX_WORKERS * 2 + 2;
-    q.slots = slots < 1 ? 1 : slots;
-    q.chunks = chunks;
+int run_pieces(const work_plan& plan, piece_work_fn work, piece_finish_fn finish, void* shared) {
+    piece_queue q;
+    int workers = plan.workers < MAX_WORKERS ? plan.workers : MAX_WORKERS;
+    std::int64_t pieces = plan.pieces;
+    q.slots = slots_for(workers < 1 ? 1 : workers);
+    q.pieces = pieces;
     q.work = work;
     q.shared = shared;
     thread_handle threads[MAX_WORKERS];
@@ -101,30 +100,30 @@ int run_chunks(int workers, int slots, std::int64_t chunks, chunk_work_fn work,
     }
     int status = 0;
     if (started == 0) {
-        // Not one thread: the calling thread works and finishes each chunk in turn.
-        for (std::int64_t chunk = 0; chunk < chunks && status == 0; ++chunk) {
-            int slot = static_cast<int>(chunk % q.slots);
-            status = finish(shared, chunk, slot, work(shared, 0, chunk, slot));
+        // Not one thread: the calling thread works and finishes each piece in turn.
+        for (std::int64_t piece = 0; piece < pieces && status == 0; ++piece) {
+            int slot = static_cast<int>(piece % q.slots);
+            status = finish(shared, piece, slot, work(shared, 0, piece, slot));
         }
         return status;
     }
 
-    for (std::int64_t chunk = 0; chunk < chunks && status == 0; ++chunk) {
-        int slot = static_cast<int>(chunk % q.slots);
+    for (std::int64_t piece = 0; piece < pieces && status == 0; ++piece) {
+        int slot = static_cast<int>(piece % q.slots);
         int answer;
         {
             std::unique_lock<std::mutex> held(q.lock);
             q.worked.wait(
-                held, [&q, chunk, slot] { return q.next > chunk && q.status[slot] != NOT_DONE; });
+                held, [&q, piece, slot] { return q.next > piece && q.status[slot] != NOT_DONE; });
             answer = q.status[slot];
         }
-        status = finish(shared, chunk, slot, answer);
+        status = finish(shared, piece, slot, answer);
         {
             std::lock_guard<std::mutex> held(q.lock);
-            q.finished = chunk + 1;
+            q.finished = piece + 1;
             if (status != 0) q.stop = true;
         }
-        // One slot came free: one worker may take the chunk that waited for it.
+        // One slot came free: one worker may take the piece that waited for it.
         if (status == 0) {
             q.slot_free.notify_one();
         } else {
@@ -133,7 +132,7 @@ int run_chunks(int workers, int slots, std::int64_t chunks, chunk_work_fn work,
     }
     {
         std::lock_guard<std::mutex> held(q.lock);
-        q.stop = true;  // every chunk is handed out by now, or none is to be
+        q.stop = true;  // every piece is handed out by now, or none is to be
     }
     q.slot_free.notify_all();
     for (int w = 0; w < started; ++w) join_thread(&threads[w]);

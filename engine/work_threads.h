@@ -1,7 +1,7 @@
 // work_threads.h -- the one part of the engine that owns threads: it starts the
-// workers, hands out chunks in order, lets the calling thread finish each chunk in
+// workers, hands out pieces in order, lets the calling thread finish each piece in
 // order (write it, report progress), and joins every worker before it returns.
-// The stages it runs stay plain functions over their own chunk.
+// The stages it runs stay plain functions over their own piece.
 #ifndef EON_WORK_THREADS_H
 #define EON_WORK_THREADS_H
 
@@ -11,28 +11,46 @@
 // beyond this the disk and the page cache, not the coding, set the pace.
 constexpr int MAX_WORKERS = 64;
 
-// The thread count an operation uses for `requested` (0: every processor the process
-// may run on), never more than MAX_WORKERS nor than `chunks`, at least 1.
-int worker_count(int requested, std::int64_t chunks);
+// How an operation's work is shared out, decided once by its driver: `pieces` pieces
+// (0 or 1: the work is not cut) on `workers` threads (1: the calling thread alone).
+struct work_plan {
+    std::int64_t pieces;
+    int workers;
+};
 
-// Work on one chunk, run by worker `worker` (0 .. workers - 1) on a thread of its own,
-// with the buffers of `slot` (chunk % slots) to itself until the chunk is finished.
+// The plan for work in `pieces` pieces with `requested` threads (0: every processor
+// the process may run on): never more workers than MAX_WORKERS nor than pieces, at
+// least 1.
+work_plan plan_work(int requested, std::int64_t pieces);
+
+// The ring of slots that worked pieces wait in until the calling thread finishes them
+// in order: one for the piece each worker works on, one for the piece the calling
+// thread is finishing, and one more, so that the worker done with the piece next in
+// order takes another meanwhile instead of waiting for that finish. A slot holds a
+// piece's buffers (a piece's output, about 1 MiB), so the ring is no larger.
+constexpr int slots_for(int workers) {
+    return workers + 2;
+}
+constexpr int MAX_SLOTS = slots_for(MAX_WORKERS);
+
+// Work on one piece, run by worker `worker` (0 .. workers - 1) on a thread of its own,
+// with the buffers of `slot` (piece % slots) to itself until the piece is finished.
 // Answers 0 or a result code.
-typedef int (*chunk_work_fn)(void* shared, int worker, std::int64_t chunk, int slot);
+typedef int (*piece_work_fn)(void* shared, int worker, std::int64_t piece, int slot);
 
-// The end of one chunk on the calling thread, in chunk order, once its work is done:
+// The end of one piece on the calling thread, in piece order, once its work is done:
 // given the work's answer, answers 0 to go on or a result code to stop.
-typedef int (*chunk_finish_fn)(void* shared, std::int64_t chunk, int slot, int work_status);
+typedef int (*piece_finish_fn)(void* shared, std::int64_t piece, int slot, int work_status);
 
-// Runs work for chunks 0 .. chunks - 1 on `workers` threads and finish for each in
-// order on the calling thread. A chunk is handed out only once the chunk `slots`
-// before it is finished, so that `slots` buffers serve every chunk. Answers 0, or the
-// first nonzero answer of finish in chunk order: chunks after it are not finished,
-// no chunk after it is handed out, and every worker has ended when this returns.
-// A thread that the system refuses to start costs only speed: the chunks go to the
+// Runs work for the plan's pieces (0 .. pieces - 1) on its workers and finish for each
+// in order on the calling thread. A piece is handed out only once the piece
+// slots_for(workers) before it is finished, so that that many buffers serve every
+// piece. Answers 0, or the
+// first nonzero answer of finish in piece order: pieces after it are not finished,
+// no piece after it is handed out, and every worker has ended when this returns.
+// A thread that the system refuses to start costs only speed: the pieces go to the
 // workers that did start, or, with none, are worked on the calling thread itself.
-int run_chunks(int workers, int slots, std::int64_t chunks, chunk_work_fn work,
-               chunk_finish_fn finish, void* shared);
+int run_pieces(const work_plan& plan, piece_work_fn work, piece_finish_fn finish, void* shared);
 
 // Test seam: the nth thread start from now (0: the very next one) and every one
 // after it fail as a refusal of the system would, until a negative n cancels the

@@ -13,10 +13,11 @@
 #include "allocation.h"
 #include "bit_writer.h"
 #include "check_trailer.h"
-#include "fs_helper.h"
+#include "system_files.h"
 #include "work_threads.h"
 
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -38,6 +39,7 @@ struct coded_slot {
     std::int64_t length;
     bool head_left;  // head holds the chunk's part of the byte it starts in
     unsigned char head;
+    int system_error;  // the worker's errno where its own write failed; 0 otherwise
 };
 
 struct chunk_job {
@@ -54,7 +56,7 @@ struct chunk_job {
     std::int64_t stream_offset;  // file offset of the stream's first byte
     std::uint64_t* start_bit;    // per chunk and one more: where its codes start (end)
     check_trailer* trailer;      // nullptr: none written
-    coded_slot slot[MAX_WORKERS * 2 + 2];
+    coded_slot slot[MAX_SLOTS];
     std::int64_t slot_bytes;
     // The calling thread's: the bits of the byte the last chunk ended in.
     unsigned char carry;
@@ -65,22 +67,42 @@ std::int64_t chunk_length(const chunk_job* job, std::int64_t chunk) {
     return left < job->chunk_bytes ? left : job->chunk_bytes;
 }
 
+// The input of one chunk, read block by block into the worker's block: the bytes
+// [at, end) are still to come.
+struct chunk_input {
+    std::int64_t at;
+    std::int64_t end;
+};
+
+chunk_input input_of(const chunk_job* job, std::int64_t chunk) {
+    std::int64_t first = chunk * job->chunk_bytes;
+    return {first, first + chunk_length(job, chunk)};
+}
+
+// Reads the chunk's next block into the worker's block. Answers its length, 0 once
+// the chunk is read, or -1 when the file gives fewer bytes (a read error, or the
+// input shrank).
+std::int64_t next_block(const chunk_job* job, worker_space* space, chunk_input* in) {
+    std::int64_t want = in->end - in->at < IO_BLOCK_BYTES ? in->end - in->at : IO_BLOCK_BYTES;
+    if (want == 0) return 0;
+    if (read_at(job->input, in->at, space->in_block, static_cast<std::size_t>(want)) != want) {
+        return -1;
+    }
+    in->at += want;
+    return want;
+}
+
 // First pass: the chunk's counts.
 int count_chunk(void* shared, int worker, std::int64_t chunk, int) {
     chunk_job* job = static_cast<chunk_job*>(shared);
     worker_space* space = job->space[worker];
     std::memset(space->counts, 0, sizeof space->counts);
-    std::int64_t at = chunk * job->chunk_bytes;
-    std::int64_t end = at + chunk_length(job, chunk);
-    while (at < end) {
-        std::size_t want = static_cast<std::size_t>(end - at < IO_BLOCK_BYTES ? end - at
-                                                                              : IO_BLOCK_BYTES);
-        if (read_at(job->input, at, space->in_block, want) != static_cast<std::int64_t>(want)) {
-            return RESULT_COMPRESS_READ_FAILED;
-        }
-        count_bytes(space->counts, space->in_block, want);
-        at += static_cast<std::int64_t>(want);
+    chunk_input in = input_of(job, chunk);
+    std::int64_t got;
+    while ((got = next_block(job, space, &in)) > 0) {
+        count_bytes(space->counts, space->in_block, static_cast<std::size_t>(got));
     }
+    if (got < 0) return RESULT_COMPRESS_READ_FAILED;
     for (int v = 0; v < SYMBOL_COUNT; ++v) {
         job->chunk_counts[chunk][v] = static_cast<std::uint32_t>(count_of(space->counts, v));
     }
@@ -103,6 +125,7 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
     std::uint64_t start = job->start_bit[chunk];
     slot->at = static_cast<std::int64_t>(start / 8);
     slot->head_left = false;
+    slot->system_error = 0;
     // The earlier chunk's bits of the first byte stand as zeros until the join.
     bit_word pending = 0;
     unsigned pending_bits = static_cast<unsigned>(start % 8);
@@ -110,18 +133,14 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
     std::memset(space->counts, 0, sizeof space->counts);
     if (job->trailer != nullptr) check_hash_begin(&space->hasher);
 
-    std::int64_t at = chunk * job->chunk_bytes;
-    std::int64_t end_at = at + chunk_length(job, chunk);
-    while (at < end_at) {
-        std::size_t want = static_cast<std::size_t>(end_at - at < IO_BLOCK_BYTES ? end_at - at
-                                                                                 : IO_BLOCK_BYTES);
-        if (read_at(job->input, at, space->in_block, want) != static_cast<std::int64_t>(want)) {
-            return RESULT_COMPRESS_READ_FAILED;
-        }
+    chunk_input in = input_of(job, chunk);
+    std::int64_t got;
+    while ((got = next_block(job, space, &in)) > 0) {
+        std::size_t want = static_cast<std::size_t>(got);
         if (job->trailer != nullptr) check_hash_add(&space->hasher, space->in_block, want);
         for (std::size_t done = 0; done < want;) {
-            std::size_t piece = want - done < ENCODE_CHUNK ? want - done : ENCODE_CHUNK;
-            if (out_next - slot->out > job->slot_bytes - OUT_CHUNK_ROOM) {
+            std::size_t span = want - done < ENCODE_SPAN_BYTES ? want - done : ENCODE_SPAN_BYTES;
+            if (out_next - slot->out > job->slot_bytes - OUT_SPAN_ROOM) {
                 // Every byte below out_next is complete: the partial one is at out_next.
                 std::int64_t full = out_next - slot->out;
                 bool first_flush = slot->at == static_cast<std::int64_t>(start / 8);
@@ -132,17 +151,18 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
                 }
                 if (write_at(job->output, job->stream_offset + slot->at + skip, slot->out + skip,
                              static_cast<std::size_t>(full - skip)) != 0) {
+                    slot->system_error = errno;  // this thread's: the calling thread notes it
                     return RESULT_COMPRESS_WRITE_FAILED;
                 }
                 slot->at += full;
                 out_next = slot->out;
             }
-            encode_chunk(pending, pending_bits, out_next, job->tables, space->in_block + done,
-                         piece, space->counts);
-            done += piece;
+            encode_span(pending, pending_bits, out_next, job->tables, space->in_block + done, span,
+                        space->counts);
+            done += span;
         }
-        at += static_cast<std::int64_t>(want);
     }
+    if (got < 0) return RESULT_COMPRESS_READ_FAILED;
     // The input must hold the very bytes the first pass counted in this chunk.
     for (int v = 0; v < SYMBOL_COUNT; ++v) {
         if (count_of(space->counts, v) != job->chunk_counts[chunk][v]) {
@@ -166,8 +186,8 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
 // bits, and the byte where it ends waits for the next chunk's.
 int coded_chunk(void* shared, std::int64_t chunk, int slot_index, int status) {
     chunk_job* job = static_cast<chunk_job*>(shared);
-    if (status != 0) return status;
     coded_slot* slot = &job->slot[slot_index];
+    if (status != 0) return note_system_error(job->context, slot->system_error, status);
     std::uint64_t start = job->start_bit[chunk];
     std::uint64_t end = job->start_bit[chunk + 1];
     unsigned char* from = slot->out;
@@ -177,7 +197,7 @@ int coded_chunk(void* shared, std::int64_t chunk, int slot_index, int status) {
         unsigned char joined = static_cast<unsigned char>(job->carry | slot->head);
         if (write_at(job->output, job->stream_offset + static_cast<std::int64_t>(start / 8),
                      &joined, 1) != 0) {
-            return RESULT_COMPRESS_WRITE_FAILED;
+            return system_failure(job->context, RESULT_COMPRESS_WRITE_FAILED);
         }
     } else if (start % 8 != 0 && length > 0) {
         from[0] = static_cast<unsigned char>(from[0] | job->carry);
@@ -189,7 +209,7 @@ int coded_chunk(void* shared, std::int64_t chunk, int slot_index, int status) {
     }
     if (length > 0 && write_at(job->output, job->stream_offset + at, from,
                                static_cast<std::size_t>(length)) != 0) {
-        return RESULT_COMPRESS_WRITE_FAILED;
+        return system_failure(job->context, RESULT_COMPRESS_WRITE_FAILED);
     }
     report_progress(job->context, chunk_length(job, chunk));
     return 0;
@@ -199,7 +219,7 @@ int coded_chunk(void* shared, std::int64_t chunk, int slot_index, int status) {
 
 int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
                     encode_node huffman_tree[TREE_NODES], code_entry code_table[SYMBOL_COUNT],
-                    operation_context* context, int workers) {
+                    operation_context* context, const work_plan& plan) {
     chunk_job* job = static_cast<chunk_job*>(engine_alloc(sizeof(chunk_job)));
     if (job == nullptr) return RESULT_COMPRESS_OUT_OF_MEMORY;
     std::memset(static_cast<void*>(job), 0, sizeof(chunk_job));
@@ -207,7 +227,8 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
     job->output = output;
     job->size = size;
     job->chunk_bytes = context->check_chunk_bytes;
-    job->chunks = (size + job->chunk_bytes - 1) / job->chunk_bytes;
+    job->chunks = plan.pieces;
+    assert(job->chunks == (size + job->chunk_bytes - 1) / job->chunk_bytes);
     job->context = context;
 
     int status = 0;
@@ -215,7 +236,8 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
     char header[MAX_HEADER_BYTES];
     check_trailer trailer = {nullptr, 0, 0, 0};
     std::int64_t totals[SYMBOL_COUNT] = {};
-    int slots = workers + 2;
+    int workers = plan.workers;
+    int slots = slots_for(workers);
     std::size_t chunks = static_cast<std::size_t>(job->chunks);
     job->chunk_counts = static_cast<std::uint32_t(*)[SYMBOL_COUNT]>(
         engine_alloc(chunks * sizeof(std::uint32_t[SYMBOL_COUNT])));
@@ -223,7 +245,7 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
         engine_alloc((chunks + 1) * sizeof(std::uint64_t)));
     // A slot holds a chunk of eight bits a byte on average, the most that codes of
     // spread-out input take; a chunk of longer codes writes its first part itself.
-    job->slot_bytes = job->chunk_bytes + OUT_CHUNK_ROOM;
+    job->slot_bytes = job->chunk_bytes + OUT_SPAN_ROOM;
     bool have_all = job->chunk_counts != nullptr && job->start_bit != nullptr;
     for (int w = 0; w < workers && have_all; ++w) {
         job->space[w] = static_cast<worker_space*>(engine_alloc(sizeof(worker_space)));
@@ -239,7 +261,7 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
         goto release;
     }
 
-    status = run_chunks(workers, slots, job->chunks, count_chunk, counted_chunk, job);
+    status = run_pieces(plan, count_chunk, counted_chunk, job);
     if (status != 0) goto release;
     for (std::size_t c = 0; c < chunks; ++c) {
         for (int v = 0; v < SYMBOL_COUNT; ++v) totals[v] += job->chunk_counts[c][v];
@@ -256,10 +278,10 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
     if (seek_stream(output, 0) != 0 ||
         std::fwrite(header, 1, header_length, output) != static_cast<std::size_t>(header_length) ||
         std::fflush(output) != 0) {
-        status = RESULT_COMPRESS_WRITE_FAILED;
+        status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
         goto release;
     }
-    if (context->write_check) {
+    if (context->options.write_check) {
         if (!begin_check_trailer(&trailer, size, context->check_chunk_bytes,
                                  reinterpret_cast<const unsigned char*>(header),
                                  static_cast<std::size_t>(header_length))) {
@@ -280,7 +302,7 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
         job->start_bit[c + 1] = job->start_bit[c] + bits;
     }
 
-    status = run_chunks(workers, slots, job->chunks, code_chunk, coded_chunk, job);
+    status = run_pieces(plan, code_chunk, coded_chunk, job);
     if (status != 0) goto release;
     {
         // The last byte, when the codes end inside it, and nothing past the size.
@@ -291,12 +313,12 @@ int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
         if (read_at(input, size, &probe, 1) != 0 || stream_file_size(input) != size) {
             status = RESULT_COMPRESS_READ_FAILED;
         } else if (stream_bits % 8 != 0 && write_at(output, stream_end - 1, &job->carry, 1) != 0) {
-            status = RESULT_COMPRESS_WRITE_FAILED;
+            status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
         } else if (job->trailer != nullptr) {
             finish_check_trailer(&trailer);
             if (write_at(output, stream_end, trailer.bytes,
                          static_cast<std::size_t>(trailer.length)) != 0) {
-                status = RESULT_COMPRESS_WRITE_FAILED;
+                status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
             }
         }
     }

@@ -6,7 +6,7 @@
 #include "byte_count.h"
 #include "check_trailer.h"
 #include "encoder.h"
-#include "fs_helper.h"
+#include "system_files.h"
 
 #include <cassert>
 #include <cstring>
@@ -112,7 +112,7 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
     int header_length = format_header(code_table, seeksize, header);
     if (seek_stream(output, 0) != 0 ||
         std::fwrite(header, 1, header_length, output) != static_cast<std::size_t>(header_length)) {
-        return RESULT_COMPRESS_WRITE_FAILED;
+        return system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
     }
 
     code_tables tables;
@@ -135,7 +135,7 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
         goto release;
     }
     out_next = out_block;
-    if (context != nullptr && context->write_check) {
+    if (context != nullptr && context->options.write_check) {
         checking = static_cast<trailer_writer*>(engine_alloc(sizeof(trailer_writer)));
         if (checking == nullptr ||
             !begin_check_trailer(&checking->trailer, seeksize, context->check_chunk_bytes,
@@ -159,30 +159,30 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
         got = std::fread(in_block, 1, static_cast<std::size_t>(want), input);
         if (got == 0) break;
         for (std::size_t done = 0; done < got;) {
-            std::size_t chunk = got - done < ENCODE_CHUNK ? got - done : ENCODE_CHUNK;
+            std::size_t span = got - done < ENCODE_SPAN_BYTES ? got - done : ENCODE_SPAN_BYTES;
             std::int64_t at = bytes_read + static_cast<std::int64_t>(done);
-            if (checking != nullptr) chunk = within_chunk(checking, at, chunk);
-            if (out_next - out_block > OUT_BLOCK_BYTES - OUT_CHUNK_ROOM) {
+            if (checking != nullptr) span = within_chunk(checking, at, span);
+            if (out_next - out_block > OUT_BLOCK_BYTES - OUT_SPAN_ROOM) {
                 std::size_t full = static_cast<std::size_t>(out_next - out_block);
                 if (std::fwrite(out_block, 1, full, output) != full) {
-                    status = RESULT_COMPRESS_WRITE_FAILED;
+                    status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
                     goto release;
                 }
                 bytes_flushed += static_cast<std::int64_t>(full);
                 out_next = out_block;
             }
 #ifndef NDEBUG
-            const unsigned char* chunk_out = out_next;
+            const unsigned char* span_out = out_next;
 #endif
-            encode_chunk(pending, pending_bits, out_next, tables, in_block + done, chunk, seen);
-            // The chunk, its last word store included, kept to the room it was given.
-            assert(out_next - chunk_out + WORD_BYTES <= OUT_CHUNK_ROOM);
+            encode_span(pending, pending_bits, out_next, tables, in_block + done, span, seen);
+            // The span, its last word store included, kept to the room it was given.
+            assert(out_next - span_out + WORD_BYTES <= OUT_SPAN_ROOM);
             if (checking != nullptr) {
                 std::int64_t stream_bytes = bytes_flushed + (out_next - out_block);
-                hash_coded(checking, in_block + done, chunk, at + static_cast<std::int64_t>(chunk),
+                hash_coded(checking, in_block + done, span, at + static_cast<std::int64_t>(span),
                            static_cast<std::uint64_t>(stream_bytes) * 8 + pending_bits);
             }
-            done += chunk;
+            done += span;
         }
         bytes_read += static_cast<std::int64_t>(got);
         report_progress(context, static_cast<std::int64_t>(got));
@@ -201,22 +201,24 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* inp
 
     // The last 1..7 bits of the stream stand at the top of the final byte, zero below.
     assert(pending_bits <= 7);
-    if (pending_bits > 0) {
-        *out_next++ = static_cast<unsigned char>(pending << (8 - pending_bits));
-    }
+    if (pending_bits > 0) *out_next++ = static_cast<unsigned char>(pending << (8 - pending_bits));
     {
         std::size_t rest = static_cast<std::size_t>(out_next - out_block);
-        if (std::fwrite(out_block, 1, rest, output) != rest) status = RESULT_COMPRESS_WRITE_FAILED;
+        if (std::fwrite(out_block, 1, rest, output) != rest) {
+            status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
+        }
     }
     // The check trailer follows the stream's last byte, where the format's readers stop.
     if (status == 0 && checking != nullptr) {
         finish_check_trailer(&checking->trailer);
         std::size_t length = static_cast<std::size_t>(checking->trailer.length);
         if (std::fwrite(checking->trailer.bytes, 1, length, output) != length) {
-            status = RESULT_COMPRESS_WRITE_FAILED;
+            status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
         }
     }
-    if (status == 0 && std::fflush(output) != 0) status = RESULT_COMPRESS_WRITE_FAILED;
+    if (status == 0 && std::fflush(output) != 0) {
+        status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
+    }
 release:
     if (checking != nullptr) free_check_trailer(&checking->trailer);
     engine_free(checking);

@@ -33,8 +33,9 @@ int judge(const std::vector<std::uint8_t>& bytes, int decode_status, const check
             if (check_hash(bytes.data() + from, to - from) != chunk_checksum(*trailer, k)) {
                 return RESULT_DECOMPRESS_CHECK_FAILED;
             }
-            for (std::size_t i = from; i < to; ++i)
+            for (std::size_t i = from; i < to; ++i) {
                 bit += static_cast<std::uint64_t>(length_of[bytes[i]]);
+            }
         }
         return decode_status;
     }

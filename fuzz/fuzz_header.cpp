@@ -18,8 +18,9 @@ struct reference_header {
 // A decimal field of 1 to 10 digits at text[*at..end), at most 2^31 - 1.
 bool take_number(const std::uint8_t* text, std::size_t end, std::size_t* at, std::int64_t* value) {
     std::string digits;
-    while (*at < end && text[*at] >= '0' && text[*at] <= '9')
+    while (*at < end && text[*at] >= '0' && text[*at] <= '9') {
         digits += static_cast<char>(text[(*at)++]);
+    }
     if (digits.empty() || digits.size() > 10) return false;
     *value = std::stoll(digits);
     return *value <= 2147483647;

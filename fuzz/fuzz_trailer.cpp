@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::int64_t kSizes[] = {3, 65536, 65537, 200000};
+const std::int64_t SIZES[] = {3, 65536, 65537, 200000};
 
 std::uint64_t le(const std::vector<std::uint8_t>& f, std::size_t at, int length) {
     std::uint64_t value = 0;
@@ -33,11 +33,11 @@ bool magic_at(const std::vector<std::uint8_t>& f, std::size_t at, const char* ma
     return at + 8 <= f.size() && std::memcmp(f.data() + at, magic, 8) == 0;
 }
 
-const char kStart[] =
+const char START[] =
     "\x89"
     "eonchk"
     "\x1a";
-const char kEnd[] =
+const char END[] =
     "\x89"
     "eonend"
     "\x1a";
@@ -54,9 +54,9 @@ expectation expect(const std::vector<std::uint8_t>& f, std::size_t header_bytes,
                    std::size_t stream_end, std::int64_t stream_bits, std::int64_t size) {
     expectation e;
     e.ignored = static_cast<std::int64_t>(f.size() - stream_end);
-    bool by_start = magic_at(f, stream_end, kStart);
+    bool by_start = magic_at(f, stream_end, START);
     bool by_end = false;
-    if (f.size() >= 24 && magic_at(f, f.size() - 8, kEnd)) {
+    if (f.size() >= 24 && magic_at(f, f.size() - 8, END)) {
         std::uint64_t length = le(f, f.size() - 24, 8);
         by_end = length >= 68 && (length - 52) % 16 == 0 && length <= f.size();
     }
@@ -74,7 +74,7 @@ expectation expect(const std::vector<std::uint8_t>& f, std::size_t header_bytes,
     std::size_t length = 52 + 16 * count;
     if (after < length) return e;
     std::size_t end = stream_end + length;
-    if (le(f, end - 24, 8) != length || !magic_at(f, end - 8, kEnd) ||
+    if (le(f, end - 24, 8) != length || !magic_at(f, end - 8, END) ||
         le(f, end - 16, 8) != check_hash(f.data() + stream_end, length - 16) ||
         le(f, stream_end + 20, 8) != check_hash(f.data(), header_bytes)) {
         return e;
@@ -107,7 +107,7 @@ void lay_out(std::vector<std::uint8_t>& f, std::size_t header_bytes, std::int64_
     if (flags & 0x02) count += 1;
     std::size_t at = f.size();
     f.resize(at + 52 + 16 * count);
-    std::memcpy(f.data() + at, kStart, 8);
+    std::memcpy(f.data() + at, START, 8);
     put(f, at + 8, flags & 0x01 ? 2 : 1, 4);
     put(f, at + 12, chunk, 4);
     put(f, at + 16, count, 4);
@@ -126,7 +126,7 @@ void lay_out(std::vector<std::uint8_t>& f, std::size_t header_bytes, std::int64_
     std::size_t end = f.size();
     put(f, end - 24, (end - at) + (flags & 0x20 ? 16 : 0), 8);
     put(f, end - 16, check_hash(f.data() + at, end - at - 16) ^ (flags & 0x40 ? 1 : 0), 8);
-    std::memcpy(f.data() + end - 8, kEnd, 8);
+    std::memcpy(f.data() + end - 8, END, 8);
     if (flags & 0x80) f[end - 1] ^= 0x20;
 }
 
@@ -134,7 +134,7 @@ void lay_out(std::vector<std::uint8_t>& f, std::size_t header_bytes, std::int64_
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    std::int64_t plain = kSizes[data[0] & 3];
+    std::int64_t plain = SIZES[data[0] & 3];
     bool build = (data[0] & 4) != 0;
     // Header and stream: two values, one-bit codes, so plain bits in all.
     std::string text = "eon;" + std::to_string(plain) + ";'a'" + std::to_string(plain - plain / 2) +

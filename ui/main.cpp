@@ -6,17 +6,13 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*command_line*/,
                    int /*show_command*/) {
     // Failing to show screen 1 ends the program at once, with nothing shown.
-    if (shell_start(instance) == 0) {
-        return 0;
-    }
+    if (shell_start(instance) == 0) return 0;
     // No dialog manager in the loop: Tab and Enter act only inside the focused
     // control, never as navigation or a default button.
     MSG msg = {};
     for (;;) {
         BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            break;  // the quit message
-        }
+        if (got == 0) break;  // the quit message
         if (got == -1) {
             shell_message_box(nullptr, TXT_GETMESSAGE_ERROR, CAP_GETMESSAGE_ERROR, MB_OK);
             break;

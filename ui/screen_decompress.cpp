@@ -18,7 +18,9 @@ enum {
 
 enum { FONT_BUTTON, FONT_LABEL, FONT_COUNT };
 
-static const control_def kControls[] = {
+namespace {
+
+const control_def CONTROLS[] = {
     // clang-format off
 //   id                     class     text                  exstyle style          x    y    w    h  font
     {ID_DECOMPRESS_LABEL,   "STATIC", TXT_DECOMPRESS_LABEL, 0,     0,             120, 100, 160,  20, FONT_LABEL},
@@ -26,7 +28,9 @@ static const control_def kControls[] = {
     {ID_DECOMPRESS_BACK,    "BUTTON", TXT_BACK,             0x300, BS_PUSHBUTTON, 210, 200, 100,  50, FONT_BUTTON},
     // clang-format on
 };
-static const int kTransparentIds[] = {ID_DECOMPRESS_LABEL};
+const int TRANSPARENT_IDS[] = {ID_DECOMPRESS_LABEL};
+
+}  // namespace
 
 // What tells the twins apart.
 struct decompress_twin {
@@ -34,22 +38,23 @@ struct decompress_twin {
     int success_screen;  // 7 or 10
     int failure_screen;  // 8 or 11
 };
-static const decompress_twin kEonTwin = {OP_HUFFMAN_DECOMPRESS, SCREEN_EON_DONE, SCREEN_EON_ERROR};
-static const decompress_twin kLz77Twin = {OP_LZ77_DECOMPRESS, SCREEN_LZ77_DONE, SCREEN_LZ77_ERROR};
+namespace {
+
+const decompress_twin EON_TWIN = {OP_HUFFMAN_DECOMPRESS, SCREEN_EON_DONE, SCREEN_EON_ERROR};
+const decompress_twin LZ77_TWIN = {OP_LZ77_DECOMPRESS, SCREEN_LZ77_DONE, SCREEN_LZ77_ERROR};
 
 // Each twin window keeps fonts of its own.
-static HFONT eon_fonts[FONT_COUNT];
-static HFONT lz77_fonts[FONT_COUNT];
+HFONT eon_fonts[FONT_COUNT];
+HFONT lz77_fonts[FONT_COUNT];
 
-static LRESULT decompress_on_create(HWND hwnd, const CREATESTRUCTA* cs, HFONT* fonts) {
+LRESULT decompress_on_create(HWND hwnd, const CREATESTRUCTA* cs, HFONT* fonts) {
     fonts[FONT_BUTTON] = create_screen_font(12, FACE_MINCHO);
     fonts[FONT_LABEL] = create_screen_font(20, FACE_MINCHO);
-    create_controls(hwnd, cs->hInstance, kControls, sizeof(kControls) / sizeof(kControls[0]),
-                    fonts);
+    create_controls(hwnd, cs->hInstance, CONTROLS, sizeof(CONTROLS) / sizeof(CONTROLS[0]), fonts);
     return 0;
 }
 
-static LRESULT decompress_on_execute(HWND hwnd, const decompress_twin& twin) {
+LRESULT decompress_on_execute(HWND hwnd, const decompress_twin& twin) {
     // A title without any "." stays as it is; if that makes the output the input
     // itself, the engine refuses it (207) and the failure screen shows the code.
     cp932_cut_extension(file_title);
@@ -68,7 +73,7 @@ static LRESULT decompress_on_execute(HWND hwnd, const decompress_twin& twin) {
     return 0;
 }
 
-static LRESULT decompress_on_command(HWND hwnd, WPARAM wParam, const decompress_twin& twin) {
+LRESULT decompress_on_command(HWND hwnd, WPARAM wParam, const decompress_twin& twin) {
     switch (wParam) {
     case ID_DECOMPRESS_EXECUTE: return decompress_on_execute(hwnd, twin);
     case ID_DECOMPRESS_BACK: switch_screen(hwnd, screen_window[SCREEN_FILE_SELECT]); return 0;
@@ -76,23 +81,25 @@ static LRESULT decompress_on_command(HWND hwnd, WPARAM wParam, const decompress_
     return 0;
 }
 
-static LRESULT decompress_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                               const decompress_twin& twin, HFONT* fonts) {
+LRESULT decompress_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                        const decompress_twin& twin, HFONT* fonts) {
     switch (msg) {
     case WM_CREATE: return decompress_on_create(hwnd, (const CREATESTRUCTA*)lParam, fonts);
     case WM_COMMAND: return decompress_on_command(hwnd, wParam, twin);
     case WM_CTLCOLORSTATIC:
-        return shell_transparent_static(wParam, lParam, kTransparentIds,
-                                        sizeof(kTransparentIds) / sizeof(kTransparentIds[0]));
+        return shell_transparent_static(wParam, lParam, TRANSPARENT_IDS,
+                                        sizeof(TRANSPARENT_IDS) / sizeof(TRANSPARENT_IDS[0]));
     case WM_DESTROY: PostQuitMessage(0); return 0;
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+}  // namespace
+
 LRESULT CALLBACK eon_decompress_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return decompress_proc(hwnd, msg, wParam, lParam, kEonTwin, eon_fonts);
+    return decompress_proc(hwnd, msg, wParam, lParam, EON_TWIN, eon_fonts);
 }
 
 LRESULT CALLBACK lz77_decompress_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return decompress_proc(hwnd, msg, wParam, lParam, kLz77Twin, lz77_fonts);
+    return decompress_proc(hwnd, msg, wParam, lParam, LZ77_TWIN, lz77_fonts);
 }

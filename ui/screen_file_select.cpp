@@ -36,8 +36,10 @@ enum {
 
 enum { FONT_LABEL, FONT_EDIT, FONT_COUNT };
 
+namespace {
+
 // The group box comes after the folder row it frames.
-static const control_def kControls[] = {
+const control_def CONTROLS[] = {
     // clang-format off
 //   id                            class     text            exstyle style                  x    y    w    h  font
     {ID_FILE_SELECT_INPUT_LABEL,   "STATIC", TXT_INPUT_FILE, 0,     0,                     20,  33,  73,  14, FONT_LABEL},
@@ -51,20 +53,24 @@ static const control_def kControls[] = {
     {ID_FILE_SELECT_CANCEL,        "BUTTON", TXT_CANCEL,     0x300, BS_PUSHBUTTON,        210, 200, 100,  50, FONT_LABEL},
     // clang-format on
 };
-static const int kTransparentIds[] = {ID_FILE_SELECT_INPUT_LABEL, ID_FILE_SELECT_FOLDER_GROUP};
+const int TRANSPARENT_IDS[] = {ID_FILE_SELECT_INPUT_LABEL, ID_FILE_SELECT_FOLDER_GROUP};
 
 // Fonts of screen 1, made once at WM_CREATE and kept until the process ends.
-static HFONT file_select_fonts[FONT_COUNT];
+HFONT file_select_fonts[FONT_COUNT];
+
+}  // namespace
 
 // Longest text read back from an edit box to tell whether it fits: anything longer
 // is refused without being read in full.
 constexpr int EDIT_READ_LIMIT = 4 * PATH_BUFFER;
 
-static LRESULT file_select_on_create(HWND hwnd, const CREATESTRUCTA* cs) {
+namespace {
+
+LRESULT file_select_on_create(HWND hwnd, const CREATESTRUCTA* cs) {
     DragAcceptFiles(hwnd, TRUE);  // the only screen that takes drops
     file_select_fonts[FONT_LABEL] = create_screen_font(12, FACE_MINCHO);
     file_select_fonts[FONT_EDIT] = create_screen_font(12, FACE_CENTURY);
-    create_controls(hwnd, cs->hInstance, kControls, sizeof(kControls) / sizeof(kControls[0]),
+    create_controls(hwnd, cs->hInstance, CONTROLS, sizeof(CONTROLS) / sizeof(CONTROLS[0]),
                     file_select_fonts);
     return 0;
 }
@@ -72,7 +78,7 @@ static LRESULT file_select_on_create(HWND hwnd, const CREATESTRUCTA* cs) {
 // Open-file dialog. The dialog works in buffers of its own, so that a failure
 // (FNERR_BUFFERTOOSMALL writes a size into the first bytes of lpstrFile) cannot
 // spoil input_path; a confirmed choice is copied into input_path and file_title.
-static LRESULT file_select_on_open_file(HWND hwnd) {
+LRESULT file_select_on_open_file(HWND hwnd) {
     char chosen_path[PATH_BUFFER];
     char chosen_title[PATH_BUFFER] = {};
     std::memcpy(chosen_path, input_path, PATH_BUFFER);  // the dialog's initial name
@@ -106,7 +112,7 @@ static LRESULT file_select_on_open_file(HWND hwnd) {
 
 // A folder path from the platform (up to MAX_PATH bytes) into output_folder and the
 // box, or a message box when it does not fit; output_folder then stays as it was.
-static void file_select_take_folder(HWND hwnd, const char* folder) {
+void file_select_take_folder(HWND hwnd, const char* folder) {
     if (!cp932_copy_if_fits(output_folder, PATH_BUFFER, folder)) {
         shell_message_box(hwnd, TXT_FOLDER_TOO_LONG, CAP_FOLDER_ERROR, MB_OK);
         return;
@@ -115,7 +121,7 @@ static void file_select_take_folder(HWND hwnd, const char* folder) {
 }
 
 // Folder dialog. A cancel (no item) leaves output_folder and the box as they were.
-static LRESULT file_select_on_browse_folder(HWND hwnd) {
+LRESULT file_select_on_browse_folder(HWND hwnd) {
     // The dialog writes the display name into a MAX_PATH buffer, more than
     // output_folder holds.
     char display_name[MAX_PATH] = {};
@@ -133,18 +139,14 @@ static LRESULT file_select_on_browse_folder(HWND hwnd) {
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     PIDLIST_ABSOLUTE item = shell_blocking.browse_for_folder(&bio);
     if (item != nullptr) {
-        if (SHGetPathFromIDListA(item, folder)) {
-            file_select_take_folder(hwnd, folder);
-        }
+        if (SHGetPathFromIDListA(item, folder)) file_select_take_folder(hwnd, folder);
         CoTaskMemFree(item);
     }
-    if (SUCCEEDED(com)) {
-        CoUninitialize();
-    }
+    if (SUCCEEDED(com)) CoUninitialize();
     return 0;
 }
 
-static LRESULT file_select_on_desktop(HWND hwnd) {
+LRESULT file_select_on_desktop(HWND hwnd) {
     char folder[MAX_PATH] = {};
     if (SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_DESKTOP, nullptr, SHGFP_TYPE_CURRENT, folder))) {
         file_select_take_folder(hwnd, folder);
@@ -152,7 +154,7 @@ static LRESULT file_select_on_desktop(HWND hwnd) {
     return 0;
 }
 
-static LRESULT file_select_on_drop(HWND hwnd, HDROP drop) {
+LRESULT file_select_on_drop(HWND hwnd, HDROP drop) {
     UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
     if (count != 1) {
         shell_message_box(hwnd, TXT_DROP_COUNT, CAP_DROP_ERROR, MB_OK);
@@ -171,17 +173,15 @@ static LRESULT file_select_on_drop(HWND hwnd, HDROP drop) {
 
 // Reads an edit box into `text` (EDIT_READ_LIMIT bytes). Returns false when the
 // box holds more than a path buffer takes.
-static bool file_select_read_box(HWND box, char* text) {
+bool file_select_read_box(HWND box, char* text) {
     // GetWindowTextLengthA may answer more than the bytes there are, never less.
-    if (GetWindowTextLengthA(box) >= EDIT_READ_LIMIT) {
-        return false;
-    }
+    if (GetWindowTextLengthA(box) >= EDIT_READ_LIMIT) return false;
     text[0] = '\0';
     GetWindowTextA(box, text, EDIT_READ_LIMIT);
     return std::strlen(text) < (size_t)PATH_BUFFER;
 }
 
-static int file_select_target_of(int result) {
+int file_select_target_of(int result) {
     // clang-format off
     switch (result) {
     case KIND_PLAIN:                return SCREEN_METHOD_SELECT;
@@ -193,7 +193,7 @@ static int file_select_target_of(int result) {
     return 0;  // any other answer (501 and the like): no reaction
 }
 
-static LRESULT file_select_on_next(HWND hwnd) {
+LRESULT file_select_on_next(HWND hwnd) {
     char typed_input[EDIT_READ_LIMIT];
     char typed_folder[EDIT_READ_LIMIT];
     bool input_fits = file_select_read_box(GetDlgItem(hwnd, ID_FILE_SELECT_INPUT_EDIT),
@@ -216,13 +216,11 @@ static LRESULT file_select_on_next(HWND hwnd) {
     // The folder rides in the output argument; detection does not use it.
     int result = run_operation(input_path, output_folder, OP_DETECT);
     int target = file_select_target_of(result);
-    if (target != 0) {
-        open_screen(hwnd, target);
-    }
+    if (target != 0) open_screen(hwnd, target);
     return 0;
 }
 
-static LRESULT file_select_on_command(HWND hwnd, WPARAM wParam) {
+LRESULT file_select_on_command(HWND hwnd, WPARAM wParam) {
     // The whole wParam: only clicks (notification code 0) count, so edit-box
     // notifications match nothing.
     // clang-format off
@@ -240,6 +238,8 @@ static LRESULT file_select_on_command(HWND hwnd, WPARAM wParam) {
     return 0;
 }
 
+}  // namespace
+
 LRESULT CALLBACK file_select_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     // clang-format off
     switch (msg) {
@@ -247,8 +247,8 @@ LRESULT CALLBACK file_select_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_COMMAND:   return file_select_on_command(hwnd, wParam);
     case WM_DROPFILES: return file_select_on_drop(hwnd, (HDROP)wParam);
     case WM_CTLCOLORSTATIC:
-        return shell_transparent_static(wParam, lParam, kTransparentIds,
-                                        sizeof(kTransparentIds) / sizeof(kTransparentIds[0]));
+        return shell_transparent_static(wParam, lParam, TRANSPARENT_IDS,
+                                        sizeof(TRANSPARENT_IDS) / sizeof(TRANSPARENT_IDS[0]));
     case WM_DESTROY:   PostQuitMessage(0); return 0;
     }
     // clang-format on

@@ -23,9 +23,11 @@ enum {
 
 enum { FONT_ALL, FONT_COUNT };
 
+namespace {
+
 // The two auto radio buttons form one group, begun by the Huffman one; neither is
 // checked at creation, and only the user's clicks ever change them.
-static const control_def kControls[] = {
+const control_def CONTROLS[] = {
     // clang-format off
 //   id                 class     text              exstyle style                          x    y    w    h  font
     {ID_METHOD_GROUP,   "BUTTON", TXT_METHOD_GROUP, 0,     BS_GROUPBOX | WS_GROUP,        35,  35, 320, 100, FONT_ALL},
@@ -35,33 +37,31 @@ static const control_def kControls[] = {
     {ID_METHOD_BACK,    "BUTTON", TXT_BACK,         0x300, BS_PUSHBUTTON,                210, 200, 100,  50, FONT_ALL},
     // clang-format on
 };
-static const int kTransparentIds[] = {ID_METHOD_GROUP, ID_METHOD_HUFFMAN, ID_METHOD_LZ77};
+const int TRANSPARENT_IDS[] = {ID_METHOD_GROUP, ID_METHOD_HUFFMAN, ID_METHOD_LZ77};
 
-static HFONT method_fonts[FONT_COUNT];
+HFONT method_fonts[FONT_COUNT];
 
 // The compressed file's extension for each method: the title keeps its own
 // extension and gets this one appended.
 #define EXT_EON ".eon"
 #define EXT_0E2 ".0e2"
 
-static LRESULT method_on_create(HWND hwnd, const CREATESTRUCTA* cs) {
+LRESULT method_on_create(HWND hwnd, const CREATESTRUCTA* cs) {
     method_fonts[FONT_ALL] = create_screen_font(12, FACE_MINCHO);
-    create_controls(hwnd, cs->hInstance, kControls, sizeof(kControls) / sizeof(kControls[0]),
+    create_controls(hwnd, cs->hInstance, CONTROLS, sizeof(CONTROLS) / sizeof(CONTROLS[0]),
                     method_fonts);
     return 0;
 }
 
-static bool method_is_checked(HWND hwnd, int id) {
+bool method_is_checked(HWND hwnd, int id) {
     return SendMessageA(GetDlgItem(hwnd, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 // The Huffman probe: probe_path is the output file itself, which compression
 // replaces anyway, so opening it with "wb" (create or empty) is harmless.
-static bool method_probe_huffman() {
+bool method_probe_huffman() {
     std::FILE* probe = std::fopen(probe_path, "wb");
-    if (probe == nullptr) {
-        return false;
-    }
+    if (probe == nullptr) return false;
     // Closed before the engine opens the same file.
     std::fclose(probe);
     return true;
@@ -72,7 +72,7 @@ static bool method_probe_huffman() {
 // absent and removes what it created; if the name exists, a uniquely named
 // temporary file in the folder (made and removed again) answers whether a file can
 // be created there.
-static bool method_probe_lz77() {
+bool method_probe_lz77() {
     HANDLE probe = CreateFileA(probe_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe != INVALID_HANDLE_VALUE) {
@@ -81,18 +81,14 @@ static bool method_probe_lz77() {
         return true;
     }
     DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-        return false;
-    }
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
     char temporary[MAX_PATH];
-    if (GetTempFileNameA(output_folder, "eon", 0, temporary) == 0) {
-        return false;
-    }
+    if (GetTempFileNameA(output_folder, "eon", 0, temporary) == 0) return false;
     DeleteFileA(temporary);
     return true;
 }
 
-static LRESULT method_on_start(HWND hwnd) {
+LRESULT method_on_start(HWND hwnd) {
     // Composed first, used only once a method is chosen. A path that does not fit
     // in its buffer is refused like a folder that cannot take the file: nothing is
     // written and no partial path is used.
@@ -135,7 +131,7 @@ static LRESULT method_on_start(HWND hwnd) {
     return 0;
 }
 
-static LRESULT method_on_command(HWND hwnd, WPARAM wParam) {
+LRESULT method_on_command(HWND hwnd, WPARAM wParam) {
     // Clicks on the radio buttons arrive as 2 and 3 and need nothing here: the
     // buttons check themselves.
     switch (wParam) {
@@ -145,13 +141,15 @@ static LRESULT method_on_command(HWND hwnd, WPARAM wParam) {
     return 0;
 }
 
+}  // namespace
+
 LRESULT CALLBACK method_select_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CREATE: return method_on_create(hwnd, (const CREATESTRUCTA*)lParam);
     case WM_COMMAND: return method_on_command(hwnd, wParam);
     case WM_CTLCOLORSTATIC:
-        return shell_transparent_static(wParam, lParam, kTransparentIds,
-                                        sizeof(kTransparentIds) / sizeof(kTransparentIds[0]));
+        return shell_transparent_static(wParam, lParam, TRANSPARENT_IDS,
+                                        sizeof(TRANSPARENT_IDS) / sizeof(TRANSPARENT_IDS[0]));
     case WM_DESTROY: PostQuitMessage(0); return 0;
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);

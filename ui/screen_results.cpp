@@ -1,6 +1,6 @@
 // screen_results.cpp -- the message_screen family: the nine screens that end a path
 // through the wizard (3, 4, 5, 7, 8, 10, 11, 12, 13). Each shows one label and an
-// ＯＫ button; they differ only in the columns of kMembers. The error members show
+// ＯＫ button; they differ only in the columns of MEMBERS. The error members show
 // the result code that their opener stored before creating them.
 #include <cstdio>
 #include <cstring>
@@ -46,7 +46,9 @@ enum member_index {
     MEMBER_COUNT
 };
 
-static const message_member kMembers[MEMBER_COUNT] = {
+namespace {
+
+const message_member MEMBERS[MEMBER_COUNT] = {
     // clang-format off
 //   screen                 label                   x    y    w    h   code                on_ok       back_to
     {SCREEN_COMPRESS_DONE,  TXT_COMPRESS_DONE,     120, 100, 160,  20, nullptr,            OK_END_RUN, 0},
@@ -65,9 +67,11 @@ static const message_member kMembers[MEMBER_COUNT] = {
 
 // Fonts of each member's window, made once at WM_CREATE and kept until the process
 // ends; no two members share them.
-static HFONT member_fonts[MEMBER_COUNT][FONT_COUNT];
+HFONT member_fonts[MEMBER_COUNT][FONT_COUNT];
 
-static const int kTransparentIds[] = {ID_MESSAGE_LABEL};
+const int TRANSPARENT_IDS[] = {ID_MESSAGE_LABEL};
+
+}  // namespace
 
 // Error label: the 41-byte literal (13 double-byte characters, a line feed, 7
 // double-byte characters ending in ：) and the code as at most four characters.
@@ -78,11 +82,13 @@ static_assert(sizeof(TXT_COMPRESS_FAILED) == 42 && sizeof(TXT_DECOMPRESS_FAILED)
 static_assert(sizeof(TXT_COMPRESS_FAILED) + CODE_CHARS <= LABEL_BUFFER, "the longest label fits");
 static_assert(sizeof(TXT_CODE_OVERFLOW) == CODE_CHARS + 1, "overflow mark fills the field");
 
+namespace {
+
 // Builds the error label for `code` into buf. Every code the screens receive (100 to
 // 600, or -1 before a request) has at most four characters and appears as "%d"
 // makes it; a longer one is shown as the overflow mark rather than cut off, since a
 // truncated number would name another code.
-static void format_error_label(char (&buf)[LABEL_BUFFER], const char* literal, int code) {
+void format_error_label(char (&buf)[LABEL_BUFFER], const char* literal, int code) {
     char temp[CODE_CHARS + 1];
     int needed = std::snprintf(temp, sizeof(temp), "%d", code);
     std::memset(buf, 0, sizeof(buf));
@@ -91,8 +97,8 @@ static void format_error_label(char (&buf)[LABEL_BUFFER], const char* literal, i
     std::strcat(buf, (needed < 0 || needed > CODE_CHARS) ? TXT_CODE_OVERFLOW : temp);
 }
 
-static LRESULT message_screen_on_create(int member, HWND hwnd, const CREATESTRUCTA* cs) {
-    const message_member& m = kMembers[member];
+LRESULT message_screen_on_create(int member, HWND hwnd, const CREATESTRUCTA* cs) {
+    const message_member& m = MEMBERS[member];
     HFONT* fonts = member_fonts[member];
     fonts[FONT_BUTTON] = create_screen_font(BUTTON_FONT_HEIGHT, FACE_MINCHO);
     fonts[FONT_LABEL] = create_screen_font(LABEL_FONT_HEIGHT, FACE_MINCHO);
@@ -114,12 +120,10 @@ static LRESULT message_screen_on_create(int member, HWND hwnd, const CREATESTRUC
     return 0;
 }
 
-static LRESULT message_screen_on_command(int member, HWND hwnd, WPARAM wParam) {
+LRESULT message_screen_on_command(int member, HWND hwnd, WPARAM wParam) {
     // The whole wParam: id 2 with BN_CLICKED (0) in the high word; nothing else.
-    if (wParam != ID_MESSAGE_OK) {
-        return 0;
-    }
-    const message_member& m = kMembers[member];
+    if (wParam != ID_MESSAGE_OK) return 0;
+    const message_member& m = MEMBERS[member];
     switch (m.on_ok) {
     case OK_END_RUN:
         // Runs our own WM_DESTROY handling without destroying the window.
@@ -128,24 +132,24 @@ static LRESULT message_screen_on_command(int member, HWND hwnd, WPARAM wParam) {
     case OK_BACK:
         // The screen to go back to made this one, so it exists; the check only keeps
         // the wizard from hiding its last visible window.
-        if (screen_window[m.back_to] != nullptr) {
-            switch_screen(hwnd, screen_window[m.back_to]);
-        }
+        if (screen_window[m.back_to] != nullptr) switch_screen(hwnd, screen_window[m.back_to]);
         break;
     case OK_DESTROY: DestroyWindow(hwnd); break;
     }
     return 0;
 }
 
-static LRESULT message_screen_proc(int member, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT message_screen_proc(int member, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CREATE: return message_screen_on_create(member, hwnd, (const CREATESTRUCTA*)lParam);
     case WM_COMMAND: return message_screen_on_command(member, hwnd, wParam);
-    case WM_CTLCOLORSTATIC: return shell_transparent_static(wParam, lParam, kTransparentIds, 1);
+    case WM_CTLCOLORSTATIC: return shell_transparent_static(wParam, lParam, TRANSPARENT_IDS, 1);
     case WM_DESTROY: PostQuitMessage(0); return 0;
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
+
+}  // namespace
 
 LRESULT CALLBACK compress_done_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return message_screen_proc(MEMBER_COMPRESS_DONE, hwnd, msg, wParam, lParam);

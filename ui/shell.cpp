@@ -10,7 +10,7 @@
 // Registry: screen n at index n.
 // ---------------------------------------------------------------------------
 
-const screen_def screen_registry[SCREEN_SLOTS] = {
+const screen_def SCREEN_REGISTRY[SCREEN_SLOTS] = {
     // clang-format off
 //   class name    caption              proc                  created once
     {nullptr,      nullptr,             nullptr,              false},
@@ -94,9 +94,7 @@ int create_first_screen(HINSTANCE instance, const char* class_name) {
     app_instance = instance;
     HWND window = create_screen_window(class_name, CAP_FILE_SELECT);
     screen_window[SCREEN_FILE_SELECT] = window;
-    if (window == nullptr) {
-        return 0;
-    }
+    if (window == nullptr) return 0;
     screen_created[SCREEN_FILE_SELECT] = 1;
     // Always SW_SHOW: the show command the program was started with is ignored.
     ShowWindow(window, SW_SHOW);
@@ -107,9 +105,7 @@ int create_first_screen(HINSTANCE instance, const char* class_name) {
 int shell_start(HINSTANCE instance) {
     app_instance = instance;
     char szClassName[] = CLS_SCREEN1;
-    if (register_screen_class(instance, file_select_proc, szClassName) == 0) {
-        return 0;
-    }
+    if (register_screen_class(instance, file_select_proc, szClassName) == 0) return 0;
     return create_first_screen(instance, szClassName);
 }
 
@@ -119,17 +115,13 @@ void switch_screen(HWND from, HWND to) {
 }
 
 int open_screen(HWND from, int screen) {
-    if (screen < 1 || screen > SCREEN_COUNT) {
-        return 0;
-    }
-    const screen_def& def = screen_registry[screen];
+    if (screen < 1 || screen > SCREEN_COUNT) return 0;
+    const screen_def& def = SCREEN_REGISTRY[screen];
     if (def.created_once && screen_created[screen]) {
         switch_screen(from, screen_window[screen]);
         return 1;
     }
-    if (register_screen_class(app_instance, def.proc, def.class_name) == 0) {
-        return 0;
-    }
+    if (register_screen_class(app_instance, def.proc, def.class_name) == 0) return 0;
     HWND window = create_screen_window(def.class_name, def.caption);
     if (window == nullptr) {
         // Switching now would hide the only visible screen and leave nothing in its
@@ -140,9 +132,7 @@ int open_screen(HWND from, int screen) {
         return 0;
     }
     screen_window[screen] = window;
-    if (def.created_once) {
-        screen_created[screen] = 1;
-    }
+    if (def.created_once) screen_created[screen] = 1;
     switch_screen(from, window);
     return 1;
 }
@@ -161,9 +151,7 @@ void create_controls(HWND parent, HINSTANCE instance, const control_def* table, 
         HWND control = CreateWindowExA(
             row.exstyle, row.class_name, row.text, WS_CHILD | WS_VISIBLE | row.style, row.x, row.y,
             row.width, row.height, parent, (HMENU)(INT_PTR)row.id, instance, nullptr);
-        if (control != nullptr) {
-            SendMessageA(control, WM_SETFONT, (WPARAM)fonts[row.font], TRUE);
-        }
+        if (control != nullptr) SendMessageA(control, WM_SETFONT, (WPARAM)fonts[row.font], TRUE);
     }
 }
 

@@ -51,8 +51,8 @@ struct screen_def {
     bool created_once;
 };
 
-// Indexed by screen number; screen_registry[0] is all zero.
-extern const screen_def screen_registry[SCREEN_SLOTS];
+// Indexed by screen number; SCREEN_REGISTRY[0] is all zero.
+extern const screen_def SCREEN_REGISTRY[SCREEN_SLOTS];
 
 // ---------------------------------------------------------------------------
 // Shared UI state: process-wide, UI thread only. Text buffers are zero-filled at

@@ -9,9 +9,11 @@
 #include <cwchar>
 #include <string>
 
+namespace {
+
 // One argument as CommandLineToArgvW reads it back: quoted, with the backslashes
 // before a quote doubled.
-static void append_argument(std::wstring* line, const wchar_t* argument) {
+void append_argument(std::wstring* line, const wchar_t* argument) {
     line->push_back(L'"');
     std::size_t backslashes = 0;
     for (const wchar_t* c = argument; *c != L'\0'; ++c) {
@@ -26,6 +28,8 @@ static void append_argument(std::wstring* line, const wchar_t* argument) {
     line->append(2 * backslashes, L'\\');
     line->append(L"\" ");
 }
+
+}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {

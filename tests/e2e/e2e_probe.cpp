@@ -12,11 +12,15 @@
 
 #include <windows.h>
 
+namespace {
+
 // Class names of screens 1 to 13 (７ and ８ are full-width).
-static const char* const kClassNames[] = {
+const char* const CLASS_NAMES[] = {
     nullptr,  "画面1",  "画面2", "画面3",  "画面4",  "画面5",  "画面6",
     "画面７", "画面８", "画面9", "画面10", "画面11", "画面12", "画面13",
 };
+
+}  // namespace
 constexpr int SCREEN_COUNT = 13;
 
 int main(int argc, char** argv) {
@@ -24,7 +28,7 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "screens") == 0) {
         const char* separator = "";
         for (int n = 1; n <= SCREEN_COUNT; ++n) {
-            HWND w = FindWindowA(kClassNames[n], nullptr);
+            HWND w = FindWindowA(CLASS_NAMES[n], nullptr);
             if (w != nullptr && IsWindowVisible(w)) {
                 std::printf("%s%d", separator, n);
                 separator = " ";
@@ -35,14 +39,10 @@ int main(int argc, char** argv) {
     }
     if (argc == 4 && std::strcmp(argv[1], "text") == 0) {
         int n = std::atoi(argv[2]);
-        if (n < 1 || n > SCREEN_COUNT) {
-            return 1;
-        }
-        HWND screen = FindWindowA(kClassNames[n], nullptr);
+        if (n < 1 || n > SCREEN_COUNT) return 1;
+        HWND screen = FindWindowA(CLASS_NAMES[n], nullptr);
         HWND control = screen ? GetDlgItem(screen, std::atoi(argv[3])) : nullptr;
-        if (control == nullptr) {
-            return 1;
-        }
+        if (control == nullptr) return 1;
         // WM_GETTEXT, not GetWindowTextA: for another process's edit box the
         // latter answers only the text given at creation.
         char text[1024] = {};

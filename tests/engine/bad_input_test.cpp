@@ -58,11 +58,11 @@ bool magic_at(const bytes& file, std::size_t at, const char* magic) {
     return at + 8 <= file.size() && std::memcmp(file.data() + at, magic, 8) == 0;
 }
 
-const char kStartMagic[] =
+const char START_MAGIC[] =
     "\x89"
     "eonchk"
     "\x1a";
-const char kEndMagic[] =
+const char END_MAGIC[] =
     "\x89"
     "eonend"
     "\x1a";
@@ -82,9 +82,9 @@ reference_trailer reference_read_trailer(const bytes& file, std::size_t stream,
                                          std::size_t stream_end, std::int64_t stream_bits,
                                          std::int64_t size) {
     reference_trailer t;
-    bool by_start = magic_at(file, stream_end, kStartMagic);
+    bool by_start = magic_at(file, stream_end, START_MAGIC);
     bool by_end = false;
-    if (file.size() >= 24 && magic_at(file, file.size() - 8, kEndMagic)) {
+    if (file.size() >= 24 && magic_at(file, file.size() - 8, END_MAGIC)) {
         std::uint64_t length = little_endian(file, file.size() - 24, 8);
         by_end = length >= 68 && (length - 52) % 16 == 0 && length <= file.size();
     }
@@ -101,7 +101,7 @@ reference_trailer reference_read_trailer(const bytes& file, std::size_t stream,
     t.length = 52 + 16 * count;
     if (file.size() - stream_end < t.length) return t;
     std::size_t end = stream_end + t.length;
-    if (little_endian(file, end - 24, 8) != t.length || !magic_at(file, end - 8, kEndMagic) ||
+    if (little_endian(file, end - 24, 8) != t.length || !magic_at(file, end - 8, END_MAGIC) ||
         little_endian(file, end - 16, 8) != check_hash(file.data() + stream_end, t.length - 16) ||
         little_endian(file, stream_end + 20, 8) != check_hash(file.data(), stream)) {
         return t;
@@ -126,9 +126,7 @@ reference_result reference_decompress(const bytes& file, bool format_only = fals
     if (file.size() < 4 || !std::equal(file.begin(), file.begin() + 4, "eon;")) return damaged;
     std::size_t at = 4;
     std::int64_t size;
-    if (!reference_number(file, &at, &size) || at >= file.size() || file[at] != ';') {
-        return damaged;
-    }
+    if (!reference_number(file, &at, &size) || at >= file.size() || file[at] != ';') return damaged;
     ++at;
     std::vector<std::pair<int, std::int64_t>> entries;
     std::int64_t sum = 0;
@@ -187,8 +185,9 @@ reference_result reference_decompress(const bytes& file, bool format_only = fals
     reference_trailer trailer;
     if (!format_only) {
         trailer = reference_read_trailer(file, stream, stream_end, bits_needed, size);
-        if (trailer.claimed && !trailer.valid)
+        if (trailer.claimed && !trailer.valid) {
             return {RESULT_DECOMPRESS_DAMAGED, {}, true, false, 0, false};
+        }
     }
     const reference_result check_failed = {
         RESULT_DECOMPRESS_CHECK_FAILED, {}, true, false, 0, false};
@@ -233,7 +232,7 @@ reference_result reference_decompress(const bytes& file, bool format_only = fals
 
 // ---- Running the engine on one damaged file --------------------------------------
 
-const bytes kOlder = to_bytes("an older file at the output path");
+const bytes OLDER = to_bytes("an older file at the output path");
 
 // Restores file twice, into a folder without and with an older file at the output
 // path, and checks code, report and leftovers; then checks without writing and the
@@ -246,7 +245,7 @@ void expect_decompression(const bytes& file, int expected, const bytes& expected
         std::string in = dir.path("in.eon");
         std::string out = dir.path("in");
         write_file(in, file);
-        if (existed) write_file(out, kOlder);
+        if (existed) write_file(out, OLDER);
         operation_options options = quiet_options();
         operation_report report;
         options.report = &report;
@@ -261,7 +260,7 @@ void expect_decompression(const bytes& file, int expected, const bytes& expected
             EXPECT_EQ(report.ignored_bytes, r.ignored);
             EXPECT_EQ(report.fill_bits_nonzero, r.fill_nonzero);
         } else if (existed) {
-            EXPECT_TRUE(same_bytes(read_file(out), kOlder));  // untouched
+            EXPECT_TRUE(same_bytes(read_file(out), OLDER));  // untouched
         } else {
             EXPECT_FALSE(file_exists(out));  // absent
         }
@@ -327,8 +326,9 @@ TEST(BadInput, HostileHeadersAreRefusedAndLeaveTheOutputAlone) {
     for (int v = 0; v < 256; ++v) all_values_list += std::string("'") + char(v) + "'1";
     std::string too_many = all_values_list + "'" + char(255) + "'1";  // a 257th entry
     std::string two_fifty_six_padded;  // entries with 10-digit frequencies, over the sum
-    for (int v = 0; v < 256; ++v)
+    for (int v = 0; v < 256; ++v) {
         two_fifty_six_padded += std::string("'") + char(v) + "'0000000001";
+    }
     bytes all_values_stream(256);
     for (int v = 0; v < 256; ++v) all_values_stream[v] = static_cast<unsigned char>(~v);
     bytes all_values_plain(256);

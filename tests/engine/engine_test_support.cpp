@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cstdio>
 
-// Up to kAround bytes on each side of offset, in hex, the byte at offset in [ ].
-static std::string bytes_around(const bytes& data, std::size_t offset) {
-    constexpr std::size_t kAround = 8;
-    std::size_t from = offset > kAround ? offset - kAround : 0;
-    std::size_t to = std::min(data.size(), offset + kAround + 1);
+namespace {
+
+// Up to AROUND bytes on each side of offset, in hex, the byte at offset in [ ].
+std::string bytes_around(const bytes& data, std::size_t offset) {
+    constexpr std::size_t AROUND = 8;
+    std::size_t from = offset > AROUND ? offset - AROUND : 0;
+    std::size_t to = std::min(data.size(), offset + AROUND + 1);
     std::string text = "@" + std::to_string(from) + ":";
     for (std::size_t i = from; i < to; ++i) {
         char hex[8];
@@ -20,6 +22,8 @@ static std::string bytes_around(const bytes& data, std::size_t offset) {
     if (offset >= data.size()) text += " [end]";
     return text;
 }
+
+}  // namespace
 
 testing::AssertionResult same_bytes(const bytes& got, const bytes& expected) {
     if (got == expected) return testing::AssertionSuccess();
@@ -57,7 +61,7 @@ bytes compress_bytes(const bytes& input, std::uint32_t check_chunk_bytes) {
     write_file(in, input);
     operation_options quiet = quiet_options();
     operation_context context = make_operation_context(&quiet);
-    context.write_check = check_chunk_bytes != 0;
+    context.options.write_check = check_chunk_bytes != 0;
     if (check_chunk_bytes != 0) context.check_chunk_bytes = check_chunk_bytes;
     EXPECT_EQ(compression_huffman(in.c_str(), eon.c_str(), &context), RESULT_OK);
     return read_file(eon);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #ifndef _WIN32
@@ -68,6 +69,66 @@ TEST(CompressFailure, EachCodeLeavesNoPartialFile) {
         if (c.input_present) {
             EXPECT_TRUE(same_bytes(read_file(in), c.input));
         }
+    }
+}
+
+// The report tells the system's reason for the failures that a system call decides
+// (opening, creating, writing), and 0 for the others; one report serves every row, so
+// each operation must also clear what the one before it left.
+TEST(SystemError, TheReportTellsWhyTheSystemRefused) {
+    scratch_folder dir;
+    std::string plain = dir.path("plain");
+    std::string eon = dir.path("plain.eon");
+    write_file(plain, text_like_bytes(20000, 4));
+    write_file(dir.path("one-value"), bytes(100, 7));
+    write_file(dir.path("empty"), {});
+    write_file(dir.path("damaged.eon"), to_bytes("eon;3;'a'9\r\n"));
+    ASSERT_EQ(run(plain, eon, OP_HUFFMAN_COMPRESS), RESULT_OK);
+    constexpr int LIST = 0;  // read_eon_header_info_ex rather than run_operation_ex
+    struct system_case {
+        const char* name;
+        int type;
+        std::string in, out;
+        int expected;
+        int system_error;
+    };
+    std::vector<system_case> cases = {
+        {"compress, missing input", OP_HUFFMAN_COMPRESS, dir.path("absent"), dir.path("a.eon"),
+         RESULT_COMPRESS_OPEN_FAILED, ENOENT},
+        {"compress, missing folder", OP_HUFFMAN_COMPRESS, plain, dir.path("no-folder/a.eon"),
+         RESULT_COMPRESS_CREATE_FAILED, ENOENT},
+        {"compress, one byte value", OP_HUFFMAN_COMPRESS, dir.path("one-value"), dir.path("b.eon"),
+         RESULT_COMPRESS_TOO_FEW_VALUES, 0},
+        {"restore, missing input", OP_HUFFMAN_DECOMPRESS, dir.path("absent.eon"), dir.path("c"),
+         RESULT_DECOMPRESS_OPEN_FAILED, ENOENT},
+        {"restore, missing folder", OP_HUFFMAN_DECOMPRESS, eon, dir.path("no-folder/plain"),
+         RESULT_DECOMPRESS_CREATE_FAILED, ENOENT},
+        {"restore, damaged", OP_HUFFMAN_DECOMPRESS, dir.path("damaged.eon"), dir.path("d"),
+         RESULT_DECOMPRESS_DAMAGED, 0},
+        {"restore, done", OP_HUFFMAN_DECOMPRESS, eon, dir.path("e"), RESULT_OK, 0},
+        {"detect, missing", OP_DETECT, dir.path("absent"), "", RESULT_DETECT_OPEN_FAILED, ENOENT},
+        {"detect, empty", OP_DETECT, dir.path("empty"), "", RESULT_DETECT_EMPTY, 0},
+        {"list, missing", LIST, dir.path("absent.eon"), "", RESULT_DECOMPRESS_OPEN_FAILED, ENOENT},
+        {"list, done", LIST, eon, "", RESULT_OK, 0},
+    };
+    if (fs::exists("/dev/full")) {
+        cases.push_back({"compress to a full device", OP_HUFFMAN_COMPRESS, plain, "/dev/full",
+                         RESULT_COMPRESS_WRITE_FAILED, ENOSPC});
+        cases.push_back({"restore to a full device", OP_HUFFMAN_DECOMPRESS, eon, "/dev/full",
+                         RESULT_DECOMPRESS_WRITE_FAILED, ENOSPC});
+    }
+    operation_report report = {};
+    operation_options options = quiet_options();
+    options.report = &report;
+    for (const system_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        report.system_error = -1;  // whatever an earlier call left
+        eon_header_info info;
+        int result = c.type == LIST
+                         ? read_eon_header_info_ex(c.in.c_str(), &info, &options)
+                         : run_operation_ex(c.in.c_str(), c.out.c_str(), c.type, &options);
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(report.system_error, c.system_error);
     }
 }
 
@@ -351,6 +412,7 @@ TEST(DecompressFailure, OutputPathKeepsWhatWasThere) {
 #ifndef _WIN32
 // Runs one operation in a child process whose files may not grow beyond limit bytes,
 // as on a full disk. Answers the operation's result.
+// A failure that the report does not give EFBIG as its reason answers 0xFE.
 int run_with_file_size_limit(const std::string& in, const std::string& out, int type,
                              rlim_t limit) {
     pid_t child = fork();
@@ -358,7 +420,11 @@ int run_with_file_size_limit(const std::string& in, const std::string& out, int 
         signal(SIGXFSZ, SIG_IGN);  // an oversized write then fails with EFBIG
         struct rlimit r = {limit, limit};
         setrlimit(RLIMIT_FSIZE, &r);
-        _exit(run(in, out, type) & 0xFF);
+        operation_report report = {};
+        operation_options options = quiet_options();
+        options.report = &report;
+        int result = run_operation_ex(in.c_str(), out.c_str(), type, &options);
+        _exit(result != RESULT_OK && report.system_error != EFBIG ? 0xFE : result & 0xFF);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -392,6 +458,22 @@ TEST(FullDisk, WriteFailuresAreReportedAndLeaveNoPartialFile) {
     }
     EXPECT_TRUE(same_bytes(read_file(plain), original));
     EXPECT_TRUE(same_bytes(read_file(eon), packed));
+}
+
+// A chunk whose codes outgrow its slot is partly written by its worker: 1 MiB of
+// values that are rare in the whole input takes about 10 bits a byte, past the room of
+// a slot. A limit inside that part makes the worker's own write fail, and its reason
+// must reach the report as well as one of the calling thread's does.
+TEST(FullDisk, AWorkersOwnWriteTellsWhyItFailed) {
+    scratch_folder dir;
+    bytes input(3 << 20, 'a');
+    bytes rare = random_bytes(1 << 20, 6);
+    input.insert(input.end(), rare.begin(), rare.end());
+    write_file(dir.path("plain"), input);
+    EXPECT_EQ(run_with_file_size_limit(dir.path("plain"), dir.path("out.eon"), OP_HUFFMAN_COMPRESS,
+                                       600000),
+              RESULT_COMPRESS_WRITE_FAILED & 0xFF);
+    EXPECT_EQ(fs::file_size(dir.path("out.eon")), 0u);
 }
 
 TEST(FullDisk, DeviceOutputs) {

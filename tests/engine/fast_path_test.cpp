@@ -45,8 +45,9 @@ bytes text_with_rare_bytes(std::size_t length, std::uint32_t seed) {
 
 std::vector<fast_case> fast_cases() {
     bytes all_values = random_bytes(LARGE, 21);
-    for (int v = 0; v < 256; ++v)
+    for (int v = 0; v < 256; ++v) {
         all_values[static_cast<std::size_t>(v) * 7] = static_cast<unsigned char>(v);
+    }
     bytes two_values = random_bytes(LARGE, 22, 2);  // 1-bit codes: eight per byte
     bytes rare_pair = bytes(LARGE, 'a');            // 1-bit codes, nearly all one value
     rare_pair[LARGE / 2] = 'b';
@@ -97,8 +98,9 @@ bytes plain_stream(const bytes& input) {
             }
         }
     }
-    if (pending_bits > 0)
+    if (pending_bits > 0) {
         stream.push_back(static_cast<unsigned char>(pending << (8 - pending_bits)));
+    }
     return stream;
 }
 
@@ -216,7 +218,7 @@ bytes compress_on(const bytes& input, int threads, bool check) {
     operation_options options = quiet_options();
     options.threads = threads;
     operation_context context = make_operation_context(&options);
-    context.write_check = check;
+    context.options.write_check = check;
     context.check_chunk_bytes = SMALL_CHUNK;
     EXPECT_EQ(compression_huffman(dir.path("in").c_str(), dir.path("in.eon").c_str(), &context),
               RESULT_OK);
@@ -269,10 +271,10 @@ restored restore_on(const bytes& eon, int threads, bool into_stream) {
 // to ten times slower) three kinds of 640 KiB, still ten chunks and five stretches.
 std::vector<fast_case> thread_cases() {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    constexpr std::size_t size = 640 * 1024;
-    return {{"text", text_with_rare_bytes(size, 27)},
-            {"skewed", skewed_bytes(size, 23)},
-            {"all 256 values", random_bytes(size, 21)}};
+    constexpr std::size_t SIZE = 640 * 1024;
+    return {{"text", text_with_rare_bytes(SIZE, 27)},
+            {"skewed", skewed_bytes(SIZE, 23)},
+            {"all 256 values", random_bytes(SIZE, 21)}};
 #else
     std::vector<fast_case> cases = fast_cases();
     cases.push_back({"codes of 33 bits", fibonacci_bytes(34, 28)});

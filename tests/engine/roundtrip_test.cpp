@@ -22,8 +22,9 @@ std::vector<roundtrip_case> roundtrip_cases() {
         for (int v = 0; v < 256; ++v) all_values.push_back(static_cast<unsigned char>(v ^ repeat));
     }
     bytes delimiters;
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < 500; ++i) {
         delimiters.push_back(static_cast<unsigned char>("'\r\n;0123456789"[i % 14]));
+    }
     bytes two_values = random_bytes(100000, 7, 2);
     two_values[0] = 0;
     two_values[1] = 1;

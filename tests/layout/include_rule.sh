@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # include_rule.sh SOURCE_ROOT -- the one-way include rule of the tree, checked:
 #   front end      cli/ and ui/ include, of the engine, engine.h alone: every quoted
-#                  include names engine.h or a header of the front end's own folder;
-#   engine         engine files include C++ standard headers and the engine's own
-#                  headers only; fs_helper.cpp alone includes system headers, and a
-#                  third-party header is allowed only where THIRD_PARTY names it;
+#                  include names engine.h, a header of the front end's own folder, or
+#                  a shared header of common/;
+#   engine         engine files include C++ standard headers, the engine's own headers
+#                  and common/ headers only; the system layer (*_posix.cpp,
+#                  *_windows.cpp) alone includes system headers, and a common/ header
+#                  that includes one counts as one; a third-party header is allowed
+#                  only where THIRD_PARTY names it;
+#   tool           of cli/, platform_posix.cpp and platform_windows.cpp alone include
+#                  system headers (a common/ header that includes one counts as one),
+#                  but where TOOL_SYSTEM names a header both systems' C libraries have;
 #   encoder/decoder  the encoder and the decoder never include each other: no engine
 #                  file reaches both encoder.h and decoder.h through its includes.
 # The build holds the first part too (eon_engine exports engine.h alone); this check
@@ -18,6 +24,12 @@ ROOT=$(cd "$1" && pwd)
 THIRD_PARTY=(
     "check_trailer.cpp:xxhash.h"
     "check_trailer.cpp:immintrin.h"
+)
+
+# file in cli/ : a system header it may include beside the platform files, since the
+# C libraries of both systems (glibc, MinGW-w64) have it.
+TOOL_SYSTEM=(
+    "options.cpp:getopt.h"
 )
 
 # The roots of the two sides: a file that reaches one of them belongs to that side.
@@ -38,12 +50,21 @@ STANDARD=" algorithm any array atomic bitset cassert ccomplex cctype cerrno cfen
 STANDARD=$(echo $STANDARD)  # one space between names
 STANDARD=" $STANDARD "
 
-is_third_party_for() {  # FILE_NAME HEADER
+is_listed() {  # TABLE FILE_NAME HEADER: whether the table (THIRD_PARTY, TOOL_SYSTEM) allows it
+    local -n table=$1
     local entry
-    for entry in "${THIRD_PARTY[@]}"; do
-        [ "$entry" = "$1:$2" ] && return 0
+    for entry in "${table[@]}"; do
+        [ "$entry" = "$2:$3" ] && return 0
     done
     return 1
+}
+
+is_standard() {  # HEADER
+    [[ "$STANDARD" == *" $1 "* ]]
+}
+
+is_system_layer() {  # FILE_NAME (of engine/ or cli/)
+    [[ "$1" == *_posix.cpp || "$1" == *_windows.cpp ]]
 }
 
 spelled() {  # DELIMITER NAME: the include as written
@@ -53,11 +74,19 @@ spelled() {  # DELIMITER NAME: the include as written
 # check_tree ROOT: prints one line per break of the rule; answers 1 when there is any.
 check_tree() {
     local root=$1 found=0 path line delimiter name dir base file
-    local engine=$root/engine
+    local engine=$root/engine common=$root/common
     [ -f "$engine/engine.h" ] || { echo "no engine/engine.h under $root"; return 1; }
     local -A quoted=()  # engine file name -> the engine headers it includes by quotes
+    local -A common_system=()  # common/ header -> set when it includes a system header
+    local all header included
+    for header in "$common"/*.h; do
+        [ -f "$header" ] || continue
+        while read -r included; do
+            [ -n "$included" ] || continue
+            is_standard "$included" || common_system[${header##*/}]=1
+        done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]+)>.*/\1/p' "$header")
+    done
     # One "PATH LINE DELIMITER NAME" line per #include of every file concerned.
-    local all
     all=$(grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^>"]+[>"]' \
         "$root"/cli/*.cpp "$root"/cli/*.h "$root"/ui/*.cpp "$root"/ui/*.h \
         "$engine"/*.cpp "$engine"/*.h 2>/dev/null |
@@ -67,12 +96,29 @@ check_tree() {
         [ -n "$path" ] || continue
         dir=${path%/*}
         base=${path##*/}
+        local shared=""  # a common/ header, "system" when it includes a system header
+        if [ "$delimiter" = '"' ] && [[ "$name" != */* && -f "$common/$name" ]]; then
+            shared=plain
+            [ -n "${common_system[$name]:-}" ] && shared=system
+        fi
         if [ "$dir" != "$engine" ]; then  # a front end
             if [ "$delimiter" = '"' ]; then
+                if [ "$dir" = "$root/cli" ] && [ "$shared" = system ] && ! is_system_layer "$base"; then
+                    echo "tool: cli/$base:$line includes \"$name\", which includes a system header: system headers in platform_posix.cpp and platform_windows.cpp alone"
+                    found=1
+                    continue
+                fi
                 [ "$name" = engine.h ] && continue
+                [ -n "$shared" ] && continue
                 [[ "$name" != */* && -f "$dir/$name" ]] && continue
-            else
-                [[ "$name" = engine.h || ! -f "$engine/$name" ]] && continue
+            elif [[ "$name" = engine.h || ! -f "$engine/$name" ]]; then
+                if [ "$dir" = "$root/cli" ] && [ "$name" != engine.h ] && ! is_standard "$name" &&
+                    ! is_system_layer "$base" &&
+                    ! is_listed TOOL_SYSTEM "$base" "$name"; then
+                    echo "tool: cli/$base:$line includes <$name>: system headers in platform_posix.cpp and platform_windows.cpp alone"
+                    found=1
+                fi
+                continue
             fi
             echo "front end: ${path#"$root"/}:$line includes $(spelled "$delimiter" "$name"): of the engine, a front end includes engine.h alone"
             found=1
@@ -82,12 +128,14 @@ check_tree() {
             quoted[$base]+=" $name"
             continue
         fi
-        is_third_party_for "$base" "$name" && continue
+        [ "$shared" = plain ] && continue
+        [ "$shared" = system ] && is_system_layer "$base" && continue
+        is_listed THIRD_PARTY "$base" "$name" && continue
         if [ "$delimiter" = '<' ]; then
-            [[ "$STANDARD" == *" $name "* ]] && continue
-            [ "$base" = fs_helper.cpp ] && continue
+            is_standard "$name" && continue
+            is_system_layer "$base" && continue
         fi
-        echo "engine: engine/$base:$line includes $(spelled "$delimiter" "$name"): only C++ standard headers and the engine's own (system headers in fs_helper.cpp alone)"
+        echo "engine: engine/$base:$line includes $(spelled "$delimiter" "$name"): only C++ standard headers, the engine's own and common/ ones (system headers in the system layer, *_posix.cpp and *_windows.cpp, alone)"
         found=1
     done <<<"$all"
 
@@ -130,6 +178,13 @@ breaks=(
     "front end includes an engine header by angle brackets@cli/messages.cpp@#include <encoder.h>@front end"
     "engine file includes a system header@engine/detect.cpp@#include <unistd.h>@engine"
     "engine file includes Windows@engine/decode_bits.cpp@#  include <windows.h>@engine"
+    "engine file includes a common header that includes Windows@engine/detect.cpp@#include \"windows_files.h\"@engine"
+    "system header in the engine's system layer@engine/system_files_posix.cpp@#include <dirent.h>@none"
+    "common Windows header in the engine's Windows layer@engine/system_threads_windows.cpp@#include \"windows_files.h\"@none"
+    "tool file includes a system header@cli/main.cpp@#include <unistd.h>@tool"
+    "tool file includes a common header that includes Windows@cli/options.cpp@#include \"windows_files.h\"@tool"
+    "system header of both C libraries where it is named@cli/options.cpp@#include <getopt.h>@none"
+    "common Windows header in the tool's Windows layer@cli/platform_windows.cpp@#include \"windows_files.h\"@none"
     "third-party header outside its file@engine/make_tree.cpp@#include \"xxhash.h\"@engine"
     "third-party header in its own file@engine/check_trailer.cpp@#include <xxhash.h>@none"
     "encoder includes a decoder header@engine/write_huffman_file.cpp@#include \"decode_table.h\"@encoder/decoder"
@@ -141,7 +196,7 @@ for row in "${breaks[@]}"; do
     IFS='@' read -r name file text kind <<<"$row"
     rm -rf "$COPY/tree"
     mkdir -p "$COPY/tree"
-    cp -r "$ROOT/engine" "$ROOT/cli" "$ROOT/ui" "$COPY/tree/"
+    cp -r "$ROOT/engine" "$ROOT/cli" "$ROOT/ui" "$ROOT/common" "$COPY/tree/"
     echo "$text" >>"$COPY/tree/$file"
     report=$(check_tree "$COPY/tree")
     if [ "$kind" = none ]; then

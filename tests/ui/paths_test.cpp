@@ -13,8 +13,8 @@
 
 namespace {
 
-const std::string kHyo = "\x95\x5C";  // 表
-const std::string kSo = "\x83\x5C";   // ソ
+const std::string HYO = "\x95\x5C";  // 表
+const std::string SO = "\x83\x5C";   // ソ
 
 enum { ID_HUFFMAN = 2, ID_START = 4, ID_EXECUTE = 2 };
 
@@ -26,8 +26,8 @@ std::string make_folder_of_length(const std::string& base, std::size_t length) {
         std::size_t need = length - path.size();  // bytes still to add, "\" included
         std::size_t part = need <= 61 ? need - 1 : std::min<std::size_t>(60, need - 3);
         std::string name;
-        if (part >= 2) name += kHyo;
-        if (part >= 4) name += kSo;
+        if (part >= 2) name += HYO;
+        if (part >= 4) name += SO;
         name += std::string(part - name.size(), 'd');
         path += "\\" + name;
         CreateDirectoryA(path.c_str(), nullptr);
@@ -65,9 +65,9 @@ protected:
 
 TEST_F(paths, ComposedPathsOf255FitAnd256Or257AreRefusedWithNothingWritten) {
     // A 20-byte title: 表ソ, 12 letters, ".txt"; its eon file adds ".eon".
-    const std::string title = kHyo + kSo + std::string(12, 'n') + ".txt";
+    const std::string title = HYO + SO + std::string(12, 'n') + ".txt";
     ASSERT_EQ(title.size(), 20u);
-    std::string source_dir = make_dir(dir.path(kHyo + " in"));
+    std::string source_dir = make_dir(dir.path(HYO + " in"));
     std::string plain = source_dir + "\\" + title;
     std::string packed = source_dir + "\\" + title + ".eon";
     write_bytes(plain, sample_text());
@@ -134,11 +134,11 @@ TEST_F(paths, ComposedPathsOf255FitAnd256Or257AreRefusedWithNothingWritten) {
 
 TEST_F(paths, DoubleByteNamesEndingInTheBackslashByteGoBothWays) {
     // Folders and files whose every name ends in 表 or ソ.
-    const std::string title = kSo + "data" + kHyo + ".txt";
-    std::string in_dir = make_dir(dir.path("in" + kHyo));
-    std::string out_dir = make_dir(dir.path(kSo));
-    out_dir = make_dir(dir.path(kSo + "\\out" + kHyo));
-    std::string back_dir = make_dir(dir.path("back" + kSo));
+    const std::string title = SO + "data" + HYO + ".txt";
+    std::string in_dir = make_dir(dir.path("in" + HYO));
+    std::string out_dir = make_dir(dir.path(SO));
+    out_dir = make_dir(dir.path(SO + "\\out" + HYO));
+    std::string back_dir = make_dir(dir.path("back" + SO));
     std::string input = in_dir + "\\" + title;
     write_bytes(input, sample_binary());
 
@@ -168,13 +168,13 @@ TEST_F(paths, DoubleByteNamesEndingInTheBackslashByteGoBothWays) {
     // Nothing anywhere else: the engine's temporary file went beside the output,
     // inside the folder that ends in ソ, and is gone.
     const std::vector<std::string> everything = {
-        "back" + kSo + "\\",
-        "back" + kSo + "\\" + title,
-        "in" + kHyo + "\\",
-        "in" + kHyo + "\\" + title,
-        kSo + "\\",
-        kSo + "\\out" + kHyo + "\\",
-        kSo + "\\out" + kHyo + "\\" + title + ".eon",
+        "back" + SO + "\\",
+        "back" + SO + "\\" + title,
+        "in" + HYO + "\\",
+        "in" + HYO + "\\" + title,
+        SO + "\\",
+        SO + "\\out" + HYO + "\\",
+        SO + "\\out" + HYO + "\\" + title + ".eon",
     };
     std::vector<std::string> sorted = everything;
     std::sort(sorted.begin(), sorted.end());
@@ -183,7 +183,7 @@ TEST_F(paths, DoubleByteNamesEndingInTheBackslashByteGoBothWays) {
 
 TEST_F(paths, ATitleOfOnlyDotEon) {
     std::string in_dir = make_dir(dir.path("in"));
-    std::string out_dir = make_dir(dir.path("out" + kHyo));
+    std::string out_dir = make_dir(dir.path("out" + HYO));
     std::string input = in_dir + "\\.eon";
 
     // A plain file named ".eon" compresses to ".eon.eon".
@@ -212,7 +212,7 @@ TEST_F(paths, ATitleOfOnlyDotEon) {
     EXPECT_EQ(list_dir(in_dir), std::vector<std::string>{".eon"});
     EXPECT_EQ(read_bytes(input), packed);
     EXPECT_EQ(tree_listing(dir.path()),
-              (std::vector<std::string>{"in\\", "in\\.eon", "out" + kHyo + "\\"}));
+              (std::vector<std::string>{"in\\", "in\\.eon", "out" + HYO + "\\"}));
     expect_buffers_fit();
 }
 
@@ -220,7 +220,7 @@ TEST_F(paths, AnotherSpellingOfTheInputsFolderCannotMakeTheOutputReplaceTheInput
     // A title without a "." is restored under its own name: with the input's own
     // folder spelled otherwise (other case, "/" for "\\", a "." part) the output
     // path names the input itself, which must be refused and left as it was.
-    std::string folder = make_dir(dir.path("Packed" + kHyo));
+    std::string folder = make_dir(dir.path("Packed" + HYO));
     std::string input = folder + "\\packed";
     write_bytes(dir.path("plain"), sample_text());
     write_bytes(input, engine_compressed(dir.path("plain")));
@@ -241,7 +241,7 @@ TEST_F(paths, AnotherSpellingOfTheInputsFolderCannotMakeTheOutputReplaceTheInput
         slashes += c == '\\' ? '/' : static_cast<char>(c);
     }
     const std::string spellings[] = {folder, upper, slashes, folder + "\\.",
-                                     dir.path() + "\\.\\Packed" + kHyo};
+                                     dir.path() + "\\.\\Packed" + HYO};
     for (const std::string& spelling : spellings) {
         SCOPED_TRACE(spelling);
         restart();

@@ -9,7 +9,7 @@
 
 namespace {
 
-const control_row kTwin[] = {
+const control_row TWIN[] = {
     // clang-format off
 //   id  class     text                style                   ex     x    y    w    h  font
     {1, "Static", "解凍を実行します", WS_CHILD | WS_VISIBLE,  0,     120, 100, 160, 20, 20, "ＭＳ 明朝"},
@@ -17,12 +17,12 @@ const control_row kTwin[] = {
     {3, "Button", "戻る",             WS_CHILD | WS_VISIBLE,  0x300, 210, 200, 100, 50, 12, "ＭＳ 明朝"},
     // clang-format on
 };
-constexpr int kTwinCount = sizeof(kTwin) / sizeof(kTwin[0]);
+constexpr int TWIN_COUNT = sizeof(TWIN) / sizeof(TWIN[0]);
 
 enum { ID_EXECUTE = 2, ID_BACK = 3 };
 
 // A 0e2 header: the magic, digits, ";".
-const char* const kLz77File = "0e2;12;abcdefghijkl";
+const char* const LZ77_FILE = "0e2;12;abcdefghijkl";
 
 class decompress : public walked_shell {
 protected:
@@ -38,7 +38,7 @@ protected:
 
 TEST_F(decompress, BothTwinsShowTheirLabelAndButtons) {
     make_eon(dir.path("a.txt.eon"), sample_text());
-    write_bytes(dir.path("b.0e2"), kLz77File);
+    write_bytes(dir.path("b.0e2"), LZ77_FILE);
     struct row {
         const char* name;
         int screen;
@@ -52,8 +52,8 @@ TEST_F(decompress, BothTwinsShowTheirLabelAndButtons) {
         HWND twin = reach(dir.path(r.name), dir.path(), r.screen);
         ASSERT_NE(twin, nullptr);
         EXPECT_EQ(window_text(twin), r.caption);
-        expect_controls(twin, kTwin, kTwinCount);
-        expect_transparent_ids(twin, kTwin, kTwinCount, {1});
+        expect_controls(twin, TWIN, TWIN_COUNT);
+        expect_transparent_ids(twin, TWIN, TWIN_COUNT, {1});
         EXPECT_NE(SendMessageA(GetDlgItem(twin, 1), WM_GETFONT, 0, 0),
                   SendMessageA(GetDlgItem(twin, 2), WM_GETFONT, 0, 0));
     }
@@ -178,7 +178,7 @@ TEST_F(decompress, AnOutputPathThatDoesNotFitIsReportedAs203AndNothingIsWritten)
     ASSERT_TRUE(exists(deep));
     std::string input = dir.path("abcdefghijklmnop.eon");
     make_eon(input, sample_text());
-    write_bytes(dir.path("abcdefghijklmnop.0e2"), kLz77File);
+    write_bytes(dir.path("abcdefghijklmnop.0e2"), LZ77_FILE);
     struct row {
         const char* name;
         int twin;
@@ -201,7 +201,7 @@ TEST_F(decompress, AnOutputPathThatDoesNotFitIsReportedAs203AndNothingIsWritten)
 
 TEST_F(decompress, ExecuteOnA0e2FileEndsOnScreen11With600AndWritesNothing) {
     std::string out = make_dir(dir.path("out"));
-    write_bytes(dir.path("archive.txt.0e2"), kLz77File);
+    write_bytes(dir.path("archive.txt.0e2"), LZ77_FILE);
     HWND nine = reach(dir.path("archive.txt.0e2"), out, 9);
     EXPECT_EQ(window_text(nine), "解凍実行");
     press(nine, ID_EXECUTE);
@@ -211,7 +211,7 @@ TEST_F(decompress, ExecuteOnA0e2FileEndsOnScreen11With600AndWritesNothing) {
     EXPECT_EQ(failure_label(screen_window[11]), "正常に解凍できませんでした\nエラーコード：600");
     EXPECT_EQ(std::string(output_folder), out + "\\archive.txt");
     EXPECT_TRUE(list_dir(out).empty());
-    EXPECT_EQ(read_bytes(dir.path("archive.txt.0e2")), kLz77File);
+    EXPECT_EQ(read_bytes(dir.path("archive.txt.0e2")), LZ77_FILE);
     // ＯＫ there ends the run.
     WPARAM code = 99;
     EXPECT_TRUE(click(screen_window[11], 2, &code));
@@ -220,7 +220,7 @@ TEST_F(decompress, ExecuteOnA0e2FileEndsOnScreen11With600AndWritesNothing) {
 
 TEST_F(decompress, BackReturnsToScreen1AndOtherCommandsDoNothing) {
     make_eon(dir.path("a.txt.eon"), sample_text());
-    write_bytes(dir.path("b.0e2"), kLz77File);
+    write_bytes(dir.path("b.0e2"), LZ77_FILE);
     struct row {
         const char* name;
         int screen;

@@ -15,7 +15,7 @@
 
 namespace {
 
-const control_row kScreen1[] = {
+const control_row SCREEN1[] = {
     // clang-format off
 //   id  class     text            style                                            ex     x    y    w    h  font
     {1, "Static", "指定ファイル",  WS_CHILD | WS_VISIBLE,                            0,     20,  33,  73, 14, 12, "ＭＳ 明朝"},
@@ -29,11 +29,11 @@ const control_row kScreen1[] = {
     {9, "Button", "キャンセル",    WS_CHILD | WS_VISIBLE,                            0x300, 210, 200, 100, 50, 12, "ＭＳ 明朝"},
     // clang-format on
 };
-constexpr int kScreen1Count = sizeof(kScreen1) / sizeof(kScreen1[0]);
+constexpr int SCREEN1_COUNT = sizeof(SCREEN1) / sizeof(SCREEN1[0]);
 
-const char* const kEmptyText = "ファイルまたはフォルダを指定してください";
-const char* const kEmptyCaption = "入力エラー";
-const char* const kTooLongText = "ファイルまたはフォルダのパスが長すぎます";
+const char* const EMPTY_TEXT = "ファイルまたはフォルダを指定してください";
+const char* const EMPTY_CAPTION = "入力エラー";
+const char* const TOO_LONG_TEXT = "ファイルまたはフォルダのパスが長すぎます";
 
 class file_select : public walked_shell {
 protected:
@@ -63,8 +63,8 @@ TEST_F(file_select, ShowsItsNineControlsWithFontsAndTakesDrops) {
     ASSERT_EQ(shell_start(GetModuleHandleA(nullptr)), 1);
     pump();
     screen1 = screen_window[1];
-    expect_controls(screen1, kScreen1, kScreen1Count);
-    expect_transparent_ids(screen1, kScreen1, kScreen1Count, {1, 7});
+    expect_controls(screen1, SCREEN1, SCREEN1_COUNT);
+    expect_transparent_ids(screen1, SCREEN1, SCREEN1_COUNT, {1, 7});
     EXPECT_TRUE(GetWindowLongA(screen1, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
     // Label and edit fonts are two fonts, shared by the controls that use them.
     EXPECT_EQ(SendMessageA(box(1), WM_GETFONT, 0, 0), SendMessageA(box(9), WM_GETFONT, 0, 0));
@@ -96,7 +96,7 @@ TEST_F(file_select, NextRoutesByWhatDetectionAnswers) {
         std::string input = dir.path(r.name);
         next_with(input, out);
         EXPECT_EQ(visible_screens(), std::vector<int>{r.screen});
-        HWND shown = FindWindowA(screen_registry[r.screen].class_name, nullptr);
+        HWND shown = FindWindowA(SCREEN_REGISTRY[r.screen].class_name, nullptr);
         EXPECT_EQ(window_text(shown), r.caption);
         EXPECT_TRUE(boxes.shown().empty());
         EXPECT_STREQ(input_path, input.c_str());
@@ -135,7 +135,7 @@ TEST_F(file_select, BackFromEachScreenKeepsTheBoxesAndNextShowsTheSameWindowAgai
         click(screen1, 8);
         EXPECT_EQ(visible_screens(), std::vector<int>{r.screen});
         EXPECT_EQ(screen_window[r.screen], first);
-        EXPECT_EQ(FindWindowA(screen_registry[r.screen].class_name, nullptr), first);
+        EXPECT_EQ(FindWindowA(SCREEN_REGISTRY[r.screen].class_name, nullptr), first);
         click(first, r.back_id);
     }
 }
@@ -152,7 +152,7 @@ TEST_F(file_select, NextWithAnEmptyBoxAsksForBothAndCallsNothing) {
         SCOPED_TRACE(testing::Message() << "input '" << r.input << "' folder '" << r.folder << "'");
         boxes.shown().clear();
         next_with(r.input, r.folder);
-        expect_one_box(kEmptyText, kEmptyCaption);
+        expect_one_box(EMPTY_TEXT, EMPTY_CAPTION);
         EXPECT_EQ(visible_screens(), std::vector<int>{1});
         EXPECT_EQ(screen_window[12], nullptr);
     }
@@ -202,7 +202,7 @@ TEST_F(file_select, APathLongerThan255BytesIsRefusedNotCut) {
         SCOPED_TRACE(testing::Message() << r.input.size() << " / " << r.folder.size());
         boxes.shown().clear();
         next_with(r.input, r.folder);
-        expect_one_box(kTooLongText, kEmptyCaption);
+        expect_one_box(TOO_LONG_TEXT, EMPTY_CAPTION);
         EXPECT_STREQ(input_path, "C:\\before.txt");
         EXPECT_STREQ(output_folder, "C:\\before");
         EXPECT_EQ(visible_screens(), std::vector<int>{1});
@@ -356,9 +356,7 @@ TEST_F(file_select, TheOpenFileDialogGetsTheRecordAsDescribed) {
 // still be setting up its own first selection.
 bool choose_folder(HWND dialog, const std::string& folder, const std::string& leaf) {
     SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, (LPARAM)folder.c_str());
-    if (folder_dialog_selection(dialog) != leaf) {
-        return false;
-    }
+    if (folder_dialog_selection(dialog) != leaf) return false;
     SendMessageA(dialog, WM_COMMAND, IDOK, 0);
     return true;
 }
@@ -418,9 +416,7 @@ PIDLIST_ABSOLUTE WINAPI record_browse(LPBROWSEINFOA bio) {
     seen_title = bio->lpszTitle ? bio->lpszTitle : "";
     // S_FALSE: the thread already has a single-threaded apartment.
     seen_com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (SUCCEEDED(seen_com)) {
-        CoUninitialize();
-    }
+    if (SUCCEEDED(seen_com)) CoUninitialize();
     return nullptr;  // as a cancel
 }
 

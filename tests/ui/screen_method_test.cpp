@@ -10,7 +10,7 @@
 
 namespace {
 
-const control_row kScreen2[] = {
+const control_row SCREEN2[] = {
     // clang-format off
 //   id  class     text                          style                                                   ex     x   y    w    h  font
     {1, "Button", "圧縮方式を選択してください", WS_CHILD | WS_VISIBLE | BS_GROUPBOX | WS_GROUP,         0,     35, 35, 320, 100, 12, "ＭＳ 明朝"},
@@ -20,7 +20,7 @@ const control_row kScreen2[] = {
     {5, "Button", "戻る",                       WS_CHILD | WS_VISIBLE,                                  0x300, 210, 200, 100, 50, 12, "ＭＳ 明朝"},
     // clang-format on
 };
-constexpr int kScreen2Count = sizeof(kScreen2) / sizeof(kScreen2[0]);
+constexpr int SCREEN2_COUNT = sizeof(SCREEN2) / sizeof(SCREEN2[0]);
 
 enum { ID_HUFFMAN = 2, ID_LZ77 = 3, ID_START = 4, ID_BACK = 5 };
 
@@ -37,8 +37,8 @@ TEST_F(method_select, ShowsItsControlsWithNeitherMethodChosen) {
     HWND screen2 = reach(dir.path("in.txt"), dir.path(), 2);
     ASSERT_NE(screen2, nullptr);
     EXPECT_EQ(window_text(screen2), "圧縮方式指定");
-    expect_controls(screen2, kScreen2, kScreen2Count);
-    expect_transparent_ids(screen2, kScreen2, kScreen2Count, {1, 2, 3});
+    expect_controls(screen2, SCREEN2, SCREEN2_COUNT);
+    expect_transparent_ids(screen2, SCREEN2, SCREEN2_COUNT, {1, 2, 3});
     EXPECT_EQ(checked(screen2, ID_HUFFMAN), BST_UNCHECKED);
     EXPECT_EQ(checked(screen2, ID_LZ77), BST_UNCHECKED);
     // One group: clicking one clears the other.

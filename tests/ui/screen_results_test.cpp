@@ -21,7 +21,7 @@ struct member_row {
     int opener;  // the screen that opens it in a run; GOES_BACK returns there
 };
 
-const member_row kMembers[] = {
+const member_row MEMBERS[] = {
     // clang-format off
 //   screen class     caption               label                                        x    y    w    h   code   ok         opener
     {3,  "画面3",  "圧縮完了",           "圧縮完了しました",                         120, 100, 160,  20, false, ENDS_RUN,  2},
@@ -117,7 +117,7 @@ void expect_control(HWND screen, HWND control, int id, const char* cls, DWORD st
 }
 
 TEST_F(result_screens, ShowTheirLabelAndOkButtonWithFontsStylesAndRectangles) {
-    for (const member_row& m : kMembers) {
+    for (const member_row& m : MEMBERS) {
         SCOPED_TRACE(m.class_name);
         creation_log made;
         HWND w = open_member(m, 101);
@@ -139,15 +139,11 @@ TEST_F(result_screens, ShowTheirLabelAndOkButtonWithFontsStylesAndRectangles) {
         // The screen, then its label, then its button.
         std::vector<HWND> order;
         for (const created_window& c : creation_log::entries()) {
-            if (c.hwnd == w || GetParent(c.hwnd) == w) {
-                order.push_back(c.hwnd);
-            }
+            if (c.hwnd == w || GetParent(c.hwnd) == w) order.push_back(c.hwnd);
         }
         EXPECT_EQ(order, (std::vector<HWND>{w, label, ok}));
         std::string expected_label = m.label;
-        if (m.shows_code) {
-            expected_label += "101";
-        }
+        if (m.shows_code) expected_label += "101";
         EXPECT_EQ(window_text(label), expected_label) << hex_bytes(window_text(label));
         EXPECT_EQ(window_text(ok), "ＯＫ");
         expect_font(label, 20);
@@ -157,7 +153,7 @@ TEST_F(result_screens, ShowTheirLabelAndOkButtonWithFontsStylesAndRectangles) {
 }
 
 TEST_F(result_screens, DrawTheLabelOnTheStockGreyAndLeaveOtherControlsAlone) {
-    for (const member_row& m : kMembers) {
+    for (const member_row& m : MEMBERS) {
         SCOPED_TRACE(m.class_name);
         HWND w = open_member(m);
         ASSERT_NE(w, nullptr);
@@ -178,7 +174,7 @@ TEST_F(result_screens, DrawTheLabelOnTheStockGreyAndLeaveOtherControlsAlone) {
 
 TEST_F(result_screens, EachScreenKeepsFontsOfItsOwn) {
     // 画面4 goes back to 画面2, which then opens 画面5: two members alive at once.
-    HWND four = open_member(kMembers[1]);
+    HWND four = open_member(MEMBERS[1]);
     ASSERT_NE(four, nullptr);
     click(four, 2);
     ASSERT_EQ(open_screen(opener, 5), 1);
@@ -221,10 +217,8 @@ TEST_F(result_screens, ErrorScreensShowTheResultCodeInAtMostFourCharacters) {
         {INT_MAX, "****"},
         {INT_MIN, "****"},
     };
-    for (const member_row& m : kMembers) {
-        if (!m.shows_code) {
-            continue;
-        }
+    for (const member_row& m : MEMBERS) {
+        if (!m.shows_code) continue;
         for (const code_row& c : codes) {
             SCOPED_TRACE(std::string(m.class_name) + " code " + std::to_string(c.code));
             HWND w = open_member(m, c.code);
@@ -237,7 +231,7 @@ TEST_F(result_screens, ErrorScreensShowTheResultCodeInAtMostFourCharacters) {
 }
 
 TEST_F(result_screens, AnErrorScreenKeepsTheCodeItWasMadeWith) {
-    HWND w = open_member(kMembers[2], 102);
+    HWND w = open_member(MEMBERS[2], 102);
     ASSERT_NE(w, nullptr);
     compress_result = 103;
     InvalidateRect(w, nullptr, TRUE);
@@ -247,7 +241,7 @@ TEST_F(result_screens, AnErrorScreenKeepsTheCodeItWasMadeWith) {
 }
 
 TEST_F(result_screens, OkEndsTheRunGoesBackOrDestroysAsEachScreenSays) {
-    for (const member_row& m : kMembers) {
+    for (const member_row& m : MEMBERS) {
         SCOPED_TRACE(m.class_name);
         HWND w = open_member(m);
         ASSERT_NE(w, nullptr);
@@ -264,7 +258,7 @@ TEST_F(result_screens, OkEndsTheRunGoesBackOrDestroysAsEachScreenSays) {
             EXPECT_FALSE(quit);
             EXPECT_TRUE(IsWindow(w));
             EXPECT_EQ(visible_screens(), std::vector<int>{m.opener});
-            EXPECT_EQ(FindWindowA(screen_registry[m.opener].class_name, nullptr), opener);
+            EXPECT_EQ(FindWindowA(SCREEN_REGISTRY[m.opener].class_name, nullptr), opener);
             break;
         case DESTROYS:
             EXPECT_TRUE(quit);
@@ -276,10 +270,8 @@ TEST_F(result_screens, OkEndsTheRunGoesBackOrDestroysAsEachScreenSays) {
 }
 
 TEST_F(result_screens, ABackScreenReappearsAsTheSameWindowWithTheSameText) {
-    for (const member_row& m : kMembers) {
-        if (m.ok != GOES_BACK) {
-            continue;
-        }
+    for (const member_row& m : MEMBERS) {
+        if (m.ok != GOES_BACK) continue;
         SCOPED_TRACE(m.class_name);
         HWND w = open_member(m);
         ASSERT_NE(w, nullptr);
@@ -301,7 +293,7 @@ TEST_F(result_screens, OnlyAClickOfOkCounts) {
     // The whole wParam is compared: another notification from the button, the
     // label's id, or an unknown id do nothing.
     const WPARAM others[] = {MAKEWPARAM(2, BN_SETFOCUS), MAKEWPARAM(2, BN_DBLCLK), 1, 3, 0};
-    for (const member_row& m : kMembers) {
+    for (const member_row& m : MEMBERS) {
         SCOPED_TRACE(m.class_name);
         HWND w = open_member(m);
         ASSERT_NE(w, nullptr);
@@ -316,7 +308,7 @@ TEST_F(result_screens, OnlyAClickOfOkCounts) {
 }
 
 TEST_F(result_screens, TheOkButtonTakesTheMouseAlsoUnderTheTallLabel) {
-    for (const member_row& m : kMembers) {
+    for (const member_row& m : MEMBERS) {
         SCOPED_TRACE(m.class_name);
         HWND w = open_member(m);
         ASSERT_NE(w, nullptr);

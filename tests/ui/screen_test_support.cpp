@@ -18,23 +18,17 @@ std::string make_dir(const std::string& path) {
 void write_bytes(const std::string& path, const byte_string& content) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     ASSERT_NE(out, nullptr) << path;
-    if (!content.empty()) {
-        std::fwrite(content.data(), 1, content.size(), out);
-    }
+    if (!content.empty()) std::fwrite(content.data(), 1, content.size(), out);
     std::fclose(out);
 }
 
 byte_string read_bytes(const std::string& path) {
     byte_string content;
     std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) {
-        return content;
-    }
+    if (in == nullptr) return content;
     char block[4096];
     size_t got;
-    while ((got = std::fread(block, 1, sizeof(block), in)) > 0) {
-        content.append(block, got);
-    }
+    while ((got = std::fread(block, 1, sizeof(block), in)) > 0) content.append(block, got);
     std::fclose(in);
     return content;
 }
@@ -47,9 +41,7 @@ std::vector<std::string> list_dir(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return names;
-    }
+    if (search == INVALID_HANDLE_VALUE) return names;
     do {
         if (std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0) {
             names.push_back(found.cFileName);
@@ -106,9 +98,7 @@ void walked_shell::restart() {
 
 HANDLE make_drop(const std::vector<std::string>& paths) {
     size_t names_bytes = 1;  // the second zero that ends the list
-    for (const std::string& p : paths) {
-        names_bytes += p.size() + 1;
-    }
+    for (const std::string& p : paths) names_bytes += p.size() + 1;
     HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + names_bytes);
     DROPFILES* header = (DROPFILES*)GlobalLock(drop);
     header->pFiles = sizeof(DROPFILES);  // the names follow the header
@@ -147,9 +137,7 @@ void CALLBACK dialog_timer(HWND, UINT, UINT_PTR id, DWORD) {
     HWND dialog = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), find_dialog, (LPARAM)&dialog);
     if (dialog == nullptr) {
-        if (++timer_ticks > GIVE_UP_TICKS) {
-            KillTimer(nullptr, id);
-        }
+        if (++timer_ticks > GIVE_UP_TICKS) KillTimer(nullptr, id);
         return;
     }
     // Stopped before answering: the answer may itself run a message loop, in which
@@ -183,9 +171,7 @@ std::string folder_dialog_selection(HWND dialog) {
     HWND tree = FindWindowExA(dialog, nullptr, WC_TREEVIEWA, nullptr);
     HTREEITEM selected = tree ? (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)
                               : nullptr;
-    if (selected == nullptr) {
-        return "";
-    }
+    if (selected == nullptr) return "";
     char text[MAX_PATH] = {};
     TVITEMA item = {};
     item.mask = TVIF_TEXT;
@@ -263,9 +249,7 @@ void expect_controls(HWND screen, const control_row* rows, int count) {
     }
     std::vector<HWND> order;
     for (const created_window& c : creation_log::entries()) {
-        if (GetParent(c.hwnd) == screen && c.parent == screen) {
-            order.push_back(c.hwnd);
-        }
+        if (GetParent(c.hwnd) == screen && c.parent == screen) order.push_back(c.hwnd);
     }
     EXPECT_EQ(order, expected_order) << "children created in another order or extra ones";
 }

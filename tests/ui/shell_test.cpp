@@ -17,7 +17,7 @@ struct screen_row {
 };
 
 // The thirteen screens. ７ and ８ are full-width.
-const screen_row kScreens[] = {
+const screen_row SCREENS[] = {
     // clang-format off
     {1, "画面1", "ファイル指定"},        {2, "画面2", "圧縮方式指定"},
     {3, "画面3", "圧縮完了"},            {4, "画面4", "選択エラー"},
@@ -52,7 +52,7 @@ HWND open_through_opener(int screen) {
     }
     EXPECT_EQ(open_screen(screen_window[opener], screen), 1);
     pump();
-    return FindWindowA(screen_registry[screen].class_name, nullptr);
+    return FindWindowA(SCREEN_REGISTRY[screen].class_name, nullptr);
 }
 
 // Outer rectangle, styles and class settings shared by every screen.
@@ -116,14 +116,14 @@ TEST_F(shell_state_at_start, HoldsNoResultsEmptyTextsAndNoWindows) {
         SCOPED_TRACE(n);
         EXPECT_EQ(screen_window[n], nullptr);
         EXPECT_EQ(screen_created[n], 0);
-        EXPECT_EQ(FindWindowA(kScreens[n - 1].class_name, nullptr), nullptr);
+        EXPECT_EQ(FindWindowA(SCREENS[n - 1].class_name, nullptr), nullptr);
     }
 }
 
 TEST(screen_registry_table, NamesEveryScreenInCodePage932) {
-    for (const screen_row& row : kScreens) {
+    for (const screen_row& row : SCREENS) {
         SCOPED_TRACE(row.class_name);
-        const screen_def& def = screen_registry[row.screen];
+        const screen_def& def = SCREEN_REGISTRY[row.screen];
         EXPECT_STREQ(def.class_name, row.class_name) << hex_bytes(def.class_name);
         EXPECT_STREQ(def.caption, row.caption) << hex_bytes(def.caption);
         EXPECT_NE(def.proc, nullptr);
@@ -133,10 +133,10 @@ TEST(screen_registry_table, NamesEveryScreenInCodePage932) {
         EXPECT_EQ(def.created_once, !made_each_time);
     }
     // The full-width digits, byte by byte: 画 面 ７ / ８.
-    EXPECT_EQ(hex_bytes(screen_registry[7].class_name), "89 E6 96 CA 82 56 ");
-    EXPECT_EQ(hex_bytes(screen_registry[8].class_name), "89 E6 96 CA 82 57 ");
-    EXPECT_EQ(std::strlen(screen_registry[1].class_name), 5u);
-    EXPECT_EQ(std::strlen(screen_registry[10].class_name), 6u);
+    EXPECT_EQ(hex_bytes(SCREEN_REGISTRY[7].class_name), "89 E6 96 CA 82 56 ");
+    EXPECT_EQ(hex_bytes(SCREEN_REGISTRY[8].class_name), "89 E6 96 CA 82 57 ");
+    EXPECT_EQ(std::strlen(SCREEN_REGISTRY[1].class_name), 5u);
+    EXPECT_EQ(std::strlen(SCREEN_REGISTRY[10].class_name), 6u);
 }
 
 using shell_start_test = started_shell;
@@ -157,10 +157,8 @@ TEST_F(shell_start_test, ShowsOnlyScreen1AtTheCommonRectangle) {
 using screen_opening = started_shell;
 
 TEST_F(screen_opening, EveryScreenAppearsAloneAtTheCommonRectangleWithItsCaption) {
-    for (const screen_row& row : kScreens) {
-        if (row.screen == 1) {
-            continue;
-        }
+    for (const screen_row& row : SCREENS) {
+        if (row.screen == 1) continue;
         SCOPED_TRACE(row.class_name);
         shell_reset();
         ASSERT_EQ(shell_start(GetModuleHandleA(nullptr)), 1);
@@ -169,7 +167,7 @@ TEST_F(screen_opening, EveryScreenAppearsAloneAtTheCommonRectangleWithItsCaption
         ASSERT_NE(w, nullptr);
         expect_created_by_common_rule(w, row.caption);
         EXPECT_EQ(w, screen_window[row.screen]);
-        EXPECT_EQ(screen_created[row.screen], screen_registry[row.screen].created_once ? 1 : 0);
+        EXPECT_EQ(screen_created[row.screen], SCREEN_REGISTRY[row.screen].created_once ? 1 : 0);
         EXPECT_EQ(window_text(w), row.caption);
         EXPECT_EQ(visible_screens(), std::vector<int>{row.screen});
         expect_common_screen(w);
@@ -242,17 +240,13 @@ struct refuse_window_class {
         hook = SetWindowsHookExA(WH_CBT, on_cbt, nullptr, GetCurrentThreadId());
     }
     ~refuse_window_class() {
-        if (hook != nullptr) {
-            UnhookWindowsHookEx(hook);
-        }
+        if (hook != nullptr) UnhookWindowsHookEx(hook);
     }
     static LRESULT CALLBACK on_cbt(int code, WPARAM wParam, LPARAM lParam) {
         if (code == HCBT_CREATEWND) {
             const CBT_CREATEWNDA* create = (const CBT_CREATEWNDA*)lParam;
             const char* cls = create->lpcs->lpszClass;
-            if (!IS_INTRESOURCE(cls) && std::strcmp(cls, refused) == 0) {
-                return 1;
-            }
+            if (!IS_INTRESOURCE(cls) && std::strcmp(cls, refused) == 0) return 1;
         }
         return CallNextHookEx(nullptr, code, wParam, lParam);
     }
@@ -266,7 +260,7 @@ TEST_F(screen_opening, AWindowThatCannotBeMadeLeavesTheCurrentScreenAndSaysSo) {
     // A created-once screen and one made at each need.
     const case_row cases[] = {{1, 12}, {6, 8}};
     for (const case_row& c : cases) {
-        SCOPED_TRACE(screen_registry[c.screen].class_name);
+        SCOPED_TRACE(SCREEN_REGISTRY[c.screen].class_name);
         shell_reset();
         ASSERT_EQ(shell_start(GetModuleHandleA(nullptr)), 1);
         if (c.from != 1) {
@@ -275,7 +269,7 @@ TEST_F(screen_opening, AWindowThatCannotBeMadeLeavesTheCurrentScreenAndSaysSo) {
         HWND from = screen_window[c.from];
         test_message_boxes::shown().clear();
         {
-            refuse_window_class refuse(screen_registry[c.screen].class_name);
+            refuse_window_class refuse(SCREEN_REGISTRY[c.screen].class_name);
             ASSERT_NE(refuse.hook, nullptr);
             EXPECT_EQ(open_screen(from, c.screen), 0);
         }
@@ -299,7 +293,7 @@ TEST_F(screen_opening, AWindowThatCannotBeMadeLeavesTheCurrentScreenAndSaysSo) {
 using shell_ending = started_shell;
 
 TEST_F(shell_ending, TheCloseBoxOfAnyScreenEndsTheRunAlsoWithHiddenScreens) {
-    for (const screen_row& row : kScreens) {
+    for (const screen_row& row : SCREENS) {
         SCOPED_TRACE(row.class_name);
         shell_reset();
         ASSERT_EQ(shell_start(GetModuleHandleA(nullptr)), 1);

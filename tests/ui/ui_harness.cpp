@@ -46,10 +46,10 @@ void shell_reset() {
         }
         // Windows made outside the registry's bookkeeping (such as a no-flag screen
         // opened twice) are found by class.
-        while (HWND stray = FindWindowA(screen_registry[n].class_name, nullptr)) {
+        while (HWND stray = FindWindowA(SCREEN_REGISTRY[n].class_name, nullptr)) {
             DestroyWindow(stray);
         }
-        UnregisterClassA(screen_registry[n].class_name, GetModuleHandleA(nullptr));
+        UnregisterClassA(SCREEN_REGISTRY[n].class_name, GetModuleHandleA(nullptr));
     }
     pump();
     std::memcpy(input_path, initial.input_path, PATH_BUFFER);
@@ -61,9 +61,7 @@ void shell_reset() {
     std::memcpy(screen_window, initial.screen_window, sizeof(screen_window));
     std::memcpy(screen_created, initial.screen_created, sizeof(screen_created));
     shell_blocking = initial.blocking;
-    if (message_box_recorders > 0) {
-        shell_blocking.message_box = record_message_box;
-    }
+    if (message_box_recorders > 0) shell_blocking.message_box = record_message_box;
 }
 
 bool pump(WPARAM* exit_code) {
@@ -72,9 +70,7 @@ bool pump(WPARAM* exit_code) {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             quit = true;
-            if (exit_code != nullptr) {
-                *exit_code = msg.wParam;
-            }
+            if (exit_code != nullptr) *exit_code = msg.wParam;
             continue;
         }
         TranslateMessage(&msg);
@@ -120,10 +116,8 @@ std::string hex_bytes(const std::string& s) {
 std::vector<int> visible_screens() {
     std::vector<int> shown;
     for (int n = 1; n <= SCREEN_COUNT; ++n) {
-        HWND w = FindWindowA(screen_registry[n].class_name, nullptr);
-        if (w != nullptr && IsWindowVisible(w)) {
-            shown.push_back(n);
-        }
+        HWND w = FindWindowA(SCREEN_REGISTRY[n].class_name, nullptr);
+        if (w != nullptr && IsWindowVisible(w)) shown.push_back(n);
     }
     return shown;
 }
@@ -134,9 +128,7 @@ test_message_boxes::test_message_boxes() {
     shell_blocking.message_box = record_message_box;
 }
 test_message_boxes::~test_message_boxes() {
-    if (--message_box_recorders == 0) {
-        shell_blocking.message_box = initial.blocking.message_box;
-    }
+    if (--message_box_recorders == 0) shell_blocking.message_box = initial.blocking.message_box;
 }
 std::vector<recorded_box>& test_message_boxes::shown() {
     static std::vector<recorded_box> boxes;
@@ -187,9 +179,7 @@ creation_log::creation_log() {
 }
 creation_log::~creation_log() {
     recording_creations = false;
-    if (hook != nullptr) {
-        UnhookWindowsHookEx(hook);
-    }
+    if (hook != nullptr) UnhookWindowsHookEx(hook);
 }
 std::vector<created_window>& creation_log::entries() {
     static std::vector<created_window> log;
@@ -197,9 +187,7 @@ std::vector<created_window>& creation_log::entries() {
 }
 const created_window* creation_log::find(HWND hwnd) {
     for (const created_window& c : entries()) {
-        if (c.hwnd == hwnd) {
-            return &c;
-        }
+        if (c.hwnd == hwnd) return &c;
     }
     return nullptr;
 }

@@ -7,7 +7,9 @@
 
 #include "shell.h"
 
-static int opener_of(int screen) {
+namespace {
+
+int opener_of(int screen) {
     switch (screen) {
     case SCREEN_COMPRESS_DONE:
     case SCREEN_SELECT_ERROR:
@@ -21,11 +23,11 @@ static int opener_of(int screen) {
     }
 }
 
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
     int screen = std::atoi(command_line);
-    if (screen < 1 || screen > SCREEN_COUNT || shell_start(instance) == 0) {
-        return 2;
-    }
+    if (screen < 1 || screen > SCREEN_COUNT || shell_start(instance) == 0) return 2;
     compress_result = 101;
     decompress_result = screen == SCREEN_LZ77_ERROR ? 600 : 200;
     if (screen != SCREEN_FILE_SELECT) {
@@ -34,9 +36,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
             open_screen(screen_window[SCREEN_FILE_SELECT], opener) == 0) {
             return 3;
         }
-        if (open_screen(screen_window[opener], screen) == 0) {
-            return 3;
-        }
+        if (open_screen(screen_window[opener], screen) == 0) return 3;
     }
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

@@ -1,10 +1,12 @@
-// actions.h -- what the tool does with one FILE argument, one function per mode,
-// and the input handling they share.
+// input_file.h -- the input side that every action shares: one FILE argument
+// resolved into an input the engine reads, the engine's options and calls for it,
+// its detected kind and what restoring does with that kind, and the messages for an
+// input the engine could not open.
 //
 // Each action reports its own errors and warnings and answers the file's status
 // (EXIT_STATUS_OK, _ERROR or _WARNING); main keeps the worst one.
-#ifndef EON_CLI_ACTIONS_H
-#define EON_CLI_ACTIONS_H
+#ifndef EON_CLI_INPUT_FILE_H
+#define EON_CLI_INPUT_FILE_H
 
 #include "options.h"
 #include "platform.h"
@@ -42,17 +44,12 @@ int open_input(const file_argument& argument, const cli_options& options, input_
 // Releases what open_input took (the spool of stdin).
 void close_input(input_file* input);
 
-// Opens an argument, runs action on it when it is ready, and releases it. Answers
-// the status of open_input or of the action.
-int with_input(const file_argument& argument, const cli_options& options,
+// Opens an argument, runs action on it when it is ready, and releases it. With
+// eon_only the action runs only on an eon file: refuse_unless_eon decides, and for
+// a 0e2 file named as FILE the engine answers instead (restore_0e2). Answers the
+// status of open_input, of the refusal or of the action.
+int with_input(const file_argument& argument, const cli_options& options, bool eon_only,
                int (*action)(const input_file&, const cli_options&));
-
-// The action of the run's mode, applied to one FILE.
-typedef int (*file_action)(const file_argument& argument, const cli_options& options);
-
-// Runs action on an argument, or with -r on every entry below a folder it names,
-// in name order (see folder_walk.cpp). Answers the worst status.
-int for_each_file(const std::string& argument, const cli_options& options, file_action action);
 
 // The options every engine call of this run gets: diagnostics to stdout only with
 // --diagnostics, and progress reports into line (which may be nullptr).
@@ -60,7 +57,8 @@ operation_options engine_options(const cli_options& options, void* progress_cont
 
 // Where one engine call puts its output: into output_path, into stream (restoring
 // only), or nowhere (discard: restoring only, decode and check); and where the
-// engine tells what it found beyond its result (report: nullptr for nowhere).
+// engine tells what it found beyond its result, the system's reason for a failure
+// among it (report).
 struct engine_output {
     const char* path;
     std::FILE* stream;
@@ -70,44 +68,39 @@ struct engine_output {
 
 // Runs one compression or restoration (operation) of input with the run's progress
 // line; shown_total as for progress_begin. Stops the run if an interrupt arrived
-// meanwhile. Answers the engine's result and the seconds it took; errno is left as
-// the engine left it (why a write to a stream failed).
+// meanwhile. Answers the engine's result and the seconds it took.
 int run_with_progress(const input_file& input, const cli_options& options, int operation,
                       const engine_output& output, std::int64_t shown_total, double* seconds);
 
 // read_eon_header_info for the input, by the path the engine is given. Answers its
-// result.
-int read_header_info(const input_file& input, eon_header_info* info);
+// result; *system_error (when given) the system's reason where it could not open
+// the file.
+int read_header_info(const input_file& input, eon_header_info* info, int* system_error = nullptr);
 
-// The engine's file kind (KIND_*) or its detection failure (500, 501).
-int detect_kind(const input_file& input, const cli_options& options);
+// The engine's answer about an input's kind: its file kind (KIND_*) or its detection
+// failure (500, 501), with the system's reason where it could not open the file.
+struct detection {
+    int kind;
+    int system_error;
+};
+detection detect_kind(const input_file& input, const cli_options& options);
 
 // Reports a detection failure (500, 501) or an engine's open failure (100, 200) with
-// the system's reason, found by opening the file once more. Answers
+// the system's reason the engine gave (system_error; 0: none). Answers
 // EXIT_STATUS_ERROR.
-int report_input_failure(const input_file& input, int result);
+int report_input_failure(const input_file& input, int result, int system_error);
 
-// In a walk, the files that are not eon files are skipped when restoring, testing
-// or listing. Answers 0 when input (of detected kind) is to be worked on, otherwise
-// the status reported: a warning for a skipped file, an error for a failed
-// detection or a plain file named as FILE (0e2 files: see restore_0e2).
-int refuse_unless_eon(const input_file& input, const cli_options& options, int kind);
+// What restoring, testing and listing do with an input of the detected kind, decided
+// and, for a refusal, reported: 0, an eon file to work on; ANSWER_BY_ENGINE, a 0e2
+// file named as FILE, which the engine is asked about all the same (restore_0e2);
+// otherwise the status reported. In a walk the files that are not eon files are
+// skipped with a warning; a failed detection or a plain file named as FILE is an
+// error.
+constexpr int ANSWER_BY_ENGINE = -1;
+int refuse_unless_eon(const input_file& input, const detection& found);
 
-// For a 0e2 file the engine is asked all the same, so that its own answer (600,
-// not available) is what the user sees. Answers the status reported.
+// Asks the engine to restore a 0e2 file, so that its own answer (600, not available)
+// is what the user sees. Answers the status reported.
 int restore_0e2(const input_file& input, const cli_options& options);
 
-// Where -t, -l and --detect print their lines: stdout, or stderr when stdout
-// carries the engine's diagnostics.
-std::FILE* report_stream(const cli_options& options);
-
-int compress_file(const file_argument& argument, const cli_options& options);  // default mode
-int restore_file(const file_argument& argument, const cli_options& options);   // -d
-int test_file(const file_argument& argument, const cli_options& options);      // -t
-int list_file(const file_argument& argument, const cli_options& options);      // -l
-int detect_file(const file_argument& argument, const cli_options& options);    // --detect
-
-// -l: the totals line over the rows printed, when there were several.
-void list_totals(const cli_options& options);
-
-#endif  // EON_CLI_ACTIONS_H
+#endif  // EON_CLI_INPUT_FILE_H

@@ -1,0 +1,199 @@
+// bit_reader.h -- the bit decoder's one reader: a window of the stream in a block of
+// its own, the cursor over it, the refill that keeps the window's unread bytes and
+// appends the next ones, and the decoding loops every restore runs over it (the plain
+// walk, one stream up to a stop bit, the interleaved regions of one window).
+//
+// Where the bytes come from is the reader's source, a type with one inline read:
+//   stream_source  the next bytes of a stdio stream, read in order (any stream:
+//                  a file, a pipe, a memory stream);
+//   file_source    positional reads of a regular file at any offset, so that
+//                  several readers may stand in one file at once.
+// The reader and its loops are templates over the source, chosen at compile time,
+// so that the hot loops inline the read and the window is the same for every source.
+// A further source (bytes the caller hands over part by part) is one more type
+// with its read; nothing else changes.
+#ifndef EON_BIT_READER_H
+#define EON_BIT_READER_H
+
+#include "decode_regions.h"
+#include "engine_internal.h"
+#include "system_files.h"
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+// Zero bytes after the window's data, for the word loads of the refill (decode_cursor.h).
+constexpr int IN_SLACK = 8;
+static_assert(IN_SLACK >= WORD_BYTES, "a word load at the window's last byte stays in the block");
+// The reader's block: a window of IO_BLOCK_BYTES and its slack.
+constexpr std::size_t READ_BLOCK_BYTES = IO_BLOCK_BYTES + IN_SLACK;
+
+// No stop: decoding goes on to the count (or the end of the input).
+constexpr std::int64_t NO_STOP = INT64_MAX;
+
+// ---- Sources ---------------------------------------------------------------------
+// read_more(source, at, into, room) puts up to room stream bytes at into, those from
+// stream offset `at` on, and answers how many; 0 means the input has ended (or a read
+// failed).
+
+// A stdio stream positioned at the stream's first byte, read in order: `at` is
+// always where the last read ended.
+struct stream_source {
+    std::FILE* input;
+};
+
+inline std::size_t read_more(stream_source& from, std::int64_t, unsigned char* into,
+                             std::size_t room) {
+    return std::fread(into, 1, room, from.input);
+}
+
+// A regular file whose stream starts at file offset stream_offset.
+struct file_source {
+    std::FILE* input;
+    std::int64_t stream_offset;
+};
+
+inline std::size_t read_more(file_source& from, std::int64_t at, unsigned char* into,
+                             std::size_t room) {
+    std::int64_t got = read_at(from.input, from.stream_offset + at, into, room);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+// ---- The reader --------------------------------------------------------------------
+
+// Reader state: block[0 .. in_end - block) holds the stream bytes from stream offset
+// block_base on, and IN_SLACK zero bytes follow them; the cursor c stands in the
+// window (its in_next at most in_end). at_end: the source has no more bytes.
+template <typename source>
+struct bit_reader {
+    source from;
+    unsigned char* block;  // READ_BLOCK_BYTES
+    unsigned char* in_end;
+    bool at_end;
+    cursor c;
+    std::int64_t block_base;
+};
+
+// A reader at the stream's first bit, with nothing read yet.
+template <typename source>
+bit_reader<source> reader_at_start(source from, unsigned char* block) {
+    return {from, block, block, false, {block, 0, 0}, 0};
+}
+
+// The stream bit where the cursor's next code starts.
+template <typename source>
+std::int64_t stream_bit(const bit_reader<source>& r) {
+    return (r.block_base + (r.c.in_next - r.block)) * 8 - static_cast<std::int64_t>(r.c.bit_count);
+}
+
+// Keeps the unread bytes and appends more from the source; when it has none left,
+// sets at_end.
+template <typename source>
+void top_up(bit_reader<source>* r) {
+    r->block_base += r->c.in_next - r->block;
+    std::size_t kept = static_cast<std::size_t>(r->in_end - r->c.in_next);
+    std::memmove(r->block, r->c.in_next, kept);
+    std::size_t got = read_more(r->from, r->block_base + static_cast<std::int64_t>(kept),
+                                r->block + kept, IO_BLOCK_BYTES - kept);
+    if (got == 0) r->at_end = true;
+    r->c.in_next = r->block;
+    r->in_end = r->block + kept + got;
+    std::memset(r->in_end, 0, IN_SLACK);
+}
+
+// Places the reader at stream bit `bit` (a source that reads at any offset).
+template <typename source>
+void start_at(bit_reader<source>* r, std::int64_t bit) {
+    r->block_base = bit / 8;
+    r->in_end = r->block;
+    r->at_end = false;
+    r->c = {r->block, 0, 0};
+    top_up(r);
+    unsigned skip = static_cast<unsigned>(bit % 8);
+    if (skip != 0 && r->c.in_next < r->in_end) {
+        r->c.bits = static_cast<bit_word>(*r->c.in_next++) << (WORD_BITS - 8);
+        r->c.bit_count = 8;
+        consume(r->c, skip);
+    }
+}
+
+// ---- Decoding loops ------------------------------------------------------------------
+
+// One byte by the plain walk from the root, a byte of input at a time. Answers the
+// byte, or -1 when the input ends first.
+template <typename source>
+int decode_plain(bit_reader<source>* r, const decode_node* root) {
+    const decode_node* node = root;
+    cursor& c = r->c;
+    do {
+        if (c.bit_count == 0) {
+            if (c.in_next == r->in_end) top_up(r);
+            if (c.in_next == r->in_end) return -1;
+            c.bits = static_cast<bit_word>(*c.in_next++) << (WORD_BITS - 8);
+            c.bit_count = 8;
+        }
+        int bit = static_cast<int>(c.bits >> (WORD_BITS - 1));
+        consume(c, 1);
+        const decode_node* child = bit ? node->child1 : node->child0;
+        if (child != nullptr) node = child;
+    } while (!is_leaf(node));
+    return node->symbol;
+}
+
+// Decodes codes into out[0 .. out_limit) while the next code starts before stop_bit:
+// by the table's rounds (table nullptr: none) while they stay below stop_bit and
+// within the window, by the plain walk otherwise (near the end of the input and of
+// out). Answers the new output position; *truncated is set when the input ended
+// inside a code.
+template <typename source>
+unsigned char* decode_codes(bit_reader<source>* r, const decode_table* table,
+                            const decode_node* root, unsigned char* out, unsigned char* out_limit,
+                            std::int64_t stop_bit, bool* truncated) {
+    *truncated = false;
+    while (out < out_limit) {
+        if (!r->at_end && r->in_end - r->c.in_next < ROUND_IN_BYTES) top_up(r);
+        if (table != nullptr) {
+            // A round's codes start before in_next, which stays within fast_end.
+            const unsigned char* fast_end = r->in_end;
+            std::int64_t stop_byte = stop_bit / 8 - r->block_base;
+            if (stop_byte < fast_end - r->block) {
+                fast_end = r->block + (stop_byte > 0 ? stop_byte : 0);
+            }
+            out = decode_stream(r->c, *table, out, out_limit, fast_end);
+        }
+        if (out == out_limit || stream_bit(*r) >= stop_bit) break;
+        int symbol = decode_plain(r, root);
+        if (symbol < 0) {
+            *truncated = true;
+            break;
+        }
+        *out++ = static_cast<unsigned char>(symbol);
+    }
+    return out;
+}
+
+// One window of interleaved regions (decode_regions.h) from the cursor, when a large
+// one lies before stream byte stop_byte and in the block, and when at most `room`
+// bytes may come (a window yields up to 8 bytes a byte; NO_STOP: any number). Fills
+// slices, moves the cursor to where they end and counts the window in
+// *failed_windows (back to 0 when every region was kept). Answers false, decoding
+// nothing, when no such window is there.
+template <typename source>
+bool decode_window(bit_reader<source>* r, const decode_table& table, region_buffers& buffers,
+                   std::int64_t stop_byte, std::int64_t room, int* failed_windows,
+                   region_slice slices[REGIONS]) {
+    if (!r->at_end && r->in_end - r->c.in_next < IO_BLOCK_BYTES / 2) top_up(r);
+    const unsigned char* end = r->in_end;
+    std::int64_t stop = stop_byte - r->block_base;
+    if (stop < end - r->block) end = r->block + (stop > 0 ? stop : 0);
+    std::int64_t available = end - r->c.in_next;
+    if (available < BATCH_MIN_BYTES || room <= 8 * available) return false;
+    bool kept_all = decode_regions(r->c, r->block, end - ROUND_IN_BYTES, table, buffers, slices);
+    *failed_windows = kept_all ? 0 : *failed_windows + 1;
+    return true;
+}
+
+#endif  // EON_BIT_READER_H
