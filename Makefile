@@ -158,9 +158,11 @@ bench: native win32
 FORMAT_SOURCES = git ls-files -z -- '*.cpp' '*.h'
 
 format: deps
+	python3 scripts/house_style.py
 	$(FORMAT_SOURCES) | xargs -0 clang-format -i
 
 format-check: deps
+	@python3 scripts/house_style.py --check
 	@$(FORMAT_SOURCES) | xargs -0 clang-format --dry-run --Werror
 	@echo "format-check: every source is in the house style"
 

@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
         if (!write_all(fd, block.data(), bytes)) status = 1;
         size -= bytes;
     }
-    if (status != 0)
+    if (status != 0) {
         std::fprintf(stderr, "eon_write_limit: %s: %s\n", argv[2], std::strerror(errno));
+    }
     if (close(fd) != 0 && status == 0) {
         std::fprintf(stderr, "eon_write_limit: %s: %s\n", argv[2], std::strerror(errno));
         status = 1;
