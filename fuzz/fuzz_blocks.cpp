@@ -7,8 +7,9 @@
 // of the input are the pattern's first byte, a run of one value; the rest repeats
 // the pattern, every other repetition shifted by its number, so that the same
 // pattern meets chunk and block boundaries with different codes. The sum of the
-// input's bytes (fuzz_selector) chooses the run. Most runs are short and take about
-// a millisecond; the rest are the slow cases, kept as corpus files:
+// input's bytes (fuzz_selector) chooses the run. Most runs are short and take two
+// or three milliseconds, what the engine's buffers cost under the sanitizers; the
+// rest are the slow cases, tens of milliseconds, kept as corpus files:
 //   255         252 to 260 KiB on one thread, across the engine's 256 KiB read and
 //               write blocks, where the fast loops hand over to the plain ones;
 //   253, 254    96 to 224 KiB in chunks of 64 KiB (the check trailer's smallest),

@@ -5,9 +5,9 @@
 //
 // Input: [entries] [mode] [length] [count shift] [frequency bytes...] [stream pattern]
 // Mode bit 0 chooses Fibonacci weights. The sum of all the input's bytes (mod 256,
-// fuzz_selector) chooses how long the stream is; most are short, so that a run takes about a
-// millisecond (tables, second-level tables, byte translation, the hand-over to the
-// plain walk at the end), the rest are the slow cases, kept as corpus files:
+// fuzz_selector) chooses how long the stream is. Most are short, so that a run takes
+// a millisecond or two (tables, second-level tables, byte translation, the hand-over
+// to the plain walk at the end); the rest are the slow cases, kept as corpus files:
 //   most sums   16 to 4096 bytes;
 //   253, 254    64 to 96 KiB, where the decoder's batched regions start;
 //   255         256 to 320 KiB, past the read block, so that it is refilled.
