@@ -10,8 +10,9 @@
 #               corpus, then the wizard under Wine on 2 GiB - 1 bytes (how long its
 #               window stays busy)
 #   make screenshots  install, build, walk through the wizard and refresh docs/*.png
-#   make fuzz   install, build the libFuzzer targets (clang), run each for FUZZ_SECONDS
-#               (default 180) with FUZZ_JOBS workers (default 1), keep new corpus inputs
+#   make fuzz   install, build the libFuzzer targets (clang), run them for FUZZ_SECONDS
+#               (default 180) each, pooled and shared out by weight (fuzz/run.sh), with
+#               FUZZ_JOBS workers (default 1), keep new corpus inputs
 #   make fuzz32 the same with the targets built as 32-bit programs
 #   make format        rewrite every C++ source in the house style (.clang-format)
 #   make format-check  fail, naming the files, where a source is not in that style

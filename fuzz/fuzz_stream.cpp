@@ -1,10 +1,16 @@
-// fuzz_stream.cpp -- the bit decoder on long hostile streams: a tree from chosen
+// fuzz_stream.cpp -- the bit decoder on hostile streams: a tree from chosen
 // frequencies (skewed, or Fibonacci weights for codes of up to 43 bits) and a stream
-// of 64 to 574 KiB repeated from the input, long enough for the decoder's batched
-// regions and its block refills. The table-driven decoder must give exactly what
-// the plain tree walk gives, result code and bytes.
+// repeated from the input. The table-driven decoder must give exactly what the plain
+// tree walk gives, result code and bytes.
 //
 // Input: [entries] [mode] [length] [count shift] [frequency bytes...] [stream pattern]
+// Mode bit 0 chooses Fibonacci weights. The sum of all the input's bytes (mod 256,
+// fuzz_selector) chooses how long the stream is. Most are short, so that a run takes
+// a millisecond or two (tables, second-level tables, byte translation, the hand-over
+// to the plain walk at the end); the rest are the slow cases, kept as corpus files:
+//   most sums   16 to 4096 bytes;
+//   253, 254    64 to 96 KiB, where the decoder's batched regions start;
+//   255         256 to 320 KiB, past the read block, so that it is refilled.
 #include "decoder.h"
 #include "fuzz_support.h"
 
@@ -30,7 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         code_table[i].frequency = static_cast<std::int32_t>(frequency);
     }
     if (at >= size) return 0;
-    std::size_t length = 64 * 1024 + (std::size_t(data[2]) << 11);  // 64 to 574 KiB
+    const unsigned selector = fuzz_selector(data, size);
+    std::size_t length;
+    if (selector == 255) {
+        length = 256 * 1024 + (std::size_t(data[2]) << 8);
+    } else if (selector >= 253) {
+        length = 64 * 1024 + (std::size_t(data[2]) << 7);
+    } else {
+        length = 16 + (std::size_t(data[2]) << 4);
+    }
     std::vector<std::uint8_t> stream(length);
     for (std::size_t i = 0; i < length; ++i) {
         stream[i] = data[at + i % (size - at)] ^ static_cast<std::uint8_t>(i / (size - at));

@@ -123,3 +123,9 @@ decoded decode_in_memory(const std::uint8_t* data, std::size_t size, const decod
     std::free(out_text);
     return d;
 }
+
+unsigned fuzz_selector(const std::uint8_t* data, std::size_t size) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < size; ++i) sum += data[i];
+    return sum & 0xFF;
+}
