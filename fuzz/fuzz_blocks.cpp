@@ -51,7 +51,7 @@ std::vector<std::uint8_t> compress(const std::string& plain, const std::string& 
     options.diagnostics = nullptr;
     options.threads = how.threads;
     operation_context context = make_operation_context(&options);
-    context.write_check = check;
+    context.options.write_check = check;
     if (chunk_bytes != 0) context.check_chunk_bytes = chunk_bytes;
     if (!how.real) fail_thread_start_in(0);
     int status = compression_huffman(plain.c_str(), eon.c_str(), &context);
