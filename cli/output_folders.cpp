@@ -78,6 +78,11 @@ int report_output_folder_failure(const std::string& folder, int error_number) {
     return report_errno(folder, "cannot write into the output folder", error_number);
 }
 
+int refuse_unusable_output_name(const std::string& path) {
+    std::string why = unusable_file_name(file_name_of(path));
+    return why.empty() ? 0 : report_error(path, why);
+}
+
 std::string write_failure_cause(const std::string& folder, const std::string& output_shown,
                                 int error_number, std::int64_t expected_bytes) {
     std::int64_t limit = file_size_limit();

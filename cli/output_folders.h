@@ -1,6 +1,7 @@
 // output_folders.h -- the folders outputs go into: making the ones a walk with
 // --output-dir needs, and saying why an output could not be written there (a
-// missing or read-only folder, a full disk, a file-size limit).
+// missing or read-only folder, a name the system cannot hold, a full disk, a
+// file-size limit).
 #ifndef EON_CLI_OUTPUT_FOLDERS_H
 #define EON_CLI_OUTPUT_FOLDERS_H
 
@@ -23,6 +24,11 @@ void remove_made_folders(const std::vector<std::string>& made);
 // not writable, or the system's reason. Each folder is reported once per run; the
 // other files bound for it fail without another line. Answers EXIT_STATUS_ERROR.
 int report_output_folder_failure(const std::string& folder, int error_number);
+
+// Reports an output whose name (its last component) the system cannot give a file,
+// with the reason (unusable_file_name in platform.h). Answers 0 when the name is
+// usable, otherwise EXIT_STATUS_ERROR.
+int refuse_unusable_output_name(const std::string& path);
 
 // Why writing an output into folder failed, for the engine's write-failure codes:
 // error_number (errno just after the engine returned) when it tells, otherwise the

@@ -1,6 +1,6 @@
-// compression_huffman.cpp -- the compression driver: opens both files, runs
-// make_tree, make_code_table and write_huffman_file in order, stops at the first
-// stage that fails and passes its code on.
+// compression_huffman.cpp -- the compression driver: opens both files (or takes the
+// caller's output stream), runs make_tree, make_code_table and write_huffman_file in
+// order, stops at the first stage that fails and passes its code on.
 #include "encoder.h"
 #include "fs_helper.h"
 #include "work_threads.h"
@@ -23,16 +23,19 @@ int compression_huffman(const char* input_path, const char* output_path,
     operation_report* report = begin_report(context, &own);
     // Opening the output for writing would destroy the input when both are one file.
     bool utf8 = context->utf8_paths;
-    if (paths_name_same_file(input_path, output_path, utf8)) return RESULT_COMPRESS_SAME_FILE;
+    std::FILE* stream = context->output_stream;
+    if (stream == nullptr && paths_name_same_file(input_path, output_path, utf8)) {
+        return RESULT_COMPRESS_SAME_FILE;
+    }
 
-    std::FILE* output = open_file(output_path, "wb", utf8);
+    std::FILE* output = stream != nullptr ? stream : open_file(output_path, "wb", utf8);
     if (output == nullptr) return RESULT_COMPRESS_CREATE_FAILED;
     std::FILE* input = open_file(input_path, "rb", utf8);
     if (input == nullptr) {
         if (context->diagnostics != nullptr) {
             std::fputs("ファイルが開けません\n", context->diagnostics);
         }
-        std::fclose(output);
+        if (output != stream) std::fclose(output);
         return RESULT_COMPRESS_OPEN_FAILED;
     }
 
@@ -75,9 +78,10 @@ int compression_huffman(const char* input_path, const char* output_path,
     }
 
     std::fclose(input);
-    int closed = std::fclose(output);
+    // The caller's stream stays open: only what stdio still holds must reach it.
+    int closed = output == stream ? std::fflush(output) : std::fclose(output);
     if (status == 0 && closed != 0) status = RESULT_COMPRESS_WRITE_FAILED;
-    if (status != 0) empty_output(output_path, utf8);
+    if (status != 0 && output != stream) empty_output(output_path, utf8);
     report->check_present = status == 0 && context->write_check;
     return status;
 }

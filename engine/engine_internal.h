@@ -18,7 +18,7 @@ struct operation_context {
     progress_fn progress;
     void* progress_context;
     bool discard_output;
-    std::FILE* output_stream;  // nullptr: decompression writes its output path
+    std::FILE* output_stream;  // nullptr: the output path is written
     std::int64_t work_total;   // units of work announced to progress
     std::int64_t work_done;
     bool write_check;                 // compression: append the check trailer

@@ -419,6 +419,17 @@ TEST(FullDisk, DeviceOutputs) {
                       RESULT_DECOMPRESS_WRITE_FAILED);
             std::fclose(full);
         }
+        // Compressing into a stream of the caller's, which stays open.
+        for (const std::string& input : {plain, dir.path("small")}) {
+            SCOPED_TRACE(input + ", compressed into a stream");
+            std::FILE* full = std::fopen("/dev/full", "wb");
+            ASSERT_NE(full, nullptr);
+            operation_options options = quiet_options();
+            options.output_stream = full;
+            EXPECT_EQ(run_operation_ex(input.c_str(), "", OP_HUFFMAN_COMPRESS, &options),
+                      RESULT_COMPRESS_WRITE_FAILED);
+            std::fclose(full);
+        }
     }
     // A device is written in place, never replaced by a renamed file.
     EXPECT_EQ(run(eon, "/dev/null", OP_HUFFMAN_DECOMPRESS), RESULT_OK);
