@@ -19,9 +19,9 @@ int make_output_folders(const std::string& base, const std::string& relative,
 // Removes the folders make_output_folders made, innermost first, where still empty.
 void remove_made_folders(const std::vector<std::string>& made);
 
-// Reports that no output can be staged in folder (error_number from making the
-// staging folder or make_output_folders): it does not exist, is not a folder, is
-// not writable, or the system's reason. Each folder is reported once per run; the
+// Reports that no output can be written in folder (error_number from making the
+// output's temporary file there or make_output_folders): it does not exist, is not
+// a folder, is not writable, or the system's reason. Each folder is reported once per run; the
 // other files bound for it fail without another line. Answers EXIT_STATUS_ERROR.
 int report_output_folder_failure(const std::string& folder, int error_number);
 

@@ -451,12 +451,14 @@ int create_temp_file(const std::string& folder, const std::string& stem, temp_us
     std::size_t name = name_start(stem);
     DWORD flags = name < stem.size() && stem[name] == '.' ? FILE_ATTRIBUTE_HIDDEN
                                                           : FILE_ATTRIBUTE_NORMAL;
-    DWORD access = GENERIC_WRITE | DELETE | (use == temp_use::output ? 0 : GENERIC_READ);
     // A file that is opened again by name (the copy of standard input, which the
-    // engine reads) is shared for that, and not marked for deletion: Windows refuses
-    // to open a file so marked.
-    DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE |
-                  (use == temp_use::reopened ? FILE_SHARE_WRITE : 0);
+    // engine reads) is shared for that, and neither marked for deletion (Windows
+    // refuses to open a file so marked) nor held with the right to delete it (which
+    // an open that does not share deletion, as the C runtime's, is refused beside).
+    bool reopened = use == temp_use::reopened;
+    DWORD access = GENERIC_WRITE | (reopened ? 0 : DELETE) |
+                   (use == temp_use::output ? 0 : GENERIC_READ);
+    DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE | (reopened ? FILE_SHARE_WRITE : 0);
     HANDLE h = INVALID_HANDLE_VALUE;
     std::string candidate;
     for (int attempt = 0; h == INVALID_HANDLE_VALUE && attempt < UNIQUE_ATTEMPTS; ++attempt) {
@@ -473,7 +475,7 @@ int create_temp_file(const std::string& folder, const std::string& stem, temp_us
     // Deleted by the system when its last handle closes, also when the process is
     // killed, until name_temp_file takes the mark away. Where the file system refuses
     // the mark, the run removes the file itself on every path it controls.
-    if (use != temp_use::reopened) {
+    if (!reopened) {
         FILE_DISPOSITION_INFO mark = {TRUE};
         file->delete_marked = SetFileInformationByHandle(h, FileDispositionInfo, &mark,
                                                          sizeof mark) != 0;
@@ -486,7 +488,7 @@ int create_temp_file(const std::string& folder, const std::string& stem, temp_us
     }
     file->descriptor = fd;
     file->path = candidate;
-    if (use == temp_use::reopened) {
+    if (reopened) {
         open_descriptors.push_back(fd);
         return 0;
     }

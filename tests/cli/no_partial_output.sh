@@ -31,7 +31,7 @@ WINDOWS_SKIPS=(
     "*while the * is flushed@strace sees Wine's system calls, not eon.exe's own flush points"
     "*in another PID namespace*@Windows has no PID namespaces"
     "*the folder refuses unnamed files*@unnamed files are Linux's; eon.exe always names its outputs (marked for deletion until complete)"
-    "*stopped reading*@Wine ends the process itself on SIGTERM; a Windows program cannot be interrupted in a blocked write to a pipe that Wine makes"
+    "*stopped reading*@under Wine Ctrl-C does not end a write blocked on a pipe (a console sends Ctrl-C to the reader too, whose leaving ends the write)"
     "*silent standard input*@Wine ends the process itself on SIGHUP"
 )
 for row in "${cases[@]}"; do
@@ -212,13 +212,14 @@ done
 # as good as another machine on a shared folder) writes beside a live run, which
 # ends as if alone.
 if unshare --pid --fork true 2>/dev/null; then
-    catch_midway "a live run, and a run in another PID namespace beside it" 50000000 \
+    if catch_midway "a live run, and a run in another PID namespace beside it" 50000000 \
         "make_text input \$size; make_text other 900" \
-        "unshare --pid --fork \"\$EON\" other 2>>\"\$ERR.other\" || fail 'the other run failed'" input
-    expect_status 0
-    expect_listing "input input.eon other other.eon"
-    "$EON" -dc input.eon | cmp -s - input || fail "input.eon does not restore to input"
-    expect_no_leftovers
+        "unshare --pid --fork \"\$EON\" other 2>>\"\$ERR.other\" || fail 'the other run failed'" input; then
+        expect_status 0
+        expect_listing "input input.eon other other.eon"
+        "$EON" -dc input.eon | cmp -s - input || fail "input.eon does not restore to input"
+        expect_no_leftovers
+    fi
 else
     echo "note: no PID namespace can be made here; the case of a run in another one was not run"
 fi

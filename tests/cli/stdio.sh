@@ -16,8 +16,8 @@ cat "$WORK/a.txt" "$WORK/b.bin" >"$WORK/a_then_b"
 # copies of those of the listed entries that are reference files (a.txt, b.bin and
 # their .eon). A restore to standard output writes no restored file anywhere (a
 # file-size limit below its size shows it). A standard stream closed at the start
-# must not become the output file, nor the spool: the progress line would be
-# written into it.
+# must not become the output file, nor the copy of standard input: the progress
+# line would be written into it.
 cases=(
     "compress -c@\"\$EON\" -c a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"
     "compress stdin, no FILE@\"\$EON\" <a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"

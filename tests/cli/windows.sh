@@ -174,7 +174,7 @@ for row in "${bad_names[@]}"; do
     expect_status 1
     shown=$name
     [ "$what" != "a control character" ] || shown="\$'a\\tb.eon'"
-    [ "$(text_of "$ERR")" = "eon: $shown: not a file name Windows can hold: $reason" ] ||
+    [ "$(cat "$ERR")" = "eon: $shown: not a file name Windows can hold: $reason" ] ||
         fail "stderr '$(cat "$ERR")'"
     expect_listing "a.txt cut.eon"
 done
