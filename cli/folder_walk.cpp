@@ -11,12 +11,10 @@
 #include "interrupt_cleanup.h"
 #include "messages.h"
 #include "output_names.h"
-#include "staged_output.h"
 
 #include "platform.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -39,8 +37,7 @@ int list_tree(const std::string& folder, const std::string& relative,
                          info.kind == file_kind::folder;
         if (!is_folder) {
             files->push_back({path, relative, /* walked */ true});
-        } else if (name.compare(0, std::strlen(STAGING_PREFIX), STAGING_PREFIX) != 0) {
-            // Not another eon's unfinished output: that one is its own business.
+        } else {
             std::string below = relative.empty() ? name : relative + PATH_SEPARATOR + name;
             status = worse_status(status, list_tree(path, below, files));
         }

@@ -1,5 +1,5 @@
 // input_file.cpp -- the input side every action shares: resolving an argument and
-// releasing it after the action, spooling standard input, detection, and the
+// releasing it after the action, copying standard input, detection, and the
 // engine options of the run.
 #include "input_file.h"
 
@@ -50,10 +50,35 @@ std::int64_t stdin_limit(cli_mode mode) {
     // clang-format on
 }
 
+// What of standard input is read before the rest when restoring, testing or
+// listing: more than the longest eon header (3345 bytes), so that what is not an eon
+// file is told by it, and the rest is never read.
+constexpr std::int64_t HEADER_PROBE_BYTES = 4096;
+
+bool reads_eon_files(cli_mode mode) {
+    return mode == cli_mode::decompress || mode == cli_mode::test || mode == cli_mode::list;
+}
+
 // Copies standard input for the engine, which reads its input by name (and twice
-// when compressing). Answers 0, or the status reported.
-int spool_input(const cli_options& options, input_file* input) {
-    int status = spool_stdin(&input->path, stdin_limit(options.mode));
+// when compressing); an input that the modes reading eon files would refuse is
+// copied only as far as its first bytes, which tell them as much. Answers 0, or the
+// status reported.
+int copy_input(const cli_options& options, input_file* input) {
+    int status = begin_stdin_copy(&input->stdin_copy);
+    if (status != 0) {
+        return report_errno(input->name, "cannot keep a copy of standard input", status);
+    }
+    input->path = reading_path(input->stdin_copy);
+    std::int64_t limit = stdin_limit(options.mode);
+    std::int64_t copied = 0;
+    if (reads_eon_files(options.mode)) {
+        status = copy_stdin(input->stdin_copy, HEADER_PROBE_BYTES, limit, &copied);
+        if (status == 0 && detect_kind(*input, options).kind != KIND_EON) {
+            return 0;  // the action says what it is, from what was read
+        }
+    }
+    if (status == 0) status = copy_stdin(input->stdin_copy, INT64_MAX, limit, &copied);
+    if (status == COPY_ENDED) return 0;
     if (status == COPY_TOO_LARGE && options.mode == cli_mode::compress) {
         return report_result(input->name, RESULT_COMPRESS_TOO_LARGE);
     }
@@ -65,10 +90,7 @@ int spool_input(const cli_options& options, input_file* input) {
                                              printable_name(temp_parent_folder()) +
                                              " (TMPDIR can name a folder with more room)");
     }
-    if (status != 0) {
-        return report_errno(input->name, "cannot keep a copy of standard input", status);
-    }
-    return 0;
+    return report_errno(input->name, "cannot keep a copy of standard input", status);
 }
 
 }  // namespace
@@ -77,9 +99,10 @@ int open_input(const file_argument& argument, const cli_options& options, input_
     input->from_stdin = argument.path == "-" && !argument.walked;
     input->walked = argument.walked;
     input->relative_folder = argument.relative_folder;
+    input->stdin_copy = {nullptr, -1, std::string(), false, false};
     if (input->from_stdin) {
         input->name = "(stdin)";
-        int status = spool_input(options, input);
+        int status = copy_input(options, input);
         if (status != 0) {
             close_input(input);
             return status;
@@ -106,8 +129,8 @@ int open_input(const file_argument& argument, const cli_options& options, input_
 }
 
 void close_input(input_file* input) {
-    if (input->from_stdin && !input->path.empty()) {
-        remove_file(input->path);
+    if (input->from_stdin && input->stdin_copy.descriptor >= 0) {
+        discard_temp_file(&input->stdin_copy);
         input->path.clear();
     }
 }

@@ -28,20 +28,22 @@ struct file_argument {
 // One input as the engine sees it.
 struct input_file {
     std::string name;  // for messages: the argument (printable_name), or "(stdin)"
-    std::string path;  // what the engine reads: the file, or the spool of stdin
+    std::string path;  // what the engine reads: the file, or the copy of stdin
     file_info info;    // of path
     bool from_stdin;
+    temp_file stdin_copy;         // from_stdin: the copy (its descriptor -1 when none)
     bool walked;                  // as file_argument
     std::string relative_folder;  // as file_argument
 };
 
-// Resolves an argument: "-" is spooled (up to what the mode can take, see
-// spool_stdin); directories, devices and symbolic links (unless -f, and never in a
+// Resolves an argument: "-" is copied into a temporary file (up to what the mode can
+// take; when restoring, testing or listing, only its first bytes unless they begin
+// an eon file); directories, devices and symbolic links (unless -f, and never in a
 // walk) are skipped with a warning. Answers 0 (the input is ready) or the status
 // already reported.
 int open_input(const file_argument& argument, const cli_options& options, input_file* input);
 
-// Releases what open_input took (the spool of stdin).
+// Releases what open_input took (the copy of stdin).
 void close_input(input_file* input);
 
 // Opens an argument, runs action on it when it is ready, and releases it. With

@@ -4,6 +4,7 @@
 #include "interrupt_cleanup.h"
 #include "messages.h"
 #include "options.h"
+#include "output_folders.h"
 #include "platform.h"
 #include "read_actions.h"
 #include "standard_streams.h"
@@ -65,6 +66,10 @@ int tool_main(int argc, char** argv) {
                    "it anyway)\n");
         return EXIT_STATUS_WARNING;
     }
+    // An output name that the system cannot give a file is told before any work.
+    if (options.output_path != nullptr && refuse_unusable_output_name(options.output_path) != 0) {
+        return EXIT_STATUS_ERROR;
+    }
     install_interrupt_handlers();
 
     file_action action = compress_file;
@@ -84,6 +89,5 @@ int tool_main(int argc, char** argv) {
         status = worse_status(status, for_each_file(file, options, action));
     }
     if (options.mode == cli_mode::list) list_totals(options);
-    remove_all_temp_folders();
     return flush_standard_output(status);
 }

@@ -72,6 +72,11 @@ int report_output_folder_failure(const std::string& folder, int error_number) {
     return report_errno(folder, "cannot write into the output folder", error_number);
 }
 
+int refuse_unusable_output_name(const std::string& path) {
+    std::string why = unusable_file_name(file_name_of(path));
+    return why.empty() ? 0 : report_error(path, why);
+}
+
 std::string write_failure_cause(const std::string& output_shown, int system_error) {
     std::int64_t limit = file_size_limit();
     if (system_error == EFBIG && limit >= 0) {

@@ -1,6 +1,6 @@
 // write_actions.cpp -- compressing and restoring one file: choosing the output,
 // refusing what must not be replaced, running the engine into a staged output,
-// and putting the result in place (or on standard output).
+// putting the result in place (or on standard output), and removing the input (--rm).
 #include "write_actions.h"
 
 #include "interrupt_cleanup.h"
@@ -64,15 +64,53 @@ int check_existing_output(const input_file& input, const std::string& final_path
     return 0;
 }
 
-// True when the input's path still names the file that was read: the same file
-// (device and inode), unchanged (size and modification time). An editor or a
-// download may have renamed a new file over it meanwhile, which was never read.
-bool input_unchanged(const input_file& input) {
-    file_info now;
-    return file_status(input.path, /* follow_links */ true, &now) == 0 &&
-           same_file(now, input.info) && now.size == input.info.size &&
+// True when the file described by now is the one that was read: the same file
+// (device and inode), unchanged (size and modification time).
+bool same_as_read(const file_info& now, const input_file& input) {
+    return same_file(now, input.info) && now.size == input.info.size &&
            now.modified.seconds == input.info.modified.seconds &&
            now.modified.nanoseconds == input.info.modified.nanoseconds;
+}
+
+// Removes the input once its output is complete, only while its path still names
+// the file that was read: an editor or a download may have renamed a new file over
+// it meanwhile, which was never read. The file at the path is first moved to a name
+// of eon's own beside it, never replacing anything, then compared and removed there,
+// so that nothing renamed over the input at that moment can be what goes; a file that
+// is not the one read goes back to its name, again replacing nothing.
+int remove_read_input(const input_file& input) {
+    constexpr int ATTEMPTS = 100;  // names taken already are tried again
+    std::string aside;
+    int error_number = EEXIST;
+    for (int attempt = 0; attempt < ATTEMPTS && error_number == EEXIST; ++attempt) {
+        aside = temp_stem(input.path, ".eon-removing-") + new_letters();
+        error_number = move_into_place(input.path, aside, /* replace */ false, false);
+    }
+    std::string changed = "changed or replaced while eon worked; kept";
+    if (error_number == ENOENT) {
+        return report_warning(input.name, changed + " (the output is complete)");
+    }
+    if (error_number != 0) {
+        return report_errno(input.name, "output complete, but the input cannot be removed",
+                            error_number);
+    }
+    file_info now;
+    bool same = file_status(aside, /* follow_links */ true, &now) == 0 && same_as_read(now, input);
+    error_number = same ? remove_file(aside) : 0;
+    if (same && error_number == 0) return EXIT_STATUS_OK;
+    int status = 0;
+    if (move_into_place(aside, input.path, /* replace */ false, false) != 0) {
+        // A file took the name meanwhile: the input stays where it is, and is named.
+        changed += " as " + printable_name(aside);
+        status = report_warning(input.name, changed + " (the output is complete)");
+    } else if (!same) {
+        status = report_warning(input.name, changed + " (the output is complete)");
+    }
+    if (same) {
+        status = report_errno(input.name, "output complete, but the input cannot be removed",
+                              error_number);
+    }
+    return status;
 }
 
 void print_summary(const input_file& input, const std::string& output_name, double input_bytes,
@@ -105,6 +143,7 @@ int choose_output_path(const input_file& input, const cli_options& options, bool
         *final_path = join_path(output_folder_for(input, options), name);
     }
     if (final_path->empty()) return 0;
+    if (refuse_unusable_output_name(*final_path) != 0) return EXIT_STATUS_ERROR;
     int same_file_result = compressing ? RESULT_COMPRESS_SAME_FILE : RESULT_DECOMPRESS_SAME_FILE;
     return check_existing_output(input, *final_path, options.force, same_file_result);
 }
@@ -163,58 +202,15 @@ int restore_to_stdout(const input_file& input, const cli_options& options) {
     return EXIT_STATUS_OK;
 }
 
-// Runs one compression or restoration (operation) into a staged output in folder
-// and puts it in place at final_path, or copies it to standard output when
-// final_path is empty.
-int write_staged(const input_file& input, const cli_options& options, int operation,
-                 const std::string& final_path, const std::string& folder) {
-    bool compressing = operation == OP_HUFFMAN_COMPRESS;
-    // Compression reads its input twice: show the work as bytes of the input.
-    std::int64_t shown_total = compressing ? input.info.size : 0;
-    staged_output staged;
-    int error_number = begin_staged_output(folder, &staged);
-    if (error_number != 0 && final_path.empty()) {
-        return report_errno(input.name,
-                            "cannot make a temporary folder in " + printable_name(folder),
-                            error_number);
-    }
-    if (error_number != 0) return report_output_folder_failure(folder, error_number);
-
-    operation_report report = {};
-    double seconds = 0;
-    int result = run_with_progress(
-        input, options, operation,
-        {staged.temp_path.c_str(), nullptr, /* discard */ false, &report}, shown_total, &seconds);
-    if (result != RESULT_OK) {
-        discard_staged_output(&staged);
-        return report_failed_run(input, result, report.system_error, folder, final_path);
-    }
-
-    bool entry_flushed = true;
-    file_info written = {};
-    file_status(staged.temp_path, /* follow_links */ true, &written);
-    std::string output_name = final_path.empty() ? "(stdout)" : final_path;
-    if (final_path.empty()) {
-        error_number = copy_file_to_stdout(staged.temp_path);
-        discard_staged_output(&staged);
-        exit_if_reader_gone(error_number);
-        if (error_number != 0) {
-            return report_errno(input.name, "cannot write to standard output", error_number);
-        }
-    } else {
-        const file_info* source = input.from_stdin ? nullptr : &input.info;
-        error_number = commit_staged_output(&staged, final_path, source, options.force,
-                                            /* sync */ options.remove_input, &entry_flushed);
-        if (error_number == EEXIST) {
-            return report_warning(final_path, "already exists; not overwritten (-f replaces it)");
-        }
-        if (error_number != 0) {
-            return report_errno(final_path, "cannot put the output in place", error_number);
-        }
-    }
+// What follows a complete output: the summary (-v), the warning for bytes after the
+// compressed data (which keeps the input), and with --rm the removal of the input.
+// entry_flushed: the output's name is known to be on disk. Answers the status.
+int finish_file(const input_file& input, const cli_options& options, const operation_report& report,
+                const std::string& output_name, std::int64_t written, double seconds,
+                bool compressing, bool entry_flushed) {
     if (options.verbose) {
         print_summary(input, output_name, static_cast<double>(input.info.size),
-                      static_cast<double>(written.size), seconds, compressing);
+                      static_cast<double>(written), seconds, compressing);
     }
     // Bytes after the compressed data were not restored: the input keeps them.
     if (report.ignored_bytes > 0) {
@@ -223,19 +219,73 @@ int write_staged(const input_file& input, const cli_options& options, int operat
     if (!options.remove_input || input.from_stdin) return EXIT_STATUS_OK;
     if (!entry_flushed) {
         // The output is in place, but a crash now might still lose its name.
-        return report_warning(final_path,
+        return report_warning(output_name,
                               "in place, but not known to be on disk; the input is kept");
     }
-    if (!input_unchanged(input)) {
-        return report_warning(
-            input.name, "changed or replaced while eon worked; kept (the output is complete)");
-    }
-    error_number = remove_file(input.path);
-    if (error_number != 0) {
-        return report_errno(input.name, "output complete, but the input cannot be removed",
+    return remove_read_input(input);
+}
+
+// Runs one compression or restoration (operation) into a staged output for
+// final_path, in folder, and puts it in place, or copies it to standard output when
+// final_path is empty.
+int write_staged(const input_file& input, const cli_options& options, int operation,
+                 const std::string& final_path, const std::string& folder) {
+    bool compressing = operation == OP_HUFFMAN_COMPRESS;
+    // Compression reads its input twice: show the work as bytes of the input.
+    std::int64_t shown_total = compressing ? input.info.size : 0;
+    staged_output staged;
+    int error_number = begin_staged_output(final_path, &staged);
+    if (error_number != 0 && final_path.empty()) {
+        return report_errno(input.name, "cannot make a temporary file in " + printable_name(folder),
                             error_number);
     }
-    return EXIT_STATUS_OK;
+    if (error_number != 0) return report_output_folder_failure(folder, error_number);
+
+    operation_report report = {};
+    double seconds = 0;
+    int result = run_with_progress(input, options, operation,
+                                   {"", staged.file.stream, /* discard */ false, &report},
+                                   shown_total, &seconds);
+    if (result != RESULT_OK) {
+        discard_staged_output(&staged);
+        return report_failed_run(input, result, report.system_error, folder, final_path);
+    }
+
+    std::int64_t written = 0;
+    if (final_path.empty()) {
+        error_number = send_staged_output(&staged, &written);
+        exit_if_reader_gone(error_number);
+        if (error_number != 0) {
+            return report_errno(input.name, "cannot write to standard output", error_number);
+        }
+        return finish_file(input, options, report, "(stdout)", written, seconds, compressing, true);
+    }
+    bool sync = options.remove_input;
+    error_number = finish_staged_output(&staged, input.from_stdin ? nullptr : &input.info, sync);
+    if (error_number != 0) {
+        discard_staged_output(&staged);
+        return report_errno(final_path, "cannot put the output in place", error_number);
+    }
+    // The last point where an interrupt leaves nothing behind (the flush above may
+    // take a while); once the output has its name, the run finishes this file, and
+    // an interrupt meanwhile is acted on before the next one.
+    exit_if_interrupted();
+    hold_interrupts();
+    bool entry_flushed = true;
+    error_number = commit_staged_output(&staged, final_path, options.force, sync, &entry_flushed);
+    int status = EXIT_STATUS_OK;
+    if (error_number == EEXIST) {
+        status = report_warning(final_path, "already exists; not overwritten (-f replaces it)");
+    } else if (error_number != 0) {
+        status = report_errno(final_path, "cannot put the output in place", error_number);
+    } else {
+        file_info placed = {};
+        file_status(final_path, /* follow_links */ false, &placed);
+        status = finish_file(input, options, report, final_path, placed.size, seconds, compressing,
+                             entry_flushed);
+    }
+    release_interrupts();
+    return status;
 }
 
 // Chooses the output, makes the folders a walk into --output-dir needs, and writes.
@@ -245,8 +295,7 @@ int write_output(const input_file& input, const cli_options& options, int operat
     int status = choose_output_path(input, options, compressing, &final_path);
     if (status != 0) return status;
     if (final_path.empty() && !compressing) return restore_to_stdout(input, options);
-    std::string folder = final_path.empty() ? session_temp_folder() : folder_of(final_path);
-    if (folder.empty()) return report_errno(input.name, "cannot make a temporary folder", errno);
+    std::string folder = final_path.empty() ? temp_parent_folder() : folder_of(final_path);
     std::vector<std::string> made;
     if (!final_path.empty() && options.output_dir != nullptr && !input.relative_folder.empty()) {
         std::string failed_folder;

@@ -22,13 +22,16 @@ int compression_huffman(const char* input_path, const char* output_path,
     operation_paths paths;
     spell_operation_paths(input_path, output_path, context, &paths);
     // Opening the output for writing would destroy the input when both are one file.
-    if (paths_name_same_file(paths.input, paths.output)) return RESULT_COMPRESS_SAME_FILE;
+    std::FILE* stream = context->options.output_stream;
+    if (stream == nullptr && paths_name_same_file(paths.input, paths.output)) {
+        return RESULT_COMPRESS_SAME_FILE;
+    }
 
-    std::FILE* output = open_file(paths.output, "wb");
+    std::FILE* output = stream != nullptr ? stream : open_file(paths.output, "wb");
     if (output == nullptr) return system_failure(context, RESULT_COMPRESS_CREATE_FAILED);
     std::FILE* input = open_operation_input(paths.input, context);
     if (input == nullptr) {
-        std::fclose(output);
+        if (output != stream) std::fclose(output);
         return RESULT_COMPRESS_OPEN_FAILED;
     }
 
@@ -71,9 +74,10 @@ int compression_huffman(const char* input_path, const char* output_path,
     }
 
     std::fclose(input);
-    int closed = std::fclose(output);
+    // The caller's stream stays open: only what stdio still holds must reach it.
+    int closed = output == stream ? std::fflush(output) : std::fclose(output);
     if (status == 0 && closed != 0) status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
-    if (status != 0) empty_output(paths.output);
+    if (status != 0 && output != stream) empty_output(paths.output);
     report->check_present = status == 0 && context->options.write_check;
     return status;
 }

@@ -109,11 +109,14 @@ struct operation_options {
     void* progress_context;  // passed back to progress unchanged
     bool discard_output;     // decompression only: decode and check fully, write nothing
                              // (output_path is then ignored)
-    // Decompression only: the restored bytes go to this open stream as they are
-    // decoded, after the header has been checked (output_path is then ignored). It is
-    // flushed, not closed; what a failure cut short stays written (the chunks checked
-    // before a failed check are all that reach it). nullptr: the output is written to
-    // output_path.
+    // The output goes to this open stream instead of output_path, which is then
+    // ignored; it is flushed, not closed. Decompression writes the restored bytes as
+    // they are decoded, after the header has been checked; what a failure cut short
+    // stays written (the chunks checked before a failed check are all that reach it).
+    // Compression writes the eon file from the start of the stream's file, which is
+    // a new, empty file (several threads write it at their offsets when it is a
+    // regular file); after a failure the caller discards it. nullptr: the output is
+    // written to output_path.
     std::FILE* output_stream;
     bool write_check;          // compression only: append the check trailer after the bit
                                // stream (README, "The eon format"); off: the plain bytes

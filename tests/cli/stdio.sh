@@ -1,6 +1,7 @@
 # -c and standard input: data on standard output is the same as the file output,
-# inputs are kept, standard input is spooled and the spool removed, and data is
-# not written to a terminal without -f.
+# inputs are kept, standard input is copied and the copy removed (what is not an
+# eon file is refused once its first bytes are read), and data is not written to a
+# terminal without -f.
 . "$(dirname "$0")/lib.sh"
 
 new_case "reference outputs"
@@ -15,8 +16,8 @@ cat "$WORK/a.txt" "$WORK/b.bin" >"$WORK/a_then_b"
 # copies of those of the listed entries that are reference files (a.txt, b.bin and
 # their .eon). A restore to standard output writes no restored file anywhere (a
 # file-size limit below its size shows it). A standard stream closed at the start
-# must not become the output file, nor the spool: the progress line would be
-# written into it.
+# must not become the output file, nor the copy of standard input: the progress
+# line would be written into it.
 cases=(
     "compress -c@\"\$EON\" -c a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"
     "compress stdin, no FILE@\"\$EON\" <a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"
@@ -42,10 +43,14 @@ cases=(
     "restore with stdin and stderr closed@EON_PROGRESS_DELAY_MS=0 \"\$EON\" -d --progress -o x c.txt.eon <&- 2>&- && cmp -s x \$WORK/c.txt@0@-@c.txt.eon x"
     "compress -c with stdout closed@\"\$EON\" -c a.txt >&-@1@-@a.txt@eon: a.txt: cannot write to standard output: Bad file descriptor"
     "compress with stdin closed@\"\$EON\" -o x.eon <&-@1@-@b.bin@eon: \\(stdin\\): cannot keep a copy of standard input: Bad file descriptor"
+    "not an eon file on standard input, said at once: restore@yes | prlimit --fsize=100000 \"\$EON\" -d@1@-@a.txt@eon: \\(stdin\\): not an eon file"
+    "not an eon file on standard input, said at once: test@yes | prlimit --fsize=100000 \"\$EON\" -t@1@-@a.txt@eon: \\(stdin\\): not an eon file"
+    "not an eon file on standard input, said at once: list@yes | prlimit --fsize=100000 \"\$EON\" -l@1@-@a.txt@eon: \\(stdin\\): not an eon file"
 )
 
 WINDOWS_SKIPS=(
     "restore*streams*@prlimit --fsize: Windows has no file-size limit"
+    "*said at once*@prlimit --fsize: Windows has no file-size limit"
     "restore with stdin and stderr closed@Wine starts a program whose Linux standard input and error are closed with files of its own there"
     "compress with stdin closed@Wine starts a program whose Linux standard input is closed with a file of its own there"
     "data to a terminal with -f@Wine's console draws each character with cursor controls between them"
