@@ -168,6 +168,24 @@ void write_text(std::FILE* stream, const std::string& text);
 // the run does not report the same failure again.
 void discard_buffered_output(std::FILE* stream);
 
+// ---- Language -------------------------------------------------------------------
+
+// Whether the system says the user reads Japanese, where no locale variable names a
+// language (translation.h): on Windows when the console's output code page is 932 or
+// the user interface language is Japanese; never on POSIX, whose default (the C
+// locale) is English.
+bool system_language_is_japanese();
+
+// From now on system_error_text answers in the system's own language where it has
+// one: on POSIX strerror once setlocale has set LC_MESSAGES from the environment
+// (glibc's translations, where they are installed) and LC_CTYPE to UTF-8, the
+// tool's output; on Windows FormatMessageW's text. Before that call the answers are
+// the C library's English ones, the same words on every system.
+void use_system_language_for_errors();
+
+// The system's words for an errno value, as the line of a message ends.
+std::string system_error_text(int error_number);
+
 // $TMPDIR when set; otherwise /tmp, or on Windows the system's temporary folder.
 std::string temp_parent_folder();
 

@@ -13,6 +13,8 @@
 #include <time.h>
 #include <unistd.h>
 #include <cerrno>
+#include <clocale>
+#include <cstring>
 
 int main(int argc, char** argv) {
     return tool_main(argc, argv);
@@ -219,6 +221,22 @@ void write_text(std::FILE* stream, const std::string& text) {
 void discard_buffered_output(std::FILE* stream) {
     __fpurge(stream);
     std::clearerr(stream);
+}
+
+bool system_language_is_japanese() {
+    return false;
+}
+
+void use_system_language_for_errors() {
+    std::setlocale(LC_MESSAGES, "");
+    // glibc converts its translations to LC_CTYPE's character set, which the C locale
+    // has as ASCII (every Japanese character a "?"); the tool writes UTF-8 whatever
+    // the environment says.
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "");
+}
+
+std::string system_error_text(int error_number) {
+    return std::strerror(error_number);
 }
 
 std::string temp_parent_folder() {

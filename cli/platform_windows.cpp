@@ -622,6 +622,45 @@ void discard_buffered_output(std::FILE* stream) {
     std::clearerr(stream);
 }
 
+bool system_language_is_japanese() {
+    return GetConsoleOutputCP() == 932 ||
+           PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
+namespace {
+
+bool system_words = false;  // set by use_system_language_for_errors
+
+}  // namespace
+
+void use_system_language_for_errors() {
+    system_words = true;
+}
+
+std::string system_error_text(int error_number) {
+    DWORD code = system_words ? windows_error_of(error_number) : 0;
+    wchar_t* text = nullptr;
+    DWORD length = 0;
+    if (code != 0) {
+        // The system's language (0): the user's, as far as the system has texts in it.
+        length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                    FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    }
+    if (length == 0) return std::strerror(error_number);
+    // A sentence of its own ends in a full stop (U+3002 in Japanese) and a line end:
+    // the message's line ends here instead.
+    constexpr wchar_t IDEOGRAPHIC_FULL_STOP = 0x3002;
+    while (length > 0 &&
+           (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ' ||
+            text[length - 1] == L'.' || text[length - 1] == IDEOGRAPHIC_FULL_STOP)) {
+        --length;
+    }
+    std::string words = narrow(text, length, CP_UTF8);
+    LocalFree(text);
+    return words;
+}
+
 std::string temp_parent_folder() {
     const wchar_t* tmpdir = _wgetenv(L"TMPDIR");
     if (tmpdir != nullptr && *tmpdir != L'\0') return narrow(tmpdir, std::wcslen(tmpdir), CP_UTF8);
