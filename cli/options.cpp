@@ -30,10 +30,10 @@ constexpr const char* HELP_INTRODUCTION = for_translation(
     "static Huffman code. With no FILE, or when FILE is -, read standard input.\n");
 #ifdef _WIN32
 constexpr const char* HELP_OTHER_NAMES = for_translation(
-    "Copies named eoncat.exe and uneon.exe are eon -dc and eon -d.\n");
+    "Copies named eoncat.exe and uneon.exe are eon -d -c and eon -d.\n");
 #else
 constexpr const char* HELP_OTHER_NAMES = for_translation(
-    "eoncat is eon -dc, and uneon is eon -d.\n");
+    "eoncat is eon -d -c, and uneon is eon -d.\n");
 #endif
 
 struct help_row {
