@@ -30,13 +30,9 @@ int refuse_terminal_input(const cli_options& options) {
     if (!reads_stdin || !is_terminal(standard_stream::input)) return 0;
     bool compressed = options.mode == cli_mode::decompress || options.mode == cli_mode::test ||
                       options.mode == cli_mode::list;
-    if (compressed) {
-        return report_warning(
-            translate("standard input is a terminal; compressed data not read from it"));
-    }
+    if (compressed) return report_warning(translate("compressed data not read from a terminal"));
     if (options.force) return 0;
-    return report_warning(
-        translate("standard input is a terminal; data not read from it (-f reads it anyway)"));
+    return report_warning(translate("data not read from a terminal (-f reads it anyway)"));
 }
 
 // Sends out what stdio still holds: a failed write of any output, the help text
@@ -72,9 +68,8 @@ int tool_main(int argc, char** argv) {
     status = refuse_terminal_input(options);
     if (status != 0) return status;
     if (refuse_terminal_output(options)) {
-        return report_warning(translate(
-            "standard output is a terminal; compressed data not written to it (-f writes it "
-            "anyway)"));
+        return report_warning(
+            translate("compressed data not written to a terminal (-f writes it anyway)"));
     }
     install_interrupt_handlers();
 

@@ -28,7 +28,7 @@ fi
 messages=${LC_ALL:-${LC_MESSAGES:-${LANG:-C}}}
 eon_wine_env "$root"
 unset LC_ALL
-export LC_MESSAGES="$messages"
+{ export LC_MESSAGES="$messages"; } 2>/dev/null  # bash warns of a locale it lacks
 unset DISPLAY WAYLAND_DISPLAY
 # Stays 15 s after the last program, so that a test group's runs share it; a second
 # server for the same prefix only finds the first and ends.

@@ -80,17 +80,17 @@ done
 # entries afterwards @ check afterwards
 typed_back='"$EON" -dc typed.eon | cmp -s - <(printf "abcabc\n")'
 terminal_cases=(
-    "compressed data to a terminal refused@-@-c a.txt@2@eon: standard output is a terminal; compressed data not written to it \(-f writes it anyway\)@a.txt@true"
+    "compressed data to a terminal refused@-@-c a.txt@2@eon: compressed data not written to a terminal \(-f writes it anyway\)@a.txt@true"
     "the refusal unsaid with -q@-@-q -c a.txt@2@-@a.txt@! grep -q 'eon:' \"\$OUT\""
     "restored data to a terminal, as the other tools do@-@-dc $WORK/a.txt.eon@0@The quick brown fox; 0123456789@a.txt@true"
     "data to a terminal with -f@-@-f -c a.txt@0@^eon;40000;@a.txt@true"
-    "-o - to a terminal refused as -c is@-@-o - a.txt@2@standard output is a terminal@a.txt@true"
-    "restore from a terminal@-@-d@2@eon: standard input is a terminal; compressed data not read from it@a.txt@true"
-    "restore from a terminal, -f does not help@-@-d -f -o out@2@compressed data not read from it@a.txt@true"
-    "test from a terminal@-@-t@2@compressed data not read from it@a.txt@true"
-    "list from a terminal@-@-l -@2@compressed data not read from it@a.txt@true"
-    "compress from a terminal@abcabc@-o typed.eon@2@eon: standard input is a terminal; data not read from it \(-f reads it anyway\)@a.txt@true"
-    "compress from a terminal and to it@-@@2@data not read from it \(-f reads it anyway\)@a.txt@true"
+    "-o - to a terminal refused as -c is@-@-o - a.txt@2@compressed data not written to a terminal@a.txt@true"
+    "restore from a terminal@-@-d@2@eon: compressed data not read from a terminal@a.txt@true"
+    "restore from a terminal, -f does not help@-@-d -f -o out@2@compressed data not read from a terminal@a.txt@true"
+    "test from a terminal@-@-t@2@compressed data not read from a terminal@a.txt@true"
+    "list from a terminal@-@-l -@2@compressed data not read from a terminal@a.txt@true"
+    "compress from a terminal@abcabc@-o typed.eon@2@eon: data not read from a terminal \(-f reads it anyway\)@a.txt@true"
+    "compress from a terminal and to it@-@@2@data not read from a terminal \(-f reads it anyway\)@a.txt@true"
     "compress from a terminal with -f@abcabc@-f -o typed.eon@0@-@a.txt typed.eon@$typed_back"
     "a file with the terminal on standard input@-@-o typed.eon a.txt@0@-@a.txt typed.eon@\"\$EON\" -dc typed.eon | cmp -s - a.txt"
 )
