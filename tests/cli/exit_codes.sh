@@ -104,7 +104,7 @@ awk '/^\.SH/ { inside = ($0 == ".SH OPTIONS") }
     sed -e 's/\\%//g' -e 's/\\-/-/g' -e 's/\\f[A-Z]//g' -e 's/^\.[A-Z]* //' |
     options_named >"$WORK/page-options"
 options_named <"$WORK/manual" >"$WORK/page-all"
-readme_section "Command-line tool" >"$WORK/readme"
+readme_section "Using the tool" >"$WORK/readme"
 grep '^|' "$WORK/readme" | cut -d'|' -f2 | options_named >"$WORK/readme-table"
 options_named <"$WORK/readme" >"$WORK/readme-all"
 
