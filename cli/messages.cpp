@@ -174,6 +174,8 @@ std::string printable_name(const std::string& name) {
 namespace {
 
 // vsnprintf into a string, whatever its length.
+std::string format_list(const char* format, std::va_list arguments) EON_PRINTF_LIKE(1, 0);
+
 std::string format_list(const char* format, std::va_list arguments) {
     char small[512];
     std::va_list again;
