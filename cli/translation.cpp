@@ -11,20 +11,18 @@ namespace {
 
 message_language chosen = message_language::english;
 
+// A locale name as POSIX spells it, language[_territory][.codeset][@modifier], whose
+// language is Japanese.
+bool names_japanese(const char* locale) {
+    if (std::strncmp(locale, "ja", 2) != 0) return false;
+    char next = locale[2];
+    return next == '\0' || next == '_' || next == '.' || next == '@';
+}
+
 }  // namespace
 
 void set_message_language(message_language language) {
     chosen = language;
-}
-
-message_language current_message_language() {
-    return chosen;
-}
-
-bool names_japanese(const char* locale) {
-    if (locale == nullptr || std::strncmp(locale, "ja", 2) != 0) return false;
-    char next = locale[2];
-    return next == '\0' || next == '_' || next == '.' || next == '@';
 }
 
 message_language user_message_language() {

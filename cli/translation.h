@@ -28,15 +28,11 @@ enum class message_language { english, japanese };
 
 // Chooses the language of every text from now on (English until then).
 void set_message_language(message_language language);
-message_language current_message_language();
-
-// Whether a locale name (LC_ALL, LC_MESSAGES or LANG as POSIX spells them: ja,
-// ja_JP, ja_JP.UTF-8, ja_JP.UTF-8@variant) names Japanese.
-bool names_japanese(const char* locale);
 
 // The user's language: the first of LC_ALL, LC_MESSAGES and LANG that is set and not
-// empty, Japanese when it names Japanese; without one, what the system says
-// (system_language_is_japanese in platform.h; English on POSIX).
+// empty, Japanese when it names Japanese (ja, ja_JP, ja_JP.UTF-8, ja_JP.UTF-8@variant);
+// without one, what the system says (system_language_is_japanese in platform.h;
+// English on POSIX).
 message_language user_message_language();
 
 // english in the chosen language: its translation, or english itself when the
