@@ -11,6 +11,7 @@
 #include "interrupt_cleanup.h"
 #include "messages.h"
 #include "output_names.h"
+#include "translation.h"
 
 #include "platform.h"
 
@@ -25,7 +26,9 @@ int list_tree(const std::string& folder, const std::string& relative,
               std::vector<file_argument>* files) {
     std::vector<std::string> names;
     int error_number = list_folder(folder, &names);
-    if (error_number != 0) return report_errno(folder, "cannot read the folder", error_number);
+    if (error_number != 0) {
+        return report_errno(folder, translate("cannot read the folder"), error_number);
+    }
     std::sort(names.begin(), names.end());
 
     int status = EXIT_STATUS_OK;

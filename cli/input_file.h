@@ -95,11 +95,12 @@ int report_input_failure(const input_file& input, int result, int system_error);
 // What restoring, testing and listing do with an input of the detected kind, decided
 // and, for a refusal, reported: 0, an eon file to work on; ANSWER_BY_ENGINE, a 0e2
 // file named as FILE, which the engine is asked about all the same (restore_0e2);
-// otherwise the status reported. In a walk the files that are not eon files are
-// skipped with a warning; a failed detection or a plain file named as FILE is an
-// error.
+// PASSED_OVER, a file that is not an eon file met in a walk, skipped without a word
+// (with verbose, a note names it) and without a status of its own; otherwise the
+// status reported. A failed detection or a plain file named as FILE is an error.
 constexpr int ANSWER_BY_ENGINE = -1;
-int refuse_unless_eon(const input_file& input, const detection& found);
+constexpr int PASSED_OVER = -2;
+int refuse_unless_eon(const input_file& input, const detection& found, bool verbose);
 
 // Asks the engine to restore a 0e2 file, so that its own answer (600, not available)
 // is what the user sees. Answers the status reported.

@@ -50,11 +50,16 @@ std::size_t path_root_length(const std::string& path);
 // elsewhere the path is returned as it is.
 std::string system_path(const std::string& path);
 
-// Why the system cannot give a file the name name (a last component, not a path),
-// in words that follow "it": on Windows it holds one of <>:"|?* or a control
-// character, it is a device's name (CON, NUL.txt, COM1 ...), or it ends in "." or
-// " ", which Windows drops. Empty when it can, as it always can on POSIX.
-std::string unusable_file_name(const std::string& name);
+// Why the system cannot give a file the name name (a last component, not a path):
+// on Windows it holds one of <>:"|?* or a control character, it is a device's name
+// (CON, NUL.txt, COM1 ...), or it ends in "." or " ", which Windows drops. detail is
+// the character or the device's name. usable when it can, as it always can on POSIX.
+enum class name_fault { usable, control_character, reserved_character, dropped_end, device };
+struct unusable_name {
+    name_fault fault;
+    std::string detail;
+};
+unusable_name unusable_file_name(const std::string& name);
 
 // Replaces each FILE argument whose last component holds * or ? by the names it
 // matches, in byte order (Windows, whose shells leave patterns to the program); a
@@ -217,6 +222,24 @@ void write_text(std::FILE* stream, const std::string& text);
 // Drops what stdio still holds for a stream whose writes failed, so that the end of
 // the run does not report the same failure again.
 void discard_buffered_output(std::FILE* stream);
+
+// ---- Language -------------------------------------------------------------------
+
+// Whether the system says the user reads Japanese, where no locale variable names a
+// language (translation.h): on Windows when the console's output code page is 932 or
+// the user interface language is Japanese; never on POSIX, whose default (the C
+// locale) is English.
+bool system_language_is_japanese();
+
+// From now on system_error_text answers in the system's own language where it has
+// one: on POSIX strerror once setlocale has set LC_MESSAGES from the environment
+// (glibc's translations, where they are installed) and LC_CTYPE to UTF-8, the
+// tool's output; on Windows FormatMessageW's text. Before that call the answers are
+// the C library's English ones, the same words on every system.
+void use_system_language_for_errors();
+
+// The system's words for an errno value, as the line of a message ends.
+std::string system_error_text(int error_number);
 
 // $TMPDIR when set; otherwise /tmp, or on Windows the system's temporary folder.
 std::string temp_parent_folder();

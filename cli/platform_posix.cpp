@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
+#include <clocale>
+#include <cstring>
 
 int main(int argc, char** argv) {
     return tool_main(argc, argv);
@@ -34,9 +36,9 @@ std::string system_path(const std::string& path) {
     return path;
 }
 
-std::string unusable_file_name(const std::string& name) {
+unusable_name unusable_file_name(const std::string& name) {
     (void)name;  // any bytes but "/" and NUL, which no last component holds
-    return std::string();
+    return {name_fault::usable, std::string()};
 }
 
 void expand_wildcards(std::vector<std::string>* files) {
@@ -337,6 +339,22 @@ void write_text(std::FILE* stream, const std::string& text) {
 void discard_buffered_output(std::FILE* stream) {
     __fpurge(stream);
     std::clearerr(stream);
+}
+
+bool system_language_is_japanese() {
+    return false;
+}
+
+void use_system_language_for_errors() {
+    std::setlocale(LC_MESSAGES, "");
+    // glibc converts its translations to LC_CTYPE's character set, which the C locale
+    // has as ASCII (every Japanese character a "?"); the tool writes UTF-8 whatever
+    // the environment says.
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "");
+}
+
+std::string system_error_text(int error_number) {
+    return std::strerror(error_number);
 }
 
 std::string temp_parent_folder() {

@@ -235,17 +235,16 @@ std::string system_path(const std::string& path) {
     return narrow(wide_path(path));
 }
 
-std::string unusable_file_name(const std::string& name) {
-    const std::string why = "not a file name Windows can hold: ";
+unusable_name unusable_file_name(const std::string& name) {
     for (unsigned char c : name) {
-        if (c < 0x20) return why + "it holds a control character";
+        if (c < 0x20) return {name_fault::control_character, std::string()};
         if (std::strchr("<>:\"|?*", c) != nullptr) {
-            return why + "it holds '" + static_cast<char>(c) + "'";
+            return {name_fault::reserved_character, std::string(1, static_cast<char>(c))};
         }
     }
     // "a." and "a " are "a" to Windows: the output would get another name.
     if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
-        return why + "it ends in '" + name.back() + "'";
+        return {name_fault::dropped_end, std::string(1, name.back())};
     }
     // A device's name stands for the device whatever extension follows it.
     std::string base = name.substr(0, name.find('.'));
@@ -256,9 +255,9 @@ std::string unusable_file_name(const std::string& name) {
                     (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0);
     if (numbered || upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" ||
         upper == "CONIN$" || upper == "CONOUT$") {
-        return why + base + " is a device";
+        return {name_fault::device, base};
     }
-    return std::string();
+    return {name_fault::usable, std::string()};
 }
 
 void expand_wildcards(std::vector<std::string>* files) {
@@ -718,6 +717,45 @@ void discard_buffered_output(std::FILE* stream) {
     // The C runtime empties the buffer of a stream whose flush fails.
     std::fflush(stream);
     std::clearerr(stream);
+}
+
+bool system_language_is_japanese() {
+    return GetConsoleOutputCP() == 932 ||
+           PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
+namespace {
+
+bool system_words = false;  // set by use_system_language_for_errors
+
+}  // namespace
+
+void use_system_language_for_errors() {
+    system_words = true;
+}
+
+std::string system_error_text(int error_number) {
+    DWORD code = system_words ? windows_error_of(error_number) : 0;
+    wchar_t* text = nullptr;
+    DWORD length = 0;
+    if (code != 0) {
+        // The system's language (0): the user's, as far as the system has texts in it.
+        length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                    FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    }
+    if (length == 0) return std::strerror(error_number);
+    // A sentence of its own ends in a full stop (U+3002 in Japanese) and a line end:
+    // the message's line ends here instead.
+    constexpr wchar_t IDEOGRAPHIC_FULL_STOP = 0x3002;
+    while (length > 0 &&
+           (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ' ||
+            text[length - 1] == L'.' || text[length - 1] == IDEOGRAPHIC_FULL_STOP)) {
+        --length;
+    }
+    std::string words = narrow(text, length, CP_UTF8);
+    LocalFree(text);
+    return words;
 }
 
 std::string temp_parent_folder() {

@@ -10,11 +10,11 @@
 #include "progress.h"
 #include "staged_output.h"
 #include "standard_streams.h"
+#include "translation.h"
 
 #include "platform.h"
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -32,6 +32,11 @@ std::string output_folder_for(const input_file& input, const cli_options& option
                                          : join_path(options.output_dir, input.relative_folder);
 }
 
+int report_already_exists(const std::string& final_path) {
+    return report_warning(final_path,
+                          translate("already exists; not overwritten (-f replaces it)"));
+}
+
 // Refuses an output that names the input (same_file_result: the engine's code for
 // that case), a folder or device in the way, and any existing file without -f.
 int check_existing_output(const input_file& input, const std::string& final_path, bool force,
@@ -45,7 +50,7 @@ int check_existing_output(const input_file& input, const std::string& final_path
         if (error_number == ENOTDIR) {
             return report_output_folder_failure(folder_of(final_path), error_number);
         }
-        return report_errno(final_path, "cannot check the output", error_number);
+        return report_errno(final_path, translate("cannot check the output"), error_number);
     }
     file_info target;
     if (!input.from_stdin && file_status(final_path, /* follow_links */ true, &target) == 0 &&
@@ -53,13 +58,11 @@ int check_existing_output(const input_file& input, const std::string& final_path
         return report_result(input.name, same_file_result);
     }
     if (existing.kind == file_kind::folder) {
-        return report_warning(final_path, "is a directory; not overwritten");
+        return report_warning(final_path, translate("is a directory; not overwritten"));
     }
-    if (!force) {
-        return report_warning(final_path, "already exists; not overwritten (-f replaces it)");
-    }
+    if (!force) return report_already_exists(final_path);
     if (existing.kind != file_kind::regular && existing.kind != file_kind::link) {
-        return report_warning(final_path, "is not a regular file; not overwritten");
+        return report_warning(final_path, translate("is not a regular file; not overwritten"));
     }
     return 0;
 }
@@ -86,12 +89,12 @@ int remove_read_input(const input_file& input) {
         aside = temp_stem(input.path, ".eon-removing-") + new_letters();
         error_number = move_into_place(input.path, aside, /* replace */ false, false);
     }
-    std::string changed = "changed or replaced while eon worked; kept";
-    if (error_number == ENOENT) {
-        return report_warning(input.name, changed + " (the output is complete)");
-    }
+    const char* changed = translate(
+        "changed or replaced while eon worked; kept (the output is complete)");
+    if (error_number == ENOENT) return report_warning(input.name, changed);
     if (error_number != 0) {
-        return report_errno(input.name, "output complete, but the input cannot be removed",
+        return report_errno(input.name,
+                            translate("output complete, but the input cannot be removed"),
                             error_number);
     }
     file_info now;
@@ -101,26 +104,35 @@ int remove_read_input(const input_file& input) {
     int status = 0;
     if (move_into_place(aside, input.path, /* replace */ false, false) != 0) {
         // A file took the name meanwhile: the input stays where it is, and is named.
-        changed += " as " + printable_name(aside);
-        status = report_warning(input.name, changed + " (the output is complete)");
+        status = report_warning(
+            input.name,
+            formatted(translate("changed or replaced while eon worked; kept as %s (the output "
+                                "is complete)"),
+                      printable_name(aside).c_str()));
     } else if (!same) {
-        status = report_warning(input.name, changed + " (the output is complete)");
+        status = report_warning(input.name, changed);
     }
     if (same) {
-        status = report_errno(input.name, "output complete, but the input cannot be removed",
+        status = report_errno(input.name,
+                              translate("output complete, but the input cannot be removed"),
                               error_number);
     }
     return status;
 }
 
-void print_summary(const input_file& input, const std::string& output_name, double input_bytes,
-                   double output_bytes, double seconds, bool compressing) {
-    double uncompressed = compressing ? input_bytes : output_bytes;
-    double compressed = compressing ? output_bytes : input_bytes;
-    double ratio = uncompressed > 0 ? 100.0 * compressed / uncompressed : 0;
-    double rate = seconds > 0 ? uncompressed / seconds / 1e6 : 0;
-    print_text(stderr, "%s: %.0f -> %.0f bytes (%.1f%%), %.1f MB/s -> %s\n", input.name.c_str(),
-               input_bytes, output_bytes, ratio, rate, printable_name(output_name).c_str());
+// -v: "FILE: IN -> OUT bytes, SAVED% saved, RATE MB/s -> OUTPUT", the space saved as
+// -l shows it.
+void print_summary(const input_file& input, const std::string& output_name,
+                   std::int64_t input_bytes, std::int64_t output_bytes, double seconds,
+                   bool compressing) {
+    std::int64_t uncompressed = compressing ? input_bytes : output_bytes;
+    std::int64_t compressed = compressing ? output_bytes : input_bytes;
+    double rate = seconds > 0 ? static_cast<double>(uncompressed) / seconds / 1e6 : 0;
+    print_text(stderr, translate("%s: %lld -> %lld bytes, %s saved, %.1f MB/s -> %s\n"),
+               input.name.c_str(), static_cast<long long>(input_bytes),
+               static_cast<long long>(output_bytes),
+               saved_percent(compressed, uncompressed).c_str(), rate,
+               printable_name(output_name).c_str());
 }
 
 // Where the output goes: the path -o names, an empty string for standard output, or
@@ -137,8 +149,8 @@ int choose_output_path(const input_file& input, const cli_options& options, bool
         if (compressing) {
             name = compressed_name(file_name_of(input.path));
         } else if (!restored_name(file_name_of(input.path), &name)) {
-            return report_warning(input.name,
-                                  "has no extension to cut off for the output name; use -o");
+            return report_warning(
+                input.name, translate("has no extension to cut off for the output name; use -o"));
         }
         *final_path = join_path(output_folder_for(input, options), name);
     }
@@ -154,17 +166,20 @@ int report_failed_run(const input_file& input, int result, int system_error,
     if (result == RESULT_COMPRESS_TOO_FEW_VALUES) {
         // Not an error: the format has no way to hold such a file, so it is
         // skipped like any other file the tool cannot take.
-        const char* why = input.info.size == 0 ? "the file is empty"
-                                               : "the file holds only one byte value";
-        return report_warning(input.name, std::string(result_message(result)) + "; " + why +
-                                              " (result " + std::to_string(result) + ")");
+        const char* why = input.info.size == 0 ? translate("the file is empty")
+                                               : translate("the file holds only one byte value");
+        return report_warning(
+            input.name,
+            formatted(translate("%s; %s"), result_message(result), why) + result_suffix(result));
     }
     if (result == RESULT_COMPRESS_OPEN_FAILED || result == RESULT_DECOMPRESS_OPEN_FAILED) {
         return report_input_failure(input, result, system_error);
     }
     if (result == RESULT_COMPRESS_WRITE_FAILED || result == RESULT_DECOMPRESS_WRITE_FAILED) {
-        std::string shown = final_path.empty() ? "the copy for standard output in " + folder
-                                               : final_path;
+        std::string shown = final_path.empty()
+                                ? formatted(translate("the copy for standard output in %s"),
+                                            folder.c_str())
+                                : final_path;
         return report_result(input.name, result, write_failure_cause(shown, system_error));
     }
     return report_result(input.name, result);
@@ -184,21 +199,18 @@ int restore_to_stdout(const input_file& input, const cli_options& options) {
         exit_if_reader_gone(error_number);
         // Dropped, so that the end of the run does not report the same failure again.
         discard_buffered_output(stdout);
-        return report_error(input.name, std::string("cannot write to standard output: ") +
-                                            std::strerror(error_number) + " (result " +
-                                            std::to_string(result) + ")");
+        return report_error(input.name, formatted(translate("cannot write to standard output: %s"),
+                                                  system_error_text(error_number).c_str()) +
+                                            result_suffix(result));
     }
     if (result == RESULT_DECOMPRESS_WRITE_FAILED) return report_result(input.name, result);
     if (result != RESULT_OK) return report_failed_run(input, result, report.system_error, "", "");
     if (options.verbose) {
         eon_header_info info = {};
         read_header_info(input, &info);
-        print_summary(input, "(stdout)", static_cast<double>(input.info.size),
-                      static_cast<double>(info.uncompressed_size), seconds, false);
+        print_summary(input, "(stdout)", input.info.size, info.uncompressed_size, seconds, false);
     }
-    if (report.ignored_bytes > 0) {
-        return report_ignored_bytes(input.name, report.ignored_bytes, options.quiet);
-    }
+    if (report.ignored_bytes > 0) return report_ignored_bytes(input.name, report.ignored_bytes);
     return EXIT_STATUS_OK;
 }
 
@@ -209,18 +221,15 @@ int finish_file(const input_file& input, const cli_options& options, const opera
                 const std::string& output_name, std::int64_t written, double seconds,
                 bool compressing, bool entry_flushed) {
     if (options.verbose) {
-        print_summary(input, output_name, static_cast<double>(input.info.size),
-                      static_cast<double>(written), seconds, compressing);
+        print_summary(input, output_name, input.info.size, written, seconds, compressing);
     }
     // Bytes after the compressed data were not restored: the input keeps them.
-    if (report.ignored_bytes > 0) {
-        return report_ignored_bytes(input.name, report.ignored_bytes, options.quiet);
-    }
+    if (report.ignored_bytes > 0) return report_ignored_bytes(input.name, report.ignored_bytes);
     if (!options.remove_input || input.from_stdin) return EXIT_STATUS_OK;
     if (!entry_flushed) {
         // The output is in place, but a crash now might still lose its name.
-        return report_warning(output_name,
-                              "in place, but not known to be on disk; the input is kept");
+        return report_warning(
+            output_name, translate("in place, but not known to be on disk; the input is kept"));
     }
     return remove_read_input(input);
 }
@@ -236,7 +245,9 @@ int write_staged(const input_file& input, const cli_options& options, int operat
     staged_output staged;
     int error_number = begin_staged_output(final_path, &staged);
     if (error_number != 0 && final_path.empty()) {
-        return report_errno(input.name, "cannot make a temporary file in " + printable_name(folder),
+        return report_errno(input.name,
+                            formatted(translate("cannot make a temporary file in %s"),
+                                      printable_name(folder).c_str()),
                             error_number);
     }
     if (error_number != 0) return report_output_folder_failure(folder, error_number);
@@ -256,7 +267,8 @@ int write_staged(const input_file& input, const cli_options& options, int operat
         error_number = send_staged_output(&staged, &written);
         exit_if_reader_gone(error_number);
         if (error_number != 0) {
-            return report_errno(input.name, "cannot write to standard output", error_number);
+            return report_errno(input.name, translate("cannot write to standard output"),
+                                error_number);
         }
         return finish_file(input, options, report, "(stdout)", written, seconds, compressing, true);
     }
@@ -264,7 +276,7 @@ int write_staged(const input_file& input, const cli_options& options, int operat
     error_number = finish_staged_output(&staged, input.from_stdin ? nullptr : &input.info, sync);
     if (error_number != 0) {
         discard_staged_output(&staged);
-        return report_errno(final_path, "cannot put the output in place", error_number);
+        return report_errno(final_path, translate("cannot put the output in place"), error_number);
     }
     // The last point where an interrupt leaves nothing behind (the flush above may
     // take a while); once the output has its name, the run finishes this file, and
@@ -275,9 +287,10 @@ int write_staged(const input_file& input, const cli_options& options, int operat
     error_number = commit_staged_output(&staged, final_path, options.force, sync, &entry_flushed);
     int status = EXIT_STATUS_OK;
     if (error_number == EEXIST) {
-        status = report_warning(final_path, "already exists; not overwritten (-f replaces it)");
+        status = report_already_exists(final_path);
     } else if (error_number != 0) {
-        status = report_errno(final_path, "cannot put the output in place", error_number);
+        status = report_errno(final_path, translate("cannot put the output in place"),
+                              error_number);
     } else {
         file_info placed = {};
         file_status(final_path, /* follow_links */ false, &placed);
@@ -320,10 +333,17 @@ int compress_opened(const input_file& input, const cli_options& options) {
     // In a walk -f only replaces outputs: running "eon -rf" twice must not compress
     // the first run's outputs.
     if ((kind == KIND_EON || kind == KIND_0E2) && (input.walked || !options.force)) {
-        std::string what = kind == KIND_EON ? "already an eon file" : "already a 0e2 file";
-        return report_warning(
-            input.name,
-            what + (input.walked ? "; skipped" : "; not compressed again (-f does it)"));
+        const char* what;
+        if (kind == KIND_EON) {
+            what = input.walked
+                       ? translate("already an eon file; skipped")
+                       : translate("already an eon file; not compressed again (-f does it)");
+        } else {
+            what = input.walked
+                       ? translate("already a 0e2 file; skipped")
+                       : translate("already a 0e2 file; not compressed again (-f does it)");
+        }
+        return report_warning(input.name, what);
     }
     if (kind == RESULT_DETECT_OPEN_FAILED) {
         return report_input_failure(input, kind, found.system_error);

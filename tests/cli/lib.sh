@@ -11,6 +11,11 @@
 # (or catch_midway) answers 1 for them there, after saying so.
 set -u
 set -o pipefail  # a pipe fails when the tool in it fails
+# The tool speaks the language that LC_ALL, LC_MESSAGES or LANG names: the groups read
+# its English texts whatever the caller's locale, and a case that wants Japanese sets
+# LC_MESSAGES itself.
+unset LC_ALL
+export LC_MESSAGES=C
 
 EON=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 DATA=$(cd "$2" && pwd)

@@ -1,7 +1,7 @@
 # -c and standard input: data on standard output is the same as the file output,
 # inputs are kept, standard input is copied and the copy removed (what is not an
-# eon file is refused once its first bytes are read), and data is not written to a
-# terminal without -f.
+# eon file is refused once its first bytes are read), and compressed data is not
+# written to a terminal without -f.
 . "$(dirname "$0")/lib.sh"
 
 new_case "reference outputs"
@@ -54,6 +54,7 @@ WINDOWS_SKIPS=(
     "restore with stdin and stderr closed@Wine starts a program whose Linux standard input and error are closed with files of its own there"
     "compress with stdin closed@Wine starts a program whose Linux standard input is closed with a file of its own there"
     "data to a terminal with -f@Wine's console draws each character with cursor controls between them"
+    "restored data to a terminal*@Wine's console draws each character with cursor controls between them"
     "compress from a terminal with -f@keys typed into the pseudo-terminal do not reach Wine's console input"
 )
 
@@ -78,21 +79,23 @@ done
 
 # Terminals: `script` gives the tool a pseudo-terminal as standard input and
 # output, and passes what it reads itself on as typed keys, then an end of file.
-# Data is not written to a terminal unless -f; compressed data is never read from
-# one, other data only with -f.
+# Compressed data is not written to a terminal unless -f, restored data is; compressed
+# data is never read from one, other data only with -f.
 # name @ typed text (- : none) @ eon arguments @ status @ terminal text (regex) @
 # entries afterwards @ check afterwards
 typed_back='"$EON" -dc typed.eon | cmp -s - <(printf "abcabc\n")'
 terminal_cases=(
-    "data to a terminal refused@-@-c a.txt@2@eon: standard output is a terminal; data not written to it \(-f writes it anyway\)@a.txt@true"
+    "compressed data to a terminal refused@-@-c a.txt@2@eon: compressed data not written to a terminal \(-f writes it anyway\)@a.txt@true"
+    "the refusal unsaid with -q@-@-q -c a.txt@2@-@a.txt@! grep -q 'eon:' \"\$OUT\""
+    "restored data to a terminal, as the other tools do@-@-dc $WORK/a.txt.eon@0@The quick brown fox; 0123456789@a.txt@true"
     "data to a terminal with -f@-@-f -c a.txt@0@^eon;40000;@a.txt@true"
-    "-o - to a terminal refused as -c is@-@-o - a.txt@2@standard output is a terminal@a.txt@true"
-    "restore from a terminal@-@-d@2@eon: standard input is a terminal; compressed data not read from it@a.txt@true"
-    "restore from a terminal, -f does not help@-@-d -f -o out@2@compressed data not read from it@a.txt@true"
-    "test from a terminal@-@-t@2@compressed data not read from it@a.txt@true"
-    "list from a terminal@-@-l -@2@compressed data not read from it@a.txt@true"
-    "compress from a terminal@abcabc@-o typed.eon@2@eon: standard input is a terminal; data not read from it \(-f reads it anyway\)@a.txt@true"
-    "compress from a terminal and to it@-@@2@data not read from it \(-f reads it anyway\)@a.txt@true"
+    "-o - to a terminal refused as -c is@-@-o - a.txt@2@compressed data not written to a terminal@a.txt@true"
+    "restore from a terminal@-@-d@2@eon: compressed data not read from a terminal@a.txt@true"
+    "restore from a terminal, -f does not help@-@-d -f -o out@2@compressed data not read from a terminal@a.txt@true"
+    "test from a terminal@-@-t@2@compressed data not read from a terminal@a.txt@true"
+    "list from a terminal@-@-l -@2@compressed data not read from a terminal@a.txt@true"
+    "compress from a terminal@abcabc@-o typed.eon@2@eon: data not read from a terminal \(-f reads it anyway\)@a.txt@true"
+    "compress from a terminal and to it@-@@2@data not read from a terminal \(-f reads it anyway\)@a.txt@true"
     "compress from a terminal with -f@abcabc@-f -o typed.eon@0@-@a.txt typed.eon@$typed_back"
     "a file with the terminal on standard input@-@-o typed.eon a.txt@0@-@a.txt typed.eon@\"\$EON\" -dc typed.eon | cmp -s - a.txt"
 )

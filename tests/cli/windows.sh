@@ -5,9 +5,9 @@
 # it is missing). File names the Windows shell shows beyond code page 932, names of
 # 255 characters in paths longer than 260, wildcards the tool expands itself, a
 # read-only target, files another program holds open, Ctrl-C while an output is
-# written, output names Windows cannot hold, drive-letter and "\\?\"
-# paths, text in a UTF-8 and a code page 932 console, the program's imports, the
-# same eon bytes as the Linux tool, and copies named uneon.exe and eoncat.exe.
+# written, output names Windows cannot hold, drive-letter and "\\?\" paths, text in a UTF-8 and a code page 932
+# console and the language chosen there, the program's imports, the same eon bytes
+# as the Linux tool, and copies named uneon.exe and eoncat.exe.
 . "$(dirname "$0")/lib.sh"
 absolute() { echo "$(cd "$(dirname "$1")" 2>/dev/null && pwd)/$(basename "$1")"; }
 EON_EXE=$(absolute "$3")
@@ -90,6 +90,24 @@ for row in "${names[@]}"; do
     shown=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$WORK/console" | tr -d ' \r\n')
     expected=$(printf 'eon: missing-%s.eon: No such file or directory' "$name" | tr -d ' ')
     [ "$shown" = "$expected" ] || fail "on the console: '$shown'"
+done
+
+# The language where no locale variable names one, as in a console of Windows
+# (console_run starts eon.exe without them): Japanese when the console's output code
+# page is 932 or the interface language (Wine's, from its LC_MESSAGES) is Japanese.
+# name @ Wine's LC_MESSAGES @ the console's code page @ stderr of a usage error, its
+# first line (UTF-8)
+consoles=(
+    "Japanese interface, UTF-8 console@ja_JP.UTF-8@65001@eon: 不明なオプションです: --frobnicate"
+    "English interface, code page 932 console@C@932@eon: 不明なオプションです: --frobnicate"
+    "English interface, UTF-8 console@C@65001@eon: unknown option: --frobnicate"
+)
+for row in "${consoles[@]}"; do
+    IFS='@' read -r name interface code_page line <<<"$row"
+    new_case "language: $name"
+    LC_MESSAGES=$interface in_console "$code_page" "$(windows_path "$EON_EXE")" --frobnicate
+    if [ "$code_page" = 932 ]; then iconv -f CP932 -t UTF-8 "$ERR" >"$WORK/err"; else cp "$ERR" "$WORK/err"; fi
+    [ "$(head -1 "$WORK/err")" = "$line" ] || fail "stderr: '$(head -1 "$WORK/err")'"
 done
 
 new_case "names of 255 characters, in paths longer than 260"
