@@ -101,19 +101,6 @@ bool read_exactly_at(std::FILE* input, std::int64_t offset, unsigned char* bytes
     return seek_stream(input, offset) == 0 && std::fread(bytes, 1, length, input) == length;
 }
 
-// An end record that a trailer of some chunk count could have: its magic, and a
-// length of 52 + 16 n (n >= 1) that fits in the file.
-bool looks_like_end_record(const unsigned char end[CHECK_END_BYTES], std::int64_t file_bytes) {
-    if (std::memcmp(end + CHECK_END_BYTES - END_AT_MAGIC, CHECK_END_MAGIC, CHECK_MAGIC_BYTES) !=
-        0) {
-        return false;
-    }
-    std::uint64_t length = get_le64(end);
-    std::uint64_t entries = length - static_cast<std::uint64_t>(check_trailer_bytes(0));
-    return length >= static_cast<std::uint64_t>(check_trailer_bytes(1)) &&
-           entries % CHECK_ENTRY_BYTES == 0 && length <= static_cast<std::uint64_t>(file_bytes);
-}
-
 // Every field of a trailer read whole from the stream's end, but the start magic
 // (already matched) and the length (which chose how much was read).
 bool verifies(const check_trailer& t, std::int64_t stream_bits, const unsigned char* header,
@@ -215,30 +202,25 @@ int read_check_trailer(std::FILE* input, std::int64_t file_bytes, std::int64_t s
     found->trailer = {nullptr, 0, 0, 0};
     std::int64_t after = file_bytes - stream_end;
     found->ignored_bytes = after;
+    if (after <= 0) return 0;
 
     unsigned char start[CHECK_START_BYTES];
-    unsigned char end[CHECK_END_BYTES];
     std::size_t start_read = after < CHECK_START_BYTES
                                  ? static_cast<std::size_t>(after)
                                  : static_cast<std::size_t>(CHECK_START_BYTES);
-    bool start_claim = after >= CHECK_MAGIC_BYTES &&
-                       read_exactly_at(input, stream_end, start, start_read) &&
-                       std::memcmp(start, CHECK_START_MAGIC, CHECK_MAGIC_BYTES) == 0;
-    bool end_claim = file_bytes >= CHECK_END_BYTES &&
-                     read_exactly_at(input, file_bytes - CHECK_END_BYTES, end, CHECK_END_BYTES) &&
-                     looks_like_end_record(end, file_bytes);
-    if (!start_claim && !end_claim) return 0;
-    // A trailer starts at the stream's end and nowhere else: an end record without a
-    // start there means the header or the trailer was changed.
-    if (!start_claim || after < CHECK_START_BYTES) return RESULT_DECOMPRESS_DAMAGED;
+    if (!read_exactly_at(input, stream_end, start, start_read)) return RESULT_DECOMPRESS_TRUNCATED;
+    std::size_t magic = start_read < CHECK_MAGIC_BYTES ? start_read : CHECK_MAGIC_BYTES;
+    if (std::memcmp(start, CHECK_START_MAGIC, magic) != 0) return 0;  // no trailer claimed
+    // The start magic, or the first bytes of it and then the end: a trailer, or one cut.
+    if (after < CHECK_START_BYTES) return RESULT_DECOMPRESS_TRUNCATED;
 
     std::uint32_t chunk_bytes = get_le32(start + AT_CHUNK_BYTES);
     std::uint32_t chunk_count = get_le32(start + AT_CHUNK_COUNT);
     if (get_le32(start + AT_VERSION) != CHECK_VERSION || !is_chunk_size(chunk_bytes) ||
-        chunk_count != chunks_for(uncompressed_size, chunk_bytes) ||
-        after < check_trailer_bytes(chunk_count)) {
+        chunk_count != chunks_for(uncompressed_size, chunk_bytes)) {
         return RESULT_DECOMPRESS_DAMAGED;
     }
+    if (after < check_trailer_bytes(chunk_count)) return RESULT_DECOMPRESS_TRUNCATED;
     check_trailer t = {nullptr, check_trailer_bytes(chunk_count), chunk_bytes, chunk_count};
     t.bytes = static_cast<unsigned char*>(engine_alloc(static_cast<std::size_t>(t.length)));
     if (t.bytes == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;

@@ -20,8 +20,7 @@
 //                    length field
 //   44+16n    8      end magic 89 65 6F 6E 65 6E 64 1A ("\x89" "eonend" "\x1a")
 //
-// The last 24 bytes are the end record: the trailer can be found, measured and
-// trusted from the file's end as well as from the stream's end.
+// The last 24 bytes are the end record: it measures and seals the trailer.
 #ifndef EON_CHECK_TRAILER_H
 #define EON_CHECK_TRAILER_H
 
@@ -99,17 +98,18 @@ struct trailer_found {
 
 // Reader. The file (file_bytes long) has its bit stream end at stream_end, which
 // holds stream_bits bits; header[0..header_bytes) are its header bytes and
-// uncompressed_size its size field. A trailer is claimed when the bytes at
-// stream_end begin with the start magic, or when the file ends with an end record
-// (end magic, a length of 52 + 16 n for some n >= 1, no longer than the file). A
-// claimed trailer must verify in every field: its own checksum and length, version
-// 1, a chunk size that is a power of two from 2^16 to 2^30, the chunk count
-// ceil(uncompressed_size / chunk size), chunk 0 at bit 0 and offsets ascending and
-// below stream_bits, its start exactly at stream_end, and the header's checksum.
+// uncompressed_size its size field. A trailer is claimed where the bytes at stream_end
+// begin with the start magic, and nowhere else: a file that ends in bytes shaped like
+// an end record is the plain format as any other. A claimed trailer must verify in
+// every field: its own checksum and length, version 1, a chunk size that is a power of
+// two from 2^16 to 2^30, the chunk count ceil(uncompressed_size / chunk size), chunk 0
+// at bit 0 and offsets ascending and below stream_bits, and the header's checksum.
 // Answers
 //   0                                found->trailer holds a verified trailer, or none
 //                                    was claimed (its bytes are nullptr); ignored_bytes
 //                                    counts what lies after both
+//   RESULT_DECOMPRESS_TRUNCATED      the file ends inside a claimed trailer, or after
+//                                    the first 1 to 7 bytes of its start magic
 //   RESULT_DECOMPRESS_DAMAGED        a claimed trailer does not verify
 //   RESULT_DECOMPRESS_OUT_OF_MEMORY  no memory for the trailer's bytes
 // The stream itself is not read; the input's position is left anywhere.

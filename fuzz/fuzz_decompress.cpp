@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool short_file = false;  // shorter than the frequencies call for
     trailer_found found = {{nullptr, 0, 0, 0}, 0};
     bool fill_set = false;
+    bool trailer_cut = false;  // the file ends inside a trailer, or inside its start magic
     if (expected == 0) {
         decode_node huffman_tree[TREE_NODES] = {};
         int root = rebuild_tree(code_table, huffman_tree, nullptr);
@@ -99,7 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           data, static_cast<std::size_t>(header.stream_offset),
                                           header.uncompressed_size, &found);
             std::fclose(in);
-            FUZZ_CHECK(expected == 0 || expected == RESULT_DECOMPRESS_DAMAGED);
+            FUZZ_CHECK(expected == 0 || expected == RESULT_DECOMPRESS_DAMAGED ||
+                       expected == RESULT_DECOMPRESS_TRUNCATED);
+            trailer_cut = expected == RESULT_DECOMPRESS_TRUNCATED;
             int used = static_cast<int>(bits % 8);
             fill_set = used != 0 && (data[stream_end - 1] & (0xFF >> used)) != 0;
             if (expected == 0) {
@@ -152,8 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (expected == RESULT_DECOMPRESS_DAMAGED) {
         FUZZ_CHECK(listed == RESULT_DECOMPRESS_DAMAGED);
     } else {
-        FUZZ_CHECK(listed == 0 || listed == RESULT_DECOMPRESS_TRUNCATED);
-        FUZZ_CHECK(listed == (short_file ? RESULT_DECOMPRESS_TRUNCATED : 0));
+        // A trailer cut short is told by both; the checks of the data only by decoding.
+        FUZZ_CHECK(listed == (short_file || trailer_cut ? RESULT_DECOMPRESS_TRUNCATED : 0));
         FUZZ_CHECK(info.file_bytes == static_cast<std::int64_t>(size));
         FUZZ_CHECK(info.uncompressed_size == header.uncompressed_size);
         if (listed == 0) {

@@ -68,10 +68,12 @@ const char END_MAGIC[] =
     "\x1a";
 
 // The trailer after a stream that ends at stream_end: claimed by its start magic
-// there, or by an end record (end magic, a length of 52 + 16 n with n >= 1, no
-// longer than the file) at the file's end; then valid only in every field.
+// there, and then valid only in every field. Bytes after the stream that are the
+// start magic's first 1 to 7, and then the end, are a trailer cut short, as is a
+// claimed trailer that the file ends inside.
 struct reference_trailer {
     bool claimed = false;
+    bool cut = false;
     bool valid = false;
     std::uint64_t chunk_bytes = 0;
     std::vector<std::uint64_t> offsets, sums;
@@ -82,14 +84,17 @@ reference_trailer reference_read_trailer(const bytes& file, std::size_t stream,
                                          std::size_t stream_end, std::int64_t stream_bits,
                                          std::int64_t size) {
     reference_trailer t;
-    bool by_start = magic_at(file, stream_end, START_MAGIC);
-    bool by_end = false;
-    if (file.size() >= 24 && magic_at(file, file.size() - 8, END_MAGIC)) {
-        std::uint64_t length = little_endian(file, file.size() - 24, 8);
-        by_end = length >= 68 && (length - 52) % 16 == 0 && length <= file.size();
+    std::size_t after = file.size() - stream_end;
+    if (after > 0 && after < 8 && std::memcmp(file.data() + stream_end, START_MAGIC, after) == 0) {
+        t.claimed = t.cut = true;
+        return t;
     }
-    t.claimed = by_start || by_end;
-    if (!by_start || file.size() - stream_end < 28) return t;
+    t.claimed = magic_at(file, stream_end, START_MAGIC);
+    if (!t.claimed) return t;
+    if (after < 28) {
+        t.cut = true;
+        return t;
+    }
     std::uint64_t version = little_endian(file, stream_end + 8, 4);
     t.chunk_bytes = little_endian(file, stream_end + 12, 4);
     std::uint64_t count = little_endian(file, stream_end + 16, 4);
@@ -99,7 +104,10 @@ reference_trailer reference_read_trailer(const bytes& file, std::size_t stream,
         return t;
     }
     t.length = 52 + 16 * count;
-    if (file.size() - stream_end < t.length) return t;
+    if (after < t.length) {
+        t.cut = true;
+        return t;
+    }
     std::size_t end = stream_end + t.length;
     if (little_endian(file, end - 24, 8) != t.length || !magic_at(file, end - 8, END_MAGIC) ||
         little_endian(file, end - 16, 8) != check_hash(file.data() + stream_end, t.length - 16) ||
@@ -185,6 +193,7 @@ reference_result reference_decompress(const bytes& file, bool format_only = fals
     reference_trailer trailer;
     if (!format_only) {
         trailer = reference_read_trailer(file, stream, stream_end, bits_needed, size);
+        if (trailer.cut) return truncated;
         if (trailer.claimed && !trailer.valid) {
             return {RESULT_DECOMPRESS_DAMAGED, {}, true, false, 0, false};
         }
@@ -552,15 +561,14 @@ TEST(BadInput, TruncationAtEveryPosition) {
         for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
             SCOPED_TRACE(f.name + " cut to " + std::to_string(cut) + " of " +
                          std::to_string(whole.size()) + " bytes");
-            // Inside the header nothing is valid; inside the stream it is too short. A
-            // trailer cut short is damage once its start magic is whole; before that,
-            // the few bytes after the stream are no trailer, only ignored.
+            // Inside the header nothing is valid; inside the stream it is too short, and
+            // so is a trailer cut anywhere, even within its start magic. Cut at the
+            // stream's end, a file with a check is one without.
             std::int64_t at = static_cast<std::int64_t>(cut);
-            int expected = at < info.header_bytes                ? RESULT_DECOMPRESS_DAMAGED
-                           : at < stream_end                     ? RESULT_DECOMPRESS_TRUNCATED
-                           : cut == whole.size()                 ? RESULT_OK
-                           : at - stream_end < CHECK_MAGIC_BYTES ? RESULT_OK
-                                                                 : RESULT_DECOMPRESS_DAMAGED;
+            int expected = at < info.header_bytes                    ? RESULT_DECOMPRESS_DAMAGED
+                           : at < stream_end                         ? RESULT_DECOMPRESS_TRUNCATED
+                           : cut == whole.size() || at == stream_end ? RESULT_OK
+                                                                     : RESULT_DECOMPRESS_TRUNCATED;
             bytes file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
             expect_decompression(file, expected, f.plain);
             EXPECT_EQ(reference_decompress(file).code, expected);
@@ -595,7 +603,9 @@ TEST(BadInput, EverySingleBitFlip) {
             expect_decompression(file, r.code, r.output);
             if (f.with_check && r.code == RESULT_OK) {
                 EXPECT_TRUE(same_bytes(r.output, f.plain));
-                EXPECT_TRUE(r.fill_nonzero);  // the one place a flip changes no data
+                // The two places a flip changes no data: the fill bits, and the start
+                // magic, without which the file is read as one without the check.
+                EXPECT_TRUE(r.fill_nonzero || (!r.has_check && bit / 8 < trailer_start + 8));
             }
             reference_result as_format = reference_decompress(file, /* format_only */ true);
             if (!f.with_check && r.code != RESULT_DECOMPRESS_CHECK_FAILED) {
@@ -613,8 +623,9 @@ TEST(BadInput, EverySingleBitFlip) {
 // sizes around the smallest chunk, 2^16 bytes: one chunk, one and a byte, three.
 // Each change must be told by its place: in the header 204
 // (or 205 where the stream it calls for got longer than the file), in the stream
-// 208 (or 205 where the codes now run past the file's end), in the trailer 204;
-// a restore with result 0 gives back the input, its fill bits only having changed.
+// 208 (or 205 where the codes now run past the file's end), in the trailer 204; a
+// restore with result 0 gives back the input, its fill bits only having changed, or
+// its trailer's start magic, so that the trailer is bytes after a file without one.
 // Decoding without writing, each file changed in place, keeps the 37 000 runs quick.
 // (The threaded restore's answers to damage are held by the thread tests too.)
 TEST(BadInput, EveryChangedByteOfACheckedFileIsToldByItsPlace) {
@@ -674,7 +685,10 @@ TEST(BadInput, EveryChangedByteOfACheckedFileIsToldByItsPlace) {
                                              result == RESULT_DECOMPRESS_TRUNCATED ||
                                              (result == RESULT_OK && report.fill_bits_nonzero &&
                                               place == stream_end - 1)
-                                       : result == RESULT_DECOMPRESS_DAMAGED;
+                                       : result == RESULT_DECOMPRESS_DAMAGED ||
+                                             (result == RESULT_OK && !report.check_present &&
+                                              report.ignored_bytes == info.check_bytes &&
+                                              place < stream_end + CHECK_MAGIC_BYTES);
                 if (!as_expected) {
                     ADD_FAILURE() << "size " << size << ", byte " << at << " of " << whole.size()
                                   << " (header " << info.header_bytes << ", stream to "
@@ -693,24 +707,35 @@ TEST(BadInput, EveryChangedByteOfACheckedFileIsToldByItsPlace) {
     }
 }
 
-// A header changed so that the stream ends elsewhere: the trailer is no longer where
-// the header says, and the end record at the file's end tells so.
-TEST(BadInput, AHeaderThatMovesTheStreamEndIsToldByTheEndRecord) {
+// A header changed with its sum kept. Where the stream still ends where it did, the
+// trailer is found there and its checksum of the header tells (204); where the change
+// moves the stream's end, no trailer stands there and the file is read as one
+// without the check, whose byte counts tell (208).
+TEST(BadInput, AChangedHeaderIsToldWhereverTheStreamNowEnds) {
     bytes whole = compressed(to_bytes("aaaaaaaaaaaaaaaaaaaaaabbbbbbbbbbbbbbbbbcccccccccdddd"),
                              true);
     reference_result intact = reference_decompress(whole);
     ASSERT_TRUE(intact.has_check);
-    // a 22, b 17, c 9, d 4 -> the same sum with a longer stream, and a shorter one.
-    struct moved_case {
+    scratch_folder dir;
+    write_file(dir.path("intact.eon"), whole);
+    eon_header_info before;
+    ASSERT_EQ(read_eon_header_info(dir.path("intact.eon").c_str(), &before), RESULT_OK);
+    // a 22, b 17, c 9, d 4: codes of 1, 2, 3 and 3 bits, 95 bits in all.
+    struct changed_case {
         const char* name;
         const char* from;
         const char* to;
+        bool moves;
+        int expected;
     };
-    const moved_case cases[] = {
-        {"frequencies shift to longer codes", "'a'22'b'17", "'a'17'b'22"},
-        {"frequencies shift to shorter codes", "'c'9'd'4", "'c'4'd'9"},
+    const changed_case cases[] = {
+        {"a and b swap their frequencies", "'a'22'b'17", "'a'17'b'22", false,
+         RESULT_DECOMPRESS_DAMAGED},
+        {"c and d swap theirs", "'c'9'd'4", "'c'4'd'9", false, RESULT_DECOMPRESS_DAMAGED},
+        {"a takes from b: 87 bits", "'a'22'b'17", "'a'30'b'9", true,
+         RESULT_DECOMPRESS_CHECK_FAILED},
     };
-    for (const moved_case& c : cases) {
+    for (const changed_case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string text(whole.begin(), whole.end());
         std::size_t at = text.find(c.from);
@@ -718,9 +743,13 @@ TEST(BadInput, AHeaderThatMovesTheStreamEndIsToldByTheEndRecord) {
         text.replace(at, std::strlen(c.from), c.to);
         bytes file = to_bytes(text);
         reference_result r = reference_decompress(file);
-        ASSERT_TRUE(r.header_valid);  // only the check can tell
-        EXPECT_EQ(r.code, RESULT_DECOMPRESS_DAMAGED);
-        expect_decompression(file, RESULT_DECOMPRESS_DAMAGED, {});
+        ASSERT_TRUE(r.header_valid);  // only the checks can tell
+        EXPECT_EQ(r.code, c.expected);
+        write_file(dir.path("changed.eon"), file);
+        eon_header_info after;
+        read_eon_header_info(dir.path("changed.eon").c_str(), &after);
+        EXPECT_EQ(after.stream_bytes != before.stream_bytes, c.moves);
+        expect_decompression(file, c.expected, {});
         if (HasFatalFailure()) return;
     }
 }
@@ -798,8 +827,10 @@ TEST(BadInput, TrailersChangedFieldByFieldAreTold) {
         {"length one entry more",    [](checked_file& c, auto, auto, auto, auto) { put_le(c.file, c.file.size() - 24, 52 + 16 * 5, 8); }, true, RESULT_DECOMPRESS_DAMAGED},
         {"trailer checksum",         [](checked_file& c, auto, auto, auto, auto) { c.file[c.file.size() - 16] ^= 0x80; }, false, RESULT_DECOMPRESS_DAMAGED},
         {"end magic",                [](checked_file& c, auto, auto, auto, auto) { c.file.back() ^= 1; }, false, RESULT_DECOMPRESS_DAMAGED},
-        {"start magic",              [](checked_file& c, auto, auto, auto, auto) { c.file[c.trailer] ^= 1; }, false, RESULT_DECOMPRESS_DAMAGED},
-        {"a byte before the trailer", [](checked_file& c, auto, auto, auto, auto) { c.file.insert(c.file.begin() + static_cast<std::ptrdiff_t>(c.trailer), 0); }, false, RESULT_DECOMPRESS_DAMAGED},
+        // Without its start magic right after the stream, a trailer is bytes after the
+        // data: the file is read as one without the check, the byte counts checked.
+        {"start magic",              [](checked_file& c, auto, auto, auto, auto) { c.file[c.trailer] ^= 1; }, false, RESULT_OK},
+        {"a byte before the trailer", [](checked_file& c, auto, auto, auto, auto) { c.file.insert(c.file.begin() + static_cast<std::ptrdiff_t>(c.trailer), 0); }, false, RESULT_OK},
         {"chunk 2's checksum",       [](checked_file& c, auto, auto, auto, auto) { c.file[entry_at(c, 2) + 8] ^= 4; }, true, RESULT_DECOMPRESS_CHECK_FAILED},
         {"chunk 3's checksum",       [](checked_file& c, auto, auto, auto, auto) { c.file[entry_at(c, 3) + 15] ^= 4; }, true, RESULT_DECOMPRESS_CHECK_FAILED},
         {"chunk 1 a bit later",      [](checked_file& c, std::uint64_t o1, auto, auto, auto) { put_le(c.file, entry_at(c, 1), o1 + 1, 8); }, true, RESULT_DECOMPRESS_CHECK_FAILED},
@@ -820,9 +851,74 @@ TEST(BadInput, TrailersChangedFieldByFieldAreTold) {
     }
 }
 
-// Eon files side by side: a checked file's trailer is found at its stream's end, so
-// anything after it is ignored, another eon file included; an end record after a
-// file without a check claims a trailer where there is none, which is damage.
+// ---- Streams that end like a trailer ----------------------------------------------
+
+// An input with every byte value equally often has 8-bit codes that invert each byte
+// (EonFile.EveryByteValueOnceGivesInvertedEightBitCodes): its stream is its bytes
+// inverted, so it can be made to end in any bytes. Here the input ends in the
+// inverse of `tail`, each value occurring `each` times in all.
+bytes input_whose_stream_ends_in(const bytes& tail, int each) {
+    int left[256];
+    for (int& n : left) n = each;
+    for (unsigned char b : tail) --left[b ^ 0xFF];
+    bytes input;
+    for (int v = 0; v < 256; ++v) {
+        EXPECT_GE(left[v], 0);
+        input.insert(input.end(), static_cast<std::size_t>(left[v] > 0 ? left[v] : 0),
+                     static_cast<unsigned char>(v));
+    }
+    for (unsigned char b : tail) input.push_back(b ^ 0xFF);
+    return input;
+}
+
+// What eon writes is what eon restores, with the check and without, also where the
+// stream ends in bytes shaped like a trailer: an end record whose length fits the
+// file, a whole trailer of the right size that holds together, the start magic. None
+// stands where a trailer does, right after the stream, so the file without the check
+// is read as the plain format (byte counts checked), as any reader of the format reads
+// it, and --rm never removes an input whose eon file cannot come back.
+TEST(BadInput, StreamsThatEndLikeATrailerRestoreAsWritten) {
+    const int each = 64;
+    const std::int64_t size = 256 * each;
+    bytes end_record(24, 0x33);  // length, the trailer's checksum (any), end magic
+    put_le(end_record, 0, 52 + 16, 8);
+    std::memcpy(end_record.data() + 16, END_MAGIC, 8);
+    bytes trailer(52 + 16, 0);  // one chunk, offset 0, every checksum of its own right
+    std::memcpy(trailer.data(), START_MAGIC, 8);
+    put_le(trailer, 8, 1, 4);
+    put_le(trailer, 12, 1u << 16, 4);
+    put_le(trailer, 16, (size + 65535) / 65536, 4);
+    put_le(trailer, 28 + 8, 0x0123456789ABCDEFu, 8);
+    put_le(trailer, 28 + 16, trailer.size(), 8);
+    put_le(trailer, 28 + 24, check_hash(trailer.data(), 28 + 24), 8);
+    std::memcpy(trailer.data() + 28 + 32, END_MAGIC, 8);
+    struct shaped_case {
+        const char* name;
+        bytes tail;
+    };
+    const shaped_case cases[] = {
+        {"an end record", end_record},
+        {"a whole trailer", trailer},
+        {"the start magic", bytes(START_MAGIC, START_MAGIC + 8)},
+    };
+    for (const shaped_case& c : cases) {
+        bytes input = input_whose_stream_ends_in(c.tail, each);
+        ASSERT_EQ(static_cast<std::int64_t>(input.size()), size);
+        for (bool with_check : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (with_check ? ", with the check" : ""));
+            bytes file = compressed(input, with_check);
+            if (!with_check) {  // the case is what it says: the stream ends so
+                ASSERT_TRUE(std::equal(c.tail.begin(), c.tail.end(), file.end() - c.tail.size()));
+            }
+            EXPECT_EQ(reference_decompress(file).code, RESULT_OK);
+            expect_decompression(file, RESULT_OK, input);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Eon files side by side: a trailer is found at its stream's end, so anything after
+// a stream and its trailer is ignored, another eon file included.
 TEST(BadInput, EonFilesJoinedEndToEnd) {
     bytes plain = to_bytes("joined eon files: the second one is only trailing bytes");
     bytes with = compressed(plain, true);
@@ -839,7 +935,7 @@ TEST(BadInput, EonFilesJoinedEndToEnd) {
          static_cast<std::int64_t>(without.size())},
         {"plain, then plain", without + without, RESULT_OK,
          static_cast<std::int64_t>(without.size())},
-        {"plain, then checked", without + with, RESULT_DECOMPRESS_DAMAGED, 0},
+        {"plain, then checked", without + with, RESULT_OK, static_cast<std::int64_t>(with.size())},
     };
     for (const joined_case& c : cases) {
         SCOPED_TRACE(c.name);
