@@ -25,6 +25,50 @@
 
 namespace {
 
+// Where the restored bytes go: to output (nullptr: nowhere) once they passed the
+// check. Chunks that the check holds (holds_chunks) wait in `held` until their
+// chunk is verified, so that only verified bytes are written.
+struct restored_output {
+    std::FILE* output;
+    restore_check* check;
+    operation_context* context;
+    unsigned char* held;     // nullptr: the bytes are written as they come
+    std::size_t held_bytes;  // bytes in held, those from restored count held_from on
+    std::int64_t held_from;
+};
+
+// Room `held` needs: all but the last byte of a chunk, and one batch more.
+constexpr std::size_t held_room(std::int64_t chunk_bytes) {
+    return static_cast<std::size_t>(chunk_bytes) +
+           (REGION_OUT_BYTES > IO_BLOCK_BYTES ? REGION_OUT_BYTES : IO_BLOCK_BYTES);
+}
+
+int write_restored(restored_output* to, const unsigned char* bytes, std::size_t n) {
+    if (to->output != nullptr && n > 0 && std::fwrite(bytes, 1, n, to->output) != n) {
+        return system_failure(to->context, RESULT_DECOMPRESS_WRITE_FAILED);
+    }
+    return 0;
+}
+
+// Passes on n bytes that the check has seen (checked: its answer, 0 or 208): held,
+// and written as far as their chunks were verified; or, without holding, written
+// when they passed. Answers checked, or the write's failure.
+int pass_on(restored_output* to, const unsigned char* bytes, std::size_t n, int checked) {
+    if (to->held == nullptr) {
+        if (checked != 0) return checked;
+        return write_restored(to, bytes, n);
+    }
+    std::memcpy(to->held + to->held_bytes, bytes, n);
+    to->held_bytes += n;
+    std::size_t verified = static_cast<std::size_t>(to->check->verified - to->held_from);
+    int written = write_restored(to, to->held, verified);
+    if (written != 0) return written;
+    to->held_bytes -= verified;
+    std::memmove(to->held, to->held + verified, to->held_bytes);
+    to->held_from += static_cast<std::int64_t>(verified);
+    return checked;
+}
+
 // Where decoding pauses next: at count, or earlier at the chunk start where the
 // check wants to see the decoder's bit position.
 std::int64_t stop_for(std::int64_t count, const restore_check* check) {
@@ -34,9 +78,10 @@ std::int64_t stop_for(std::int64_t count, const restore_check* check) {
 }
 
 // The translation of the input, block by block, up to count bytes.
-int translate_bytes(stream_source from, std::FILE* output, std::int64_t count,
+int translate_bytes(stream_source from, restored_output* to, std::int64_t count,
                     const unsigned char byte_map[SYMBOL_COUNT], unsigned char* in_block,
-                    unsigned char* out_block, operation_context* context, restore_check* check) {
+                    unsigned char* out_block) {
+    restore_check* check = to->check;
     std::int64_t produced = 0;
     while (produced < count) {
         std::int64_t wanted = stop_for(count, check) - produced;
@@ -45,16 +90,14 @@ int translate_bytes(stream_source from, std::FILE* output, std::int64_t count,
         if (got == 0) return RESULT_DECOMPRESS_TRUNCATED;
         for (std::size_t i = 0; i < got; ++i) out_block[i] = byte_map[in_block[i]];
         // Every code is one byte: the bit position is 8 per byte.
-        if (check != nullptr &&
-            check_restored(check, out_block, got, 8 * produced,
-                           8 * (produced + static_cast<std::int64_t>(got))) != 0) {
-            return RESULT_DECOMPRESS_CHECK_FAILED;
-        }
-        if (output != nullptr && std::fwrite(out_block, 1, got, output) != got) {
-            return system_failure(context, RESULT_DECOMPRESS_WRITE_FAILED);
-        }
+        int checked = check == nullptr
+                          ? 0
+                          : check_restored(check, out_block, got, 8 * produced,
+                                           8 * (produced + static_cast<std::int64_t>(got)));
+        int status = pass_on(to, out_block, got, checked);
+        if (status != 0) return status;
         produced += static_cast<std::int64_t>(got);
-        report_progress(context, static_cast<std::int64_t>(got));
+        report_progress(to->context, static_cast<std::int64_t>(got));
     }
     return 0;
 }
@@ -71,18 +114,22 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
     unsigned char* out_block = static_cast<unsigned char*>(engine_alloc(IO_BLOCK_BYTES));
     bit_reader<stream_source> r = reader_at_start(stream_source{input}, in_block);
     region_buffers* buffers = nullptr;
+    restored_output to = {output, check, context, nullptr, 0, 0};
     const decode_table* fast = nullptr;  // the table, where it stands in for the walk
     bool regions = false;
     int failed_windows = 0;  // windows in a row whose later regions were dropped
     std::int64_t produced = 0;
-    if (table == nullptr || in_block == nullptr || out_block == nullptr) {
+    if (holds_chunks(check)) {
+        to.held = static_cast<unsigned char*>(engine_alloc(held_room(check->trailer->chunk_bytes)));
+    }
+    if (table == nullptr || in_block == nullptr || out_block == nullptr ||
+        (holds_chunks(check) && to.held == nullptr)) {
         status = RESULT_DECOMPRESS_OUT_OF_MEMORY;
         goto release;
     }
     if (!plain_only && table_can_decode(root)) fast = table;
     if (fast != nullptr && build_byte_map(table->byte_map, root)) {
-        status = translate_bytes(r.from, output, count, table->byte_map, in_block, out_block,
-                                 context, check);
+        status = translate_bytes(r.from, &to, count, table->byte_map, in_block, out_block);
         goto release;
     }
     if (fast != nullptr) build_table(table, root);
@@ -109,16 +156,12 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
             for (int k = 0; k < REGIONS && status == 0; ++k) {
                 std::size_t length = slices[k].to - slices[k].from;
                 const unsigned char* slice = buffers->out[k] + slices[k].from;
-                if (check != nullptr && length > 0 &&
-                    check_restored(check, slice, length, base_bit + slices[k].from_bit,
-                                   base_bit + slices[k].to_bit) != 0) {
-                    status = RESULT_DECOMPRESS_CHECK_FAILED;
-                    break;
-                }
-                if (output != nullptr && length > 0 &&
-                    std::fwrite(slice, 1, length, output) != length) {
-                    status = system_failure(context, RESULT_DECOMPRESS_WRITE_FAILED);
-                }
+                if (length == 0) continue;
+                int checked = check == nullptr ? 0
+                                               : check_restored(check, slice, length,
+                                                                base_bit + slices[k].from_bit,
+                                                                base_bit + slices[k].to_bit);
+                status = pass_on(&to, slice, length, checked);
                 done += static_cast<std::int64_t>(length);
             }
             produced += done;
@@ -139,22 +182,20 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
         // Where the input ended inside a code, the batch ends after its last whole code;
         // its whole chunks are still checked, so that damage is told from a short file
         // by what comes first in the data.
+        int checked = 0;
         if (check != nullptr) {
             std::int64_t end_bit = status == 0 ? stream_bit(r)
                                                : start_bit + restored_bits(check, out_block, done);
-            if (check_restored(check, out_block, done, start_bit, end_bit) != 0) {
-                status = RESULT_DECOMPRESS_CHECK_FAILED;
-                break;
-            }
+            checked = check_restored(check, out_block, done, start_bit, end_bit);
         }
-        if (output != nullptr && std::fwrite(out_block, 1, done, output) != done) {
-            status = system_failure(context, RESULT_DECOMPRESS_WRITE_FAILED);
-        }
+        int passed = pass_on(&to, out_block, done, checked);
+        if (passed != 0) status = passed;
         produced += static_cast<std::int64_t>(done);
         report_progress(context, static_cast<std::int64_t>(done));
         if (status != 0) break;
     }
 release:
+    engine_free(to.held);
     if (buffers != nullptr) {
         for (int k = 0; k < REGIONS; ++k) engine_free(buffers->out[k]);
         engine_free(buffers);

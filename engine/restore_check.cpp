@@ -30,6 +30,7 @@ void begin_restore_check(restore_check* check, const check_trailer* trailer,
     check->trailer = trailer;
     check->size = size;
     check->produced = 0;
+    check->verified = 0;
     check->chunk = 0;
     check->chunk_end = 0;
     int length[SYMBOL_COUNT];
@@ -68,7 +69,10 @@ int check_restored(restore_check* check, const unsigned char* bytes, std::size_t
             return RESULT_DECOMPRESS_CHECK_FAILED;
         }
         ++check->chunk;
-        if (check->chunk == trailer.chunk_count) return 0;  // the last byte was checked
+        if (check->chunk == trailer.chunk_count) {  // the last byte was checked
+            check->verified = check->produced;
+            return 0;
+        }
         // The next chunk starts after these `take` bytes: counted from the nearer end
         // of the batch, as few code lengths as possible are added up.
         std::int64_t at;
@@ -82,6 +86,7 @@ int check_restored(restore_check* check, const unsigned char* bytes, std::size_t
         if (static_cast<std::uint64_t>(at) != chunk_bit_offset(trailer, check->chunk)) {
             return RESULT_DECOMPRESS_CHECK_FAILED;
         }
+        check->verified = check->produced;
         check->chunk_end += trailer.chunk_bytes;
         if (check->chunk_end > check->size) check->chunk_end = check->size;
         check_hash_begin(&check->hasher);

@@ -14,10 +14,16 @@
 
 constexpr std::int64_t NO_CHECK_BOUNDARY = INT64_MAX;
 
+// Chunks of up to this size are held until they are verified, so that only verified
+// bytes are written (eon writes chunks of CHECK_CHUNK_BYTES). A larger chunk, which
+// only another writer makes (up to 2^30), goes out as it is decoded.
+constexpr std::int64_t MAX_HELD_CHUNK_BYTES = 4 * 1024 * 1024;
+
 struct restore_check {
     const check_trailer* trailer;  // nullptr: the counts are checked instead
     std::int64_t size;             // the size field: bytes to be restored
     std::int64_t produced;         // bytes checked so far
+    std::int64_t verified;         // with a trailer: the bytes of the chunks that matched
     // Each byte value's code length, which places a chunk start inside a batch.
     std::uint8_t code_length[SYMBOL_COUNT];
     // With a trailer: the chunk being produced, where it ends, its running checksum.
@@ -47,7 +53,9 @@ inline std::int64_t next_check_boundary(const restore_check* check) {
 // The next n restored bytes, whose codes start at stream bit start_bit and end
 // before end_bit (both counted from the stream's first bit). Answers 0, or
 // RESULT_DECOMPRESS_CHECK_FAILED when a chunk completed in them does not match its
-// checksum or a chunk start in them is not at its recorded bit offset.
+// checksum or a chunk start in them is not at its recorded bit offset. A chunk is
+// verified (check->verified moves past it) once its checksum matched and the next
+// chunk starts where the trailer says, also in bytes whose later chunk failed.
 int check_restored(restore_check* check, const unsigned char* bytes, std::size_t n,
                    std::int64_t start_bit, std::int64_t end_bit);
 
@@ -58,6 +66,12 @@ std::int64_t restored_bits(const restore_check* check, const unsigned char* byte
 // After the last byte: 0, or RESULT_DECOMPRESS_CHECK_FAILED when (without a
 // trailer) some byte value did not occur as often as the header says.
 int finish_restore_check(restore_check* check);
+
+// True when the chunks of the trailer are held until they are verified.
+inline bool holds_chunks(const restore_check* check) {
+    return check != nullptr && check->trailer != nullptr &&
+           check->trailer->chunk_bytes <= MAX_HELD_CHUNK_BYTES;
+}
 
 // True when the fill bits after the stream's last code (stream_bits long, from
 // stream_offset) are not all 0, or when that byte cannot be read.

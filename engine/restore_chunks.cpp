@@ -20,10 +20,6 @@
 
 namespace {
 
-// Chunks of a trailer larger than this are restored by one thread (a writer other
-// than eon may choose up to 2^30).
-constexpr std::int64_t MAX_SLOT_CHUNK_BYTES = 4 * 1024 * 1024;
-
 // A worker's space with its region buffers; nullptr when any part cannot be had.
 worker_space* take_space() {
     worker_space* space = static_cast<worker_space*>(engine_alloc(sizeof(worker_space)));
@@ -107,12 +103,7 @@ int decode_chunk(void* shared, int worker, std::int64_t chunk, int slot) {
 
 int decoded_chunk(void* shared, std::int64_t, int slot, int status) {
     restore_job* job = static_cast<restore_job*>(shared);
-    // A chunk cut short by the end of the input goes out as far as it came, as one
-    // thread writes it; a chunk that does not match goes nowhere.
-    if (status == RESULT_DECOMPRESS_TRUNCATED) {
-        int written = write_piece(job, job->slot_out[slot], job->slot_result[slot].length);
-        return written != 0 ? written : status;
-    }
+    // A chunk that does not match, or that the end of the input cut short, goes nowhere.
     if (status != 0) return status;
     return write_piece(job, job->slot_out[slot], job->slot_result[slot].length);
 }
@@ -122,10 +113,9 @@ int decoded_chunk(void* shared, std::int64_t, int slot, int status) {
 std::int64_t restore_pieces(const restore_check* check, const decode_node* root, std::int64_t count,
                             std::int64_t stream_bytes) {
     if (count <= 0 || !table_can_decode(root)) return 0;
-    if (check->trailer != nullptr) {
-        bool small_chunks = check->trailer->chunk_bytes <= MAX_SLOT_CHUNK_BYTES;
-        return small_chunks ? check->trailer->chunk_count : 0;
-    }
+    // A chunk is a slot, held there until it is verified: larger ones (a writer other
+    // than eon may choose up to 2^30) are restored by one thread.
+    if (check->trailer != nullptr) return holds_chunks(check) ? check->trailer->chunk_count : 0;
     return stretch_count(stream_bytes);
 }
 

@@ -409,6 +409,31 @@ TEST(DecompressFailure, OutputPathKeepsWhatWasThere) {
     EXPECT_TRUE(fs::is_directory(dir.path("taken")));
 }
 
+// A file of one chunk with a byte of its stream changed, restored into a stream on one
+// thread and on every processor: the chunk fails its checksum (208) and nothing of it
+// reaches the stream, which gets only chunks that were verified.
+TEST(DecompressFailure, ADamagedChunkReachesNoStream) {
+    bytes original = text_like_bytes(1000000, 6);
+    bytes packed = compress_bytes(original, 1u << 20);
+    bytes damaged = packed;
+    damaged[damaged.size() / 2] ^= 0x10;
+    scratch_folder dir;
+    write_file(dir.path("damaged.eon"), damaged);
+    for (int threads : {1, 0}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        std::FILE* stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        operation_options options = quiet_options();
+        options.output_stream = stream;
+        options.threads = threads;
+        EXPECT_EQ(
+            run_operation_ex(dir.path("damaged.eon").c_str(), "", OP_HUFFMAN_DECOMPRESS, &options),
+            RESULT_DECOMPRESS_CHECK_FAILED);
+        EXPECT_EQ(stream_contents(stream).size(), 0u);
+        std::fclose(stream);
+    }
+}
+
 #ifndef _WIN32
 // Runs one operation in a child process whose files may not grow beyond limit bytes,
 // as on a full disk. Answers the operation's result.

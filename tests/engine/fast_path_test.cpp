@@ -310,7 +310,8 @@ TEST(FastPath, DamageIsToldAsOnOneThread) {
     // A changed stream byte without the check: every thread count restores the same
     // bytes into a stream and answers the same (the counts at the end refuse most
     // such damage), leaving the same file or none. With the check, the same answer,
-    // no file, and a stream gets the chunks before the damaged one, whole.
+    // no file, and a stream gets the chunks before the damaged one, whole, on one
+    // thread as on several: each chunk is held until it is verified.
     std::vector<fast_case> inputs = thread_cases();
     inputs.resize(2);
     for (const fast_case& c : inputs) {
@@ -326,6 +327,11 @@ TEST(FastPath, DamageIsToldAsOnOneThread) {
                 restored one_stream = restore_on(damaged, 1, true);
                 if (check) {
                     EXPECT_NE(one.status, RESULT_OK);
+                    EXPECT_EQ(one_stream.output.size() % SMALL_CHUNK, 0u);
+                    EXPECT_TRUE(same_bytes(
+                        one_stream.output,
+                        bytes(c.input.begin(), c.input.begin() + static_cast<std::ptrdiff_t>(
+                                                                     one_stream.output.size()))));
                 }
                 for (int threads : THREAD_COUNTS) {
                     SCOPED_TRACE(std::to_string(threads) + " threads");
@@ -336,12 +342,7 @@ TEST(FastPath, DamageIsToldAsOnOneThread) {
                         EXPECT_TRUE(same_bytes(streamed.output, one_stream.output));
                         continue;
                     }
-                    // Whole checked chunks only (one thread writes pieces of them).
-                    EXPECT_EQ(streamed.output.size() % SMALL_CHUNK, 0u);
-                    EXPECT_TRUE(same_bytes(
-                        streamed.output,
-                        bytes(c.input.begin(), c.input.begin() + static_cast<std::ptrdiff_t>(
-                                                                     streamed.output.size()))));
+                    EXPECT_TRUE(same_bytes(streamed.output, one_stream.output));
                 }
             }
         }
