@@ -101,6 +101,7 @@ int decompression_huffman(const char* input_path, const char* output_path,
     // The caller's stream, a device or a pipe is written in place; a file gets a
     // temporary beside it.
     in_place = writing && (stream != nullptr || path_is_special_file(paths.output));
+    check->hold_output = in_place;
     if (stream != nullptr) {
         output = stream;
     } else if (in_place) {

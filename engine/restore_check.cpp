@@ -31,6 +31,7 @@ void begin_restore_check(restore_check* check, const check_trailer* trailer,
     check->size = size;
     check->produced = 0;
     check->verified = 0;
+    check->hold_output = false;
     check->chunk = 0;
     check->chunk_end = 0;
     int length[SYMBOL_COUNT];

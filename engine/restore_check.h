@@ -14,9 +14,10 @@
 
 constexpr std::int64_t NO_CHECK_BOUNDARY = INT64_MAX;
 
-// Chunks of up to this size are held until they are verified, so that only verified
-// bytes are written (eon writes chunks of CHECK_CHUNK_BYTES). A larger chunk, which
-// only another writer makes (up to 2^30), goes out as it is decoded.
+// Chunks of up to this size are held until they are verified where the output is seen
+// as it is written (a stream, a device), so that only verified bytes reach it (eon
+// writes chunks of CHECK_CHUNK_BYTES). A larger chunk, which only another writer
+// makes (up to 2^30), goes out as it is decoded.
 constexpr std::int64_t MAX_HELD_CHUNK_BYTES = 4 * 1024 * 1024;
 
 struct restore_check {
@@ -24,6 +25,7 @@ struct restore_check {
     std::int64_t size;             // the size field: bytes to be restored
     std::int64_t produced;         // bytes checked so far
     std::int64_t verified;         // with a trailer: the bytes of the chunks that matched
+    bool hold_output;              // the output is seen as it is written: hold chunks
     // Each byte value's code length, which places a chunk start inside a batch.
     std::uint8_t code_length[SYMBOL_COUNT];
     // With a trailer: the chunk being produced, where it ends, its running checksum.
@@ -67,10 +69,16 @@ std::int64_t restored_bits(const restore_check* check, const unsigned char* byte
 // trailer) some byte value did not occur as often as the header says.
 int finish_restore_check(restore_check* check);
 
-// True when the chunks of the trailer are held until they are verified.
-inline bool holds_chunks(const restore_check* check) {
+// True when the trailer's chunks are small enough to be held whole.
+inline bool chunks_can_be_held(const restore_check* check) {
     return check != nullptr && check->trailer != nullptr &&
            check->trailer->chunk_bytes <= MAX_HELD_CHUNK_BYTES;
+}
+
+// True when the decoder holds each chunk until it is verified: it can, and the output
+// is seen as it is written. (A file output is a temporary, which a failure removes.)
+inline bool holds_chunks(const restore_check* check) {
+    return chunks_can_be_held(check) && check->hold_output;
 }
 
 // True when the fill bits after the stream's last code (stream_bits long, from

@@ -115,7 +115,9 @@ std::int64_t restore_pieces(const restore_check* check, const decode_node* root,
     if (count <= 0 || !table_can_decode(root)) return 0;
     // A chunk is a slot, held there until it is verified: larger ones (a writer other
     // than eon may choose up to 2^30) are restored by one thread.
-    if (check->trailer != nullptr) return holds_chunks(check) ? check->trailer->chunk_count : 0;
+    if (check->trailer != nullptr) {
+        return chunks_can_be_held(check) ? check->trailer->chunk_count : 0;
+    }
     return stretch_count(stream_bytes);
 }
 
