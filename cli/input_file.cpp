@@ -116,7 +116,7 @@ int with_input(const file_argument& argument, const cli_options& options, bool e
                int (*action)(const input_file&, const cli_options&)) {
     input_file input;
     int status = open_input(argument, options, &input);
-    if (status == 0 && eon_only) status = refuse_unless_eon(input, detect_kind(input, options));
+    if (status == 0 && eon_only) status = refuse_unless_eon(input, eon_kind(input, options));
     if (status == ANSWER_BY_ENGINE) {
         status = restore_0e2(input, options);
     } else if (status == 0) {
@@ -177,6 +177,16 @@ detection detect_kind(const input_file& input, const cli_options& options) {
     int kind = run_operation_ex(system_path(input.path).c_str(), "", OP_DETECT, &engine);
     exit_if_interrupted();  // detection reports no progress: look once it is done
     return {kind, report.system_error};
+}
+
+detection eon_kind(const input_file& input, const cli_options& options) {
+    detection found = detect_kind(input, options);
+    eon_header_info info = {};
+    if (found.kind == KIND_EON && read_header_info(input, &info) == RESULT_DECOMPRESS_DAMAGED &&
+        info.members == 0) {
+        found.kind = KIND_PLAIN;
+    }
+    return found;
 }
 
 int report_input_failure(const input_file& input, int result, int system_error) {

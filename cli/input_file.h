@@ -85,6 +85,10 @@ struct detection {
 };
 detection detect_kind(const input_file& input, const cli_options& options);
 
+// detect_kind as restoring sees it: KIND_EON only where the first header is whole and
+// valid too, so that a text that begins "eon;2024;" is no eon file (KIND_PLAIN).
+detection eon_kind(const input_file& input, const cli_options& options);
+
 // Reports a detection failure (500, 501) or an engine's open failure (100, 200) with
 // the system's reason the engine gave (system_error; 0: none). Answers
 // EXIT_STATUS_ERROR.

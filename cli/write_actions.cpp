@@ -266,7 +266,7 @@ int write_output(const input_file& input, const cli_options& options, int operat
 }
 
 int compress_opened(const input_file& input, const cli_options& options) {
-    detection found = detect_kind(input, options);
+    detection found = eon_kind(input, options);
     int kind = found.kind;
     // In a walk -f only replaces outputs: running "eon -rf" twice must not compress
     // the first run's outputs.

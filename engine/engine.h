@@ -148,6 +148,11 @@ struct eon_header_info {
                                      // field (its chunks are verified only by restoring)
     std::int64_t check_bytes;        // that trailer's length; 0 without one
     std::int64_t ignored_bytes;      // bytes after the stream and the trailer
+    // Members whose header was read whole and valid: 0 with RESULT_DECOMPRESS_DAMAGED
+    // says that the file does not begin with an eon header at all, so that it is no eon
+    // file (detection looks only as far as "eon;", digits and ";").
+    std::int64_t members;
+    std::int64_t checked_members;  // of them, those with a check trailer valid in every field
 };
 
 // Reads and checks the header of an eon file (the same checks decompression makes),

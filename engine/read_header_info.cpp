@@ -35,8 +35,11 @@ int read_eon_header_info_ex(const char* input_path, eon_header_info* info,
     int root = -1;
     std::int64_t stream_bits = 0;
     trailer_found found = {{nullptr, 0, 0, 0}, 0};
+    info->members = 0;
+    info->checked_members = 0;
     int status = parse_eon_header(head, got, freq_list, &header);
     if (status != 0) goto close_input;
+    info->members = 1;
     root = rebuild_tree(freq_list, huffman_tree, nullptr);
     if (root < 0) {
         status = RESULT_DECOMPRESS_DAMAGED;
@@ -60,6 +63,7 @@ int read_eon_header_info_ex(const char* input_path, eon_header_info* info,
                                 header.uncompressed_size, &found);
     if (status != 0) goto close_input;
     info->has_check = found.trailer.bytes != nullptr;
+    info->checked_members = info->has_check ? 1 : 0;
     info->check_bytes = found.trailer.length;
     info->ignored_bytes = found.ignored_bytes;
 close_input:

@@ -8,6 +8,7 @@ make_text "$WORK/text" 30000
 "$EON" -c "$WORK/text" >"$WORK/good.eon"
 good_size=$(stat -c %s "$WORK/good.eon")
 head -c $((good_size - 100)) "$WORK/good.eon" >"$WORK/truncated.eon"
+# Headers that are not whole and valid make no eon file, whatever detection says.
 printf "eon;5;'a'2'b'2\r\n\x00" >"$WORK/bad_sums.eon"      # frequencies add up to 4, not 5
 printf "eon;30000;'a'2'b" >"$WORK/cut_header.eon"          # ends inside the frequency list
 cp "$DATA/aab.eon" "$WORK/aab.eon"                          # 17 bytes for "aab"
@@ -24,6 +25,7 @@ printf "eon;3;'a'2'b'1\r\n\x21" >"$WORK/fill.eon"            # a, a, b and a fil
 printf "eon;3;'a'2'b'1\r\n\xE0" >"$WORK/counts.eon"          # b, b, b: not the counts
 printf "0e2;7;abcdefg" >"$WORK/z.0e2"
 cp "$WORK/text" "$WORK/plain.txt"
+printf 'eon;2024;total\n1;2;3\n' >"$WORK/begins_like.csv"  # "eon;" digits ";": no eon header
 good_saved=$(awk "BEGIN { printf \"%.1f%%\", 100 - 100 * $good_size / 30000 }")
 good_values=$(od -An -v -tx1 "$WORK/text" | tr -s ' ' '\n' | grep -v '^$' | sort -u | wc -l)
 
@@ -35,8 +37,8 @@ cases=(
     "nocheck.eon@0@nocheck.eon: ok@-@$nocheck_size 30000 .* $good_values no ok@0"
     "aab.eon@0@aab.eon: ok@-@17 3 -466.7% 2 no ok@0"
     "truncated.eon@1@-@eon: truncated.eon: truncated: .* \\(result 205\\)@$((good_size - 100)) 30000 .* - truncated\\(205\\)@1"
-    "bad_sums.eon@1@-@eon: bad_sums.eon: damaged: .* \\(result 204\\)@17 - - - - damaged\\(204\\)@1"
-    "cut_header.eon@1@-@eon: cut_header.eon: damaged: .* \\(result 204\\)@16 - - - - damaged\\(204\\)@1"
+    "bad_sums.eon@1@-@eon: bad_sums.eon: not an eon file@-@1"
+    "cut_header.eon@1@-@eon: cut_header.eon: not an eon file@-@1"
     "trailing.eon@2@trailing.eon: ok@eon: trailing.eon: 7 bytes after the compressed data ignored@$((good_size + 7)) 30000 .* yes ok@0"
     "flipped.eon@1@-@eon: flipped.eon: check failed: .* \\(result 208\\)@$good_size 30000 .* yes ok@0"
     "flipped_nocheck.eon@1@-@eon: flipped_nocheck.eon: check failed: .* \\(result 208\\)@$nocheck_size 30000 .* no ok@0"
@@ -44,6 +46,7 @@ cases=(
     "fill.eon@2@fill.eon: ok@eon: fill.eon: the fill bits after the last code are not 0@17 3 -466.7% 2 no ok@0"
     "counts.eon@1@-@eon: counts.eon: check failed: .* \\(result 208\\)@17 3 -466.7% 2 no ok@0"
     "plain.txt@1@-@eon: plain.txt: not an eon file@-@1"
+    "begins_like.csv@1@-@eon: begins_like.csv: not an eon file@-@1"
     "z.0e2@1@-@eon: z.0e2: .* \\(result 600\\)@-@1"
 )
 
@@ -110,7 +113,8 @@ uncompressed=$((30000 + 3 + 30000))
 saved=$(awk "BEGIN { printf \"%.1f%%\", 100 - 100 * $compressed / $uncompressed }")
 [ "$(tail -1 "$OUT" | tr -s ' ' | sed 's/^ //')" = "$compressed $uncompressed $saved - - - (totals)" ] ||
     fail "last line '$(tail -1 "$OUT")', expected totals $compressed $uncompressed $saved"
-[ "$(grep -c . "$OUT")" = 6 ] || fail "expected a heading, four rows and totals: $(cat "$OUT")"
+[ "$(grep -c . "$OUT")" = 5 ] || fail "expected a heading, three rows and totals: $(cat "$OUT")"
+expect_err_line "eon: bad_sums.eon: not an eon file"
 
 new_case "-t over several files reports each and fails for the bad one"
 cp "$WORK/good.eon" "$WORK/truncated.eon" "$WORK/aab.eon" .
