@@ -57,13 +57,12 @@ int decode_chunk(void* shared, int worker, std::int64_t chunk, int slot) {
     std::int64_t length = chunk_length(job, chunk);
     std::int64_t start = static_cast<std::int64_t>(
         chunk_bit_offset(*job->trailer, static_cast<std::uint32_t>(chunk)));
-    bit_reader<file_source> r = reader_at_start(file_source{job->input, job->stream_offset},
-                                                space->block);
+    positional_source stream = source_of(job, job->stream_bytes);
+    bit_reader<positional_source> r = reader_at_start(stream, space->block);
     result->truncated = false;
     if (job->byte_map) {  // start is a whole byte: every code is one
-        std::int64_t got = read_at(job->input, job->stream_offset + start / 8, out,
-                                   static_cast<std::size_t>(length));
-        if (got < 0) got = 0;
+        std::int64_t got = static_cast<std::int64_t>(
+            read_more(stream, start / 8, out, static_cast<std::size_t>(length)));
         for (std::int64_t i = 0; i < got; ++i) out[i] = job->table->byte_map[out[i]];
         result->length = got;
         result->truncated = got < length;
@@ -121,15 +120,16 @@ std::int64_t restore_pieces(const restore_check* check, const decode_node* root,
     return stretch_count(stream_bytes);
 }
 
-int restore_in_pieces(std::FILE* input, std::int64_t stream_offset, std::int64_t stream_bytes,
-                      const decode_node* root, std::FILE* output, std::int64_t count,
-                      operation_context* context, restore_check* check, const work_plan& plan) {
+int restore_in_pieces(const piece_input& from, std::int64_t stream_bytes, const decode_node* root,
+                      std::FILE* output, std::int64_t count, operation_context* context,
+                      restore_check* check, const work_plan& plan, bool* input_ended) {
     restore_job* job = static_cast<restore_job*>(engine_alloc(sizeof(restore_job)));
     if (job == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
     std::memset(static_cast<void*>(job), 0, sizeof(restore_job));
-    job->input = input;
+    job->input = from.input;
+    job->ring = from.ring;
     job->output = output;
-    job->stream_offset = stream_offset;
+    job->stream_offset = from.stream_offset;
     job->stream_bytes = stream_bytes;
     job->count = count;
     job->root = root;
@@ -146,7 +146,9 @@ int restore_in_pieces(std::FILE* input, std::int64_t stream_offset, std::int64_t
     }
     int workers = plan.workers;
     assert(job->pieces >= 2 && workers >= 2);
+    assert(job->ring == nullptr || job->trailer == nullptr);  // a pipe's trailer comes last
     int slots = slots_for(workers);
+    job->slots = slots;
     int status = 0;
     decode_table* table = static_cast<decode_table*>(engine_alloc(sizeof(decode_table)));
     job->table = table;
@@ -179,9 +181,11 @@ int restore_in_pieces(std::FILE* input, std::int64_t stream_offset, std::int64_t
         status = run_pieces(plan, decode_chunk, decoded_chunk, job);
         if (status == 0) check->chunk = job->trailer->chunk_count;  // every chunk matched
     } else {
+        if (job->ring != nullptr) read_ahead(job, 0);
         status = run_pieces(plan, decode_stretch_job, decoded_stretch, job);
         if (status == 0) status = decode_rest(job);
     }
+    *input_ended = job->input_ended;
 release:
     engine_free(job->redo_out);
     give_back_space(job->space[MAX_WORKERS]);

@@ -163,12 +163,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         f.insert(f.end(), rest, rest + rest_bytes);
     }
 
-    std::FILE* input = fmemopen(f.data(), f.size(), "rb");
+    std::string path = fuzz_path("trailer.eon");
+    fuzz_write_file(path, f.data(), f.size());
+    std::FILE* input = std::fopen(path.c_str(), "rb");
     FUZZ_CHECK(input != nullptr);
     trailer_found found;
-    int status = read_check_trailer(input, static_cast<std::int64_t>(f.size()),
-                                    static_cast<std::int64_t>(stream_end), plain, f.data(),
-                                    header_bytes, plain, &found);
+    int status = read_check_trailer(input, static_cast<std::int64_t>(stream_end),
+                                    static_cast<std::int64_t>(f.size() - stream_end), plain,
+                                    check_hash(f.data(), header_bytes), plain, &found);
     std::fclose(input);
     expectation e = expect(f, header_bytes, stream_end, plain, plain);
     FUZZ_CHECK(status == e.code);

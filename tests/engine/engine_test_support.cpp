@@ -5,6 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -97,4 +105,59 @@ void change_input(void* context, std::int64_t done, std::int64_t total) {
         write_file(change->path, change->replacement);
         change->done = true;
     }
+}
+
+piped_restore restore_from_pipe(const bytes& eon, int threads, std::uint32_t check_chunk_bytes,
+                                bool discard) {
+    piped_restore r = {-100, {}, {}};
+    int ends[2];
+#ifdef _WIN32
+    if (_pipe(ends, 1 << 16, _O_BINARY) != 0) return r;
+#else
+    if (pipe(ends) != 0) return r;
+#endif
+    std::thread writer([&eon, &ends] {
+        std::size_t sent = 0;
+        while (sent < eon.size()) {
+#ifdef _WIN32
+            int put = _write(ends[1], eon.data() + sent, static_cast<unsigned>(eon.size() - sent));
+#else
+            ssize_t put = write(ends[1], eon.data() + sent, eon.size() - sent);
+#endif
+            if (put <= 0) break;
+            sent += static_cast<std::size_t>(put);
+        }
+#ifdef _WIN32
+        _close(ends[1]);
+#else
+        close(ends[1]);
+#endif
+    });
+#ifdef _WIN32
+    std::FILE* in = _fdopen(ends[0], "rb");
+#else
+    std::FILE* in = fdopen(ends[0], "rb");
+#endif
+    std::FILE* out = discard ? nullptr : std::tmpfile();
+    operation_options options = quiet_options();
+    options.threads = threads;
+    options.input_stream = in;
+    options.output_stream = out;
+    options.discard_output = discard;
+    options.report = &r.report;
+    operation_context context = make_operation_context(&options);
+    context.check_chunk_bytes = check_chunk_bytes;
+    operation_report unused;
+    begin_report(&context, &unused);
+    r.status = decompression_huffman("", "", &context);
+    // What the restore left unread is read away, so that the writer ends.
+    char rest[4096];
+    while (std::fread(rest, 1, sizeof rest, in) > 0) {}
+    writer.join();
+    std::fclose(in);
+    if (out != nullptr) {
+        r.output = stream_contents(out);
+        std::fclose(out);
+    }
+    return r;
 }
