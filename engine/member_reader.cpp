@@ -102,7 +102,7 @@ int read_header(member_reader* m) {
     t.stream_bytes += m->stream_end - m->stream_start;
     for (int i = 0; i < m->header.entry_count; ++i) t.values[m->freq_list[i].symbol] = true;
     if (!m->listing) m->context->work_total += size;
-    free_check_trailer(&m->trailer);
+    if (m->positional) free_check_trailer(&m->trailer);
     m->trailer = {nullptr, 0, 0, 0};
     m->trailer_claimed = false;
     m->trailer_gathered = 0;
@@ -166,12 +166,14 @@ int restore_on_threads(member_reader* m, const work_plan& plan) {
     std::int64_t capacity = ring_bytes_for(plan.workers);
     if (m->ring.capacity < capacity) {
         engine_free(m->ring.bytes);
-        m->ring.bytes = static_cast<unsigned char*>(engine_alloc(static_cast<std::size_t>(capacity)));
+        m->ring.bytes = static_cast<unsigned char*>(
+            engine_alloc(static_cast<std::size_t>(capacity)));
         m->ring.capacity = m->ring.bytes != nullptr ? capacity : 0;
         if (m->ring.bytes == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
     }
     std::size_t held = unread(m);
-    if (static_cast<std::int64_t>(held) > stream_bytes) held = static_cast<std::size_t>(stream_bytes);
+    if (static_cast<std::int64_t>(held) > stream_bytes)
+        held = static_cast<std::size_t>(stream_bytes);
     std::memcpy(m->ring.bytes, cursor_of(m), held);
     pass(m, held);
     m->ring.low = 0;
@@ -211,8 +213,8 @@ int begin_member_stream(member_reader* m) {
         begin_restore_check(check, m->trailer.bytes != nullptr ? &m->trailer : nullptr,
                             m->freq_list, root, size);
     } else {
-        begin_recording_check(check, m->records, m->context->check_chunk_bytes, m->freq_list,
-                              root, size);
+        begin_recording_check(check, m->records, m->context->check_chunk_bytes, m->freq_list, root,
+                              size);
     }
     check->hold_output = m->output_in_place && m->output != nullptr;
     m->stream_begun = true;
@@ -259,8 +261,8 @@ int judge_stream(member_reader* m) {
     if (m->listing) return 0;
     if (m->stream_status != 0) return m->stream_status;
     bool verified = false;
-    int status =
-        judge_recorded(m->check, m->trailer.bytes != nullptr ? &m->trailer : nullptr, &verified);
+    int status = judge_recorded(m->check, m->trailer.bytes != nullptr ? &m->trailer : nullptr,
+                                &verified);
     if (verified) ++m->totals.verified_members;
     return status;
 }
@@ -289,13 +291,9 @@ int read_trailer(member_reader* m) {
         if (claim == TRAILER_WANTS_MORE) return READ_NEEDS_INPUT;
         if (claim != TRAILER_NONE && claim != TRAILER_CLAIMED) return claim;
         m->trailer_claimed = true;
-        if (claim == TRAILER_CLAIMED) {
-            // Its length follows from the size field, checked against its chunk count:
-            // at most a few hundred KiB, taken once the start record holds.
-            m->trailer.bytes =
-                static_cast<unsigned char*>(engine_alloc(static_cast<std::size_t>(m->trailer.length)));
-            if (m->trailer.bytes == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
-        }
+        // Its length follows from the size field, checked against its chunk count: no
+        // more than the room taken before the first byte was restored.
+        if (claim == TRAILER_CLAIMED) m->trailer.bytes = m->trailer_room;
     }
     if (m->trailer.bytes != nullptr && m->trailer_gathered < m->trailer.length) {
         std::size_t take = unread(m);
@@ -320,9 +318,7 @@ int read_trailer(member_reader* m) {
 int read_what_follows(member_reader* m) {
     if (!go_to(m, m->member_end)) return wanting(m);
     switch (what_follows(cursor_of(m), unread(m), m->window.ended)) {
-    case FOLLOWS_NOTHING:
-        m->phase = member_phase::finished;
-        return 0;
+    case FOLLOWS_NOTHING: m->phase = member_phase::finished; return 0;
     case FOLLOWS_MEMBER:
         m->fill_checked = false;
         m->phase = member_phase::header;
@@ -331,8 +327,7 @@ int read_what_follows(member_reader* m) {
         // "eon;" and digits as far as the window reaches cannot begin a valid header.
         if (unread(m) < IO_BLOCK_BYTES) return READ_NEEDS_INPUT;
         break;
-    default:
-        break;
+    default: break;
     }
     m->phase = member_phase::ignored;
     return 0;
@@ -362,7 +357,7 @@ void fill_window(member_reader* m) {
         std::int64_t at = offset_in(w, w.data_end);
         std::int64_t left = m->input_size - at;
         std::size_t want = left < static_cast<std::int64_t>(room) ? static_cast<std::size_t>(left)
-                                                                   : room;
+                                                                  : room;
         std::int64_t read = read_at(m->input, m->origin + at, into, want);
         got = read > 0 ? static_cast<std::size_t>(read) : 0;
         // A read error ends the input where it happened, as the end of a short file.
@@ -395,6 +390,12 @@ int begin_reader(member_reader* reader, std::FILE* input, bool listing,
     unsigned char* block = static_cast<unsigned char*>(engine_alloc(READ_BLOCK_BYTES));
     if (block == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
     m->window = window_over(block);
+    if (!m->positional) {
+        std::int64_t longest = check_trailer_bytes(records_for(CHECK_MIN_CHUNK_BYTES));
+        m->trailer_room = static_cast<unsigned char*>(
+            engine_alloc(static_cast<std::size_t>(longest)));
+        if (m->trailer_room == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+    }
     if (listing) return 0;
     m->check = static_cast<restore_check*>(engine_alloc(sizeof(restore_check)));
     if (m->check == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
@@ -408,7 +409,9 @@ int begin_reader(member_reader* reader, std::FILE* input, bool listing,
 
 void release_reader(member_reader* reader) {
     give_back_stream_decoder(&reader->decoder);
-    free_check_trailer(&reader->trailer);
+    if (reader->positional) free_check_trailer(&reader->trailer);
+    engine_free(reader->trailer_room);
+    reader->trailer_room = nullptr;
     engine_free(reader->ring.bytes);
     engine_free(reader->records);
     engine_free(reader->check);

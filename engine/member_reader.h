@@ -45,9 +45,9 @@ enum class member_phase { header, stream, trailer, follows, ignored, finished };
 
 // What a restore or a listing found, over all members so far.
 struct member_totals {
-    std::int64_t members;          // whose header was read whole and valid
-    std::int64_t checked_members;  // of them, with a check trailer valid in every field
-    std::int64_t verified_members;  // restoring: whose every chunk matched its trailer
+    std::int64_t members;             // whose header was read whole and valid
+    std::int64_t checked_members;     // of them, with a check trailer valid in every field
+    std::int64_t verified_members;    // restoring: whose every chunk matched its trailer
     std::int64_t uncompressed_bytes;  // the size fields
     std::int64_t header_bytes;
     std::int64_t stream_bytes;
@@ -86,14 +86,15 @@ struct member_reader {
     std::uint64_t header_sum;
     decode_node tree[TREE_NODES];
     int root;
-    check_trailer trailer;           // read first from a file, or gathered after a stream
-    std::int64_t trailer_gathered;   // a stream's trailer: bytes of it so far
+    check_trailer trailer;          // read first from a file, or gathered after a stream
+    unsigned char* trailer_room;    // a stream's: room for the longest trailer, taken first
+    std::int64_t trailer_gathered;  // a stream's trailer: bytes of it so far
     bool trailer_claimed;
-    int stream_status;               // a stream's damage, told once its trailer is judged
+    int stream_status;  // a stream's damage, told once its trailer is judged
     restore_check* check;
-    chunk_record* records;           // a stream's chunks, for the trailer after it
+    chunk_record* records;  // a stream's chunks, for the trailer after it
     stream_decoder decoder;
-    input_ring ring;                 // a pipe's stream read ahead, restored on threads
+    input_ring ring;  // a pipe's stream read ahead, restored on threads
     member_totals totals;
 };
 
@@ -101,8 +102,7 @@ struct member_reader {
 // stands, any other stream in order), restoring (listing false) or listing.
 // Answers 0 or RESULT_DECOMPRESS_OUT_OF_MEMORY; either way release_reader frees what
 // was taken.
-int begin_reader(member_reader* reader, std::FILE* input, bool listing,
-                 operation_context* context);
+int begin_reader(member_reader* reader, std::FILE* input, bool listing, operation_context* context);
 void release_reader(member_reader* reader);
 
 // The output of a restore, once read_members asked for it: output nullptr writes

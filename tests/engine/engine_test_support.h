@@ -18,6 +18,9 @@
 // hex, instead of printing megabytes or nothing: EXPECT_TRUE(same_bytes(a, b)).
 testing::AssertionResult same_bytes(const bytes& got, const bytes& expected);
 
+// The SHA-256 of data in lower-case hex, to hold restored files to published digests.
+std::string sha256_hex(const bytes& data);
+
 // The default options with diagnostics going nowhere.
 operation_options quiet_options();
 
