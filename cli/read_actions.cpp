@@ -1,6 +1,6 @@
 // read_actions.cpp -- the modes that write no file: -t decodes fully and discards
-// the output, -l reads only the header and the check trailer, --detect asks the
-// engine for the kind.
+// the output, -l reads only the headers and the check trailers of the members,
+// --detect asks the engine for the kind.
 #include "read_actions.h"
 
 #include "interrupt_cleanup.h"
@@ -29,19 +29,20 @@ std::string status_word(int result) {
 
 int test_opened(const input_file& input, const cli_options& options) {
     operation_report report = {};
-    double seconds = 0;
+    engine_run run = {};
     int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
-                                   {"", nullptr, /* discard */ true, &report}, 0, &seconds);
-    if (result != RESULT_OK) return report_result(input.name, result);
+                                   {"", nullptr, /* discard */ true, &report}, 0, &run);
+    if (result != RESULT_OK) {
+        int refused = report_streamed_refusal(input, result, report.members, report.system_error);
+        return refused != 0 ? refused : report_result(input.name, result);
+    }
     if (options.verbose) {
-        eon_header_info info = {};
-        read_header_info(input, &info);
-        double restored = static_cast<double>(info.uncompressed_size);
-        double compressed = static_cast<double>(input.info.size);
+        double restored = static_cast<double>(run.done);
+        double compressed = static_cast<double>(report.input_bytes);
         print_text(report_stream(options), "%s: ok (%.0f -> %.0f bytes (%.1f%%), %.1f MB/s)\n",
                    input.name.c_str(), compressed, restored,
                    restored > 0 ? 100.0 * compressed / restored : 0.0,
-                   seconds > 0 ? restored / seconds / 1e6 : 0.0);
+                   run.seconds > 0 ? restored / run.seconds / 1e6 : 0.0);
     } else if (!options.quiet) {
         print_text(report_stream(options), "%s: ok\n", input.name.c_str());
     }
@@ -59,8 +60,8 @@ int test_opened(const input_file& input, const cli_options& options) {
 void print_list_heading(const cli_options& options) {
     static bool printed = false;
     if (!printed && !options.quiet) {
-        print_text(report_stream(options), "%12s %12s %7s %6s %5s  %-14s %s\n", "compressed",
-                   "uncompressed", "saved", "values", "check", "status", "name");
+        print_text(report_stream(options), "%12s %12s %7s %6s %7s %5s  %-14s %s\n", "compressed",
+                   "uncompressed", "saved", "values", "members", "check", "status", "name");
     }
     printed = true;
 }
@@ -85,6 +86,7 @@ struct list_totals_state {
     int rows;
     std::int64_t compressed;    // of the rows whose header was read, so that both
     std::int64_t uncompressed;  // sizes are known
+    std::int64_t members;
 };
 namespace {
 
@@ -97,23 +99,31 @@ int list_opened(const input_file& input, const cli_options& options) {
     if (result == RESULT_DECOMPRESS_OPEN_FAILED) {
         return report_input_failure(input, result, system_error);
     }
+    int refused = report_streamed_refusal(input, result, info.members, system_error);
+    if (refused != 0) return refused;
     print_list_heading(options);
     std::FILE* out = report_stream(options);
-    if (result == RESULT_OK || result == RESULT_DECOMPRESS_TRUNCATED) {
-        // The header was read, so every field is known (also when the stream is short).
+    if (info.members > 0) {
+        // Headers were read, so their fields are known (also when a stream is short or
+        // a later member is damaged): the sums over the members read.
         char saved[24];
         format_saved(info.file_bytes, info.uncompressed_size, saved, sizeof saved);
-        // A truncated file's end is not where its trailer would be: no check to show.
-        const char* check = result != RESULT_OK ? "-" : info.has_check ? "yes" : "no";
-        print_text(out, "%12lld %12lld %7s %6d %5s  %-14s %s\n",
+        // A file that fails somewhere has no check to show as a whole.
+        const char* check = result != RESULT_OK        ? "-"
+                            : info.has_check           ? "yes"
+                            : info.checked_members > 0 ? "some"
+                                                       : "no";
+        print_text(out, "%12lld %12lld %7s %6d %7lld %5s  %-14s %s\n",
                    static_cast<long long>(info.file_bytes),
                    static_cast<long long>(info.uncompressed_size), saved, info.distinct_values,
-                   check, status_word(result).c_str(), input.name.c_str());
+                   static_cast<long long>(info.members), check, status_word(result).c_str(),
+                   input.name.c_str());
         totals.compressed += info.file_bytes;
         totals.uncompressed += info.uncompressed_size;
+        totals.members += info.members;
     } else {
-        print_text(out, "%12lld %12s %7s %6s %5s  %-14s %s\n",
-                   static_cast<long long>(input.info.size), "-", "-", "-", "-",
+        print_text(out, "%12lld %12s %7s %6s %7s %5s  %-14s %s\n",
+                   static_cast<long long>(info.file_bytes), "-", "-", "-", "-", "-",
                    status_word(result).c_str(), input.name.c_str());
     }
     ++totals.rows;
@@ -136,9 +146,10 @@ void list_totals(const cli_options& options) {
     if (totals.rows < 2 || options.quiet) return;
     char saved[24];
     format_saved(totals.compressed, totals.uncompressed, saved, sizeof saved);
-    print_text(report_stream(options), "%12lld %12lld %7s %6s %5s  %-14s %s\n",
+    print_text(report_stream(options), "%12lld %12lld %7s %6s %7lld %5s  %-14s %s\n",
                static_cast<long long>(totals.compressed),
-               static_cast<long long>(totals.uncompressed), saved, "-", "-", "-", "(totals)");
+               static_cast<long long>(totals.uncompressed), saved, "-",
+               static_cast<long long>(totals.members), "-", "-", "(totals)");
 }
 
 int test_file(const file_argument& argument, const cli_options& options) {

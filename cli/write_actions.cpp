@@ -110,8 +110,11 @@ int choose_output_path(const input_file& input, const cli_options& options, bool
 }
 
 // Reports a failed engine run, with the system's reason where the engine gave one.
-int report_failed_run(const input_file& input, int result, int system_error,
+int report_failed_run(const input_file& input, int result, const operation_report& report,
                       const std::string& folder, const std::string& final_path) {
+    int system_error = report.system_error;
+    int refused = report_streamed_refusal(input, result, report.members, system_error);
+    if (refused != 0) return refused;
     if (result == RESULT_COMPRESS_TOO_FEW_VALUES) {
         // Not an error: the format has no way to hold such a file, so it is
         // skipped like any other file the tool cannot take.
@@ -137,9 +140,9 @@ int report_failed_run(const input_file& input, int result, int system_error,
 // code.
 int restore_to_stdout(const input_file& input, const cli_options& options) {
     operation_report report = {};
-    double seconds = 0;
+    engine_run run = {};
     int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
-                                   {"", stdout, /* discard */ false, &report}, 0, &seconds);
+                                   {"", stdout, /* discard */ false, &report}, 0, &run);
     if (result == RESULT_DECOMPRESS_WRITE_FAILED && std::ferror(stdout)) {
         int error_number = write_failure_errno(STANDARD_OUTPUT_DESCRIPTOR, report.system_error);
         exit_if_reader_gone(error_number);
@@ -150,12 +153,10 @@ int restore_to_stdout(const input_file& input, const cli_options& options) {
                                             std::to_string(result) + ")");
     }
     if (result == RESULT_DECOMPRESS_WRITE_FAILED) return report_result(input.name, result);
-    if (result != RESULT_OK) return report_failed_run(input, result, report.system_error, "", "");
+    if (result != RESULT_OK) return report_failed_run(input, result, report, "", "");
     if (options.verbose) {
-        eon_header_info info = {};
-        read_header_info(input, &info);
-        print_summary(input, "(stdout)", static_cast<double>(input.info.size),
-                      static_cast<double>(info.uncompressed_size), seconds, false);
+        print_summary(input, "(stdout)", static_cast<double>(report.input_bytes),
+                      static_cast<double>(run.done), run.seconds, false);
     }
     if (report.ignored_bytes > 0) {
         return report_ignored_bytes(input.name, report.ignored_bytes, options.quiet);
@@ -181,13 +182,13 @@ int write_staged(const input_file& input, const cli_options& options, int operat
     if (error_number != 0) return report_output_folder_failure(folder, error_number);
 
     operation_report report = {};
-    double seconds = 0;
+    engine_run run = {};
     int result = run_with_progress(
         input, options, operation,
-        {staged.temp_path.c_str(), nullptr, /* discard */ false, &report}, shown_total, &seconds);
+        {staged.temp_path.c_str(), nullptr, /* discard */ false, &report}, shown_total, &run);
     if (result != RESULT_OK) {
         discard_staged_output(&staged);
-        return report_failed_run(input, result, report.system_error, folder, final_path);
+        return report_failed_run(input, result, report, folder, final_path);
     }
 
     bool entry_flushed = true;
@@ -213,8 +214,10 @@ int write_staged(const input_file& input, const cli_options& options, int operat
         }
     }
     if (options.verbose) {
-        print_summary(input, output_name, static_cast<double>(input.info.size),
-                      static_cast<double>(written.size), seconds, compressing);
+        double input_bytes = input.streamed ? static_cast<double>(report.input_bytes)
+                                            : static_cast<double>(input.info.size);
+        print_summary(input, output_name, input_bytes, static_cast<double>(written.size),
+                      run.seconds, compressing);
     }
     // Bytes after the compressed data were not restored: the input keeps them.
     if (report.ignored_bytes > 0) {

@@ -93,6 +93,9 @@ int decompression_huffman(const char* input_path, const char* output_path,
                                  t.verified_members == t.members;
         report->ignored_bytes = t.ignored_bytes;
         report->fill_bits_nonzero = t.fill_bits_nonzero;
+        report->input_bytes = reader->positional
+                                  ? reader->input_size
+                                  : offset_in(reader->window, reader->window.data_end);
         release_reader(reader);
         engine_free(reader);
     }

@@ -88,22 +88,24 @@ typedef void (*progress_fn)(void* context, std::int64_t bytes_done, std::int64_t
 // decompression when operation_options.report is set (detection and
 // read_eon_header_info_ex fill system_error alone).
 struct operation_report {
-    bool check_present;          // the eon file carries a check trailer that is valid in
-                                 // every field (compression: one was written)
+    bool check_present;          // every member of the eon file carries a check trailer
+                                 // valid in every field (compression: one was written)
     bool check_verified;         // decompression: every chunk of the restored data
-                                 // matched the trailer's checksums and chunk starts
-    std::int64_t ignored_bytes;  // decompression: bytes after the compressed data (and
-                                 // after its trailer) that were left unread
+                                 // matched its trailer's checksums and chunk starts
+    std::int64_t ignored_bytes;  // decompression: bytes after the last member (and after
+                                 // its trailer) that were left unread
     bool fill_bits_nonzero;      // decompression: the fill bits after the last code are
                                  // not all 0 (a sign of damage; the data was still checked)
     // Decompression: the members whose header was read whole and valid. 0 with result
     // RESULT_DECOMPRESS_DAMAGED: the input does not begin with an eon header at all, so
     // it is no eon file.
     std::int64_t members;
+    std::int64_t input_bytes;  // decompression: bytes of the input read, or its size
     // The system's error number (an errno value; on Windows the system's code mapped
     // onto one) of the call whose failure the result code reports: opening the input
-    // (100, 200, 500), creating the output (105, 203), writing it (103, 206) or putting
-    // it in place (203). 0 when no system call failed, or for any other result.
+    // (100, 200, 500), reading an input stream (204 or 205 where the failed read ended
+    // it), creating the output (105, 203), writing it (103, 206) or putting it in
+    // place (203). 0 when no system call failed, or for any other result.
     int system_error;
 };
 

@@ -172,8 +172,9 @@ int restore_on_threads(member_reader* m, const work_plan& plan) {
         if (m->ring.bytes == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
     }
     std::size_t held = unread(m);
-    if (static_cast<std::int64_t>(held) > stream_bytes)
+    if (static_cast<std::int64_t>(held) > stream_bytes) {
         held = static_cast<std::size_t>(stream_bytes);
+    }
     std::memcpy(m->ring.bytes, cursor_of(m), held);
     pass(m, held);
     m->ring.low = 0;
@@ -365,6 +366,7 @@ void fill_window(member_reader* m) {
     } else {
         got = std::fread(into, 1, room, m->input);
         if (got < room) w.ended = true;  // the end of the stream, or a read that failed
+        if (got < room && std::ferror(m->input)) system_failure(m->context, 0);
     }
     window_added(&w, got);
 }
