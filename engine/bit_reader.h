@@ -56,19 +56,20 @@ inline std::size_t read_more(stream_source& from, std::int64_t, unsigned char* i
 }
 
 // Bytes of a pipe read ahead and kept for positional reads (restoring a stream on
-// several threads): the stream's bytes [low, high) in a ring of `capacity` bytes, the
-// byte at stream offset x at bytes[x % capacity]. Only the calling thread moves low
-// and high, and only over bytes that no worker reads.
+// several threads): the stream's bytes up to stream offset `high` were read, each at
+// bytes[offset % capacity], and those read last stay there until capacity more are
+// read. The restore's order of pieces keeps the bytes a reader takes there (a piece
+// is read ahead only once the one `slots` before it is finished), and each reader
+// reads no further than its piece was read (its source's limit).
 struct input_ring {
     unsigned char* bytes;
     std::int64_t capacity;
-    std::int64_t low;
     std::int64_t high;
 };
 
 // Copies the ring's bytes [at, at + n) into `into`: two copies where they wrap.
 inline void ring_copy(const input_ring& ring, std::int64_t at, unsigned char* into, std::size_t n) {
-    assert(at >= ring.low && at + static_cast<std::int64_t>(n) <= ring.high);
+    assert(n <= static_cast<std::size_t>(ring.capacity));
     std::size_t from = static_cast<std::size_t>(at % ring.capacity);
     std::size_t first = static_cast<std::size_t>(ring.capacity) - from;
     if (first > n) first = n;

@@ -177,7 +177,6 @@ int restore_on_threads(member_reader* m, const work_plan& plan) {
     }
     std::memcpy(m->ring.bytes, cursor_of(m), held);
     pass(m, held);
-    m->ring.low = 0;
     m->ring.high = static_cast<std::int64_t>(held);
     if (m->window.ended) input_ended = true;
     int status = RESULT_DECOMPRESS_TRUNCATED;

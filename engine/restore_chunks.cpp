@@ -181,8 +181,8 @@ int restore_in_pieces(const piece_input& from, std::int64_t stream_bytes, const 
         status = run_pieces(plan, decode_chunk, decoded_chunk, job);
         if (status == 0) check->chunk = job->trailer->chunk_count;  // every chunk matched
     } else {
-        if (job->ring != nullptr) read_ahead(job, 0);
-        status = run_pieces(plan, decode_stretch_job, decoded_stretch, job);
+        status = run_pieces(plan, decode_stretch_job, decoded_stretch, job,
+                            job->ring != nullptr ? feed_stretch : nullptr);
         if (status == 0) status = decode_rest(job);
     }
     *input_ended = job->input_ended;

@@ -21,7 +21,7 @@ std::int64_t restore_pieces(const restore_check* check, const decode_node* root,
 
 // Where a restore on several threads reads its stream: a regular file, where the
 // stream starts at file offset stream_offset (ring nullptr); or a pipe (input) whose
-// stream bytes from ring->low on are in the ring, which reads on from the pipe ahead
+// first stream bytes (up to ring->high) are in the ring, which reads on from the pipe ahead
 // of the workers as far as they read, and no further than the stream.
 struct piece_input {
     std::FILE* input;

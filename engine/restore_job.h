@@ -149,10 +149,8 @@ int decode_rest(restore_job* job);
 // A pipe's stretches: where the bytes that stretch s reads end.
 std::int64_t stretch_reads_to(const restore_job* job, std::int64_t s);
 
-// A pipe's stretches, once `finished` of them are finished: the ring lets go of the
-// bytes before the next one and reads on from the pipe as far as the stretches that
-// may now be handed out read (all of the stream, at most). Sets input_ended where the
-// pipe ends first.
-void read_ahead(restore_job* job, std::int64_t finished);
+// A pipe's stretch s, before it is worked (run_pieces' feed): the ring reads on from
+// the pipe as far as the stretch reads. Sets input_ended where the pipe ends first.
+void feed_stretch(void* job, std::int64_t s);
 
 #endif  // EON_RESTORE_JOB_H

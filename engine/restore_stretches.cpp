@@ -127,15 +127,10 @@ std::int64_t stretch_reads_to(const restore_job* job, std::int64_t s) {
     return end < job->stream_bytes ? end : job->stream_bytes;
 }
 
-void read_ahead(restore_job* job, std::int64_t finished) {
+void feed_stretch(void* shared, std::int64_t s) {
+    restore_job* job = static_cast<restore_job*>(shared);
     input_ring* ring = job->ring;
-    // The stretches before the next one are done with; the last one's bytes stay, for
-    // the rest of the stream that the calling thread decodes after it.
-    std::int64_t next = finished < job->pieces ? finished : job->pieces - 1;
-    std::int64_t low = next * job->piece_bytes;
-    if (low > ring->low) ring->low = low < ring->high ? low : ring->high;
-    std::int64_t last = finished + job->slots - 1;  // run_pieces hands out no piece beyond
-    std::int64_t want = stretch_reads_to(job, last < job->pieces ? last : job->pieces - 1);
+    std::int64_t want = stretch_reads_to(job, s);
     while (!job->input_ended && ring->high < want) {
         std::int64_t at = ring->high % ring->capacity;
         std::int64_t n = want - ring->high;
@@ -167,7 +162,6 @@ int decoded_stretch(void* shared, std::int64_t s, int slot, int) {
     job->drop = result->synced_at;
     job->resync = result->synced_at == SYNC_CODES;
     if (status == 0 && result->truncated) status = RESULT_DECOMPRESS_TRUNCATED;
-    if (status == 0 && job->ring != nullptr) read_ahead(job, s + 1);
     return status;
 }
 
