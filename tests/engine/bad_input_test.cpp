@@ -1040,6 +1040,13 @@ TEST(BadInput, MembersRestoreOneAfterAnother) {
         {"bytes after the last member", a_checked + b_plain + to_bytes("garbage"), RESULT_OK,
          a + b},
         {"bytes after it that begin like a magic", a_plain + to_bytes("eon"), RESULT_OK, a},
+        // Cut between members: a magic alone does not begin one, a size field does.
+        {"cut after the next member's magic",
+         a_checked + bytes(b_plain.begin(), b_plain.begin() + 4), RESULT_OK, a},
+        {"cut after the next member's size",
+         a_checked + bytes(b_plain.begin(), b_plain.begin() + 9),
+         RESULT_DECOMPRESS_TRUNCATED,
+         {}},
         // "eon;", digits and ";" begin a member, whose header must then hold.
         {"a text that begins like a member",
          a_plain + to_bytes("eon;2024;total\n"),
