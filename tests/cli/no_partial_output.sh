@@ -28,6 +28,7 @@ WINDOWS_SKIPS=(
     "*SIGINT ignored at start*@a signal ignored by the Linux parent does not reach a Windows program; a process started with Ctrl-C disabled is Windows' own form"
     "*while the * is flushed@strace sees Wine's system calls, not eon.exe's own flush points"
     "stale folders*@the live process id of the case is the shell's, which is no Windows process id"
+    "interrupt while restoring standard input@Wine cancels no blocked read of a pipe (Windows does, CancelSynchronousIo), so the read ends only with the pipe"
 )
 for row in "${cases[@]}"; do
     IFS='@' read -r name setup command status line listing old <<<"$row"
@@ -163,6 +164,25 @@ kill "$writer"
 expect_status 130
 expect_no_stdout
 expect_no_leftovers
+
+# A restore of standard input is blocked in the engine's read of a pipe whose writer
+# stays open when the signal comes: the read ends, and the signal ends the run.
+if new_case "interrupt while restoring standard input"; then
+    mkfifo feed
+    sleep 600 >feed &
+    writer=$!
+    (trap - INT; exec "$EON" -dc <feed >"$OUT" 2>"$ERR") &
+    pid=$!
+    sleep 0.5  # by then the tool waits for the first bytes
+    kill -INT "$pid"
+    { wait "$pid"; } 2>/dev/null
+    STATUS=$?
+    kill "$writer"
+    { wait "$writer"; } 2>/dev/null
+    expect_status 130
+    expect_no_stdout
+    expect_no_leftovers
+fi
 
 # A reader that stops early (head) is not an error of eon's: it ends quietly by
 # SIGPIPE, as a pipeline expects, after removing its temporary files. Where SIGPIPE
