@@ -104,6 +104,15 @@ int open_input(const file_argument& argument, const cli_options& options, input_
     input->walked = argument.walked;
     input->relative_folder = argument.relative_folder;
     input->stdin_copy = {nullptr, -1, std::string(), false, false};
+    input->streamed = input->from_stdin &&
+                      (options.mode == cli_mode::decompress || options.mode == cli_mode::test ||
+                       options.mode == cli_mode::list);
+    if (input->streamed) {
+        input->name = "(stdin)";
+        input->info = {};
+        input->info.kind = file_kind::regular;
+        return 0;
+    }
     if (input->from_stdin) {
         input->name = "(stdin)";
         int status = copy_input(options, input);
@@ -143,8 +152,9 @@ int with_input(const file_argument& argument, const cli_options& options, bool e
                int (*action)(const input_file&, const cli_options&)) {
     input_file input;
     int status = open_input(argument, options, &input);
-    if (status == 0 && eon_only) {
-        status = refuse_unless_eon(input, detect_kind(input, options), options.verbose);
+    // A streamed input is looked at first by the engine, which says what it is.
+    if (status == 0 && eon_only && !input.streamed) {
+        status = refuse_unless_eon(input, eon_kind(input, options), options.verbose);
     }
     if (status == PASSED_OVER) {
         status = EXIT_STATUS_OK;
@@ -172,19 +182,21 @@ operation_options engine_options(const cli_options& options, void* progress_cont
 }
 
 int run_with_progress(const input_file& input, const cli_options& options, int operation,
-                      const engine_output& output, std::int64_t shown_total, double* seconds) {
+                      const engine_output& output, std::int64_t shown_total, engine_run* run) {
     progress_line line;
     bool show = progress_wanted(options.progress == progress_choice::forced,
                                 options.progress == progress_choice::off, options.quiet);
     progress_begin(&line, show, input.name, shown_total);
     operation_options engine = engine_options(options, &line);
+    engine.input_stream = input.streamed ? stdin : nullptr;
     engine.output_stream = output.stream;
     engine.discard_output = output.discard;
     std::string input_path = system_path(input.path);
     std::string output_path = system_path(output.path);
     engine.report = output.report;
     int result = run_operation_ex(input_path.c_str(), output_path.c_str(), operation, &engine);
-    *seconds = monotonic_seconds() - line.started;
+    run->seconds = monotonic_seconds() - line.started;
+    run->done = line.done;
     progress_end(&line);
     exit_if_interrupted();
     return result;
@@ -195,6 +207,7 @@ int read_header_info(const input_file& input, eon_header_info* info, int* system
     operation_report report = {};
     engine.utf8_paths = true;
     engine.report = &report;
+    engine.input_stream = input.streamed ? stdin : nullptr;
     int result = read_eon_header_info_ex(system_path(input.path).c_str(), info, &engine);
     if (system_error != nullptr) *system_error = report.system_error;
     return result;
@@ -210,9 +223,33 @@ detection detect_kind(const input_file& input, const cli_options& options) {
     return {kind, report.system_error};
 }
 
+detection eon_kind(const input_file& input, const cli_options& options) {
+    detection found = detect_kind(input, options);
+    eon_header_info info = {};
+    if (found.kind == KIND_EON && read_header_info(input, &info) == RESULT_DECOMPRESS_DAMAGED &&
+        info.members == 0) {
+        found.kind = KIND_PLAIN;
+    }
+    return found;
+}
+
 int report_input_failure(const input_file& input, int result, int system_error) {
     if (system_error == 0) return report_result(input.name, result);
     return report_result(input.name, result, system_error_text(system_error));
+}
+
+int report_streamed_refusal(const input_file& input, int result, std::int64_t members,
+                            int system_error) {
+    bool refused = result == RESULT_DECOMPRESS_DAMAGED || result == RESULT_DECOMPRESS_TRUNCATED;
+    if (!input.streamed || !refused) return 0;
+    if (system_error != 0) {
+        return report_error(input.name, formatted(translate("cannot read standard input: %s"),
+                                                  system_error_text(system_error).c_str()));
+    }
+    if (result == RESULT_DECOMPRESS_DAMAGED && members == 0) {
+        return report_error(input.name, translate("not an eon file"));
+    }
+    return 0;
 }
 
 int refuse_unless_eon(const input_file& input, const detection& found, bool verbose) {

@@ -29,18 +29,22 @@ struct file_argument {
 struct input_file {
     std::string name;  // for messages: the argument (printable_name), or "(stdin)"
     std::string path;  // what the engine reads: the file, or the copy of stdin
-    file_info info;    // of path
+    file_info info;    // of path (streamed: kind regular, size unknown: 0)
     bool from_stdin;
-    temp_file stdin_copy;         // from_stdin: the copy (its descriptor -1 when none)
+    temp_file stdin_copy;  // from_stdin and not streamed: the copy (its descriptor -1
+                           // when none)
+    // Standard input that the engine reads itself, once and in order (restoring,
+    // testing and listing): no copy, no path, and no look at it before the engine's.
+    bool streamed;
     bool walked;                  // as file_argument
     std::string relative_folder;  // as file_argument
 };
 
-// Resolves an argument: "-" is copied into a temporary file (up to what the mode can
-// take; when restoring, testing or listing, only its first bytes unless they begin
-// an eon file); directories, devices and symbolic links (unless -f, and never in a
-// walk) are skipped with a warning. Answers 0 (the input is ready) or the status
-// already reported.
+// Resolves an argument: "-" is read by the engine itself where the mode reads eon
+// files, and copied into a temporary file otherwise (up to what the mode can take);
+// directories, devices and symbolic links (unless -f, and never in a walk) are
+// skipped with a warning. Answers 0 (the input is ready) or the status already
+// reported.
 int open_input(const file_argument& argument, const cli_options& options, input_file* input);
 
 // Releases what open_input took (the copy of stdin).
@@ -68,11 +72,18 @@ struct engine_output {
     operation_report* report;
 };
 
+// What one engine call took: seconds, and the units of work it reported last (a
+// restore's restored bytes).
+struct engine_run {
+    double seconds;
+    std::int64_t done;
+};
+
 // Runs one compression or restoration (operation) of input with the run's progress
 // line; shown_total as for progress_begin. Stops the run if an interrupt arrived
-// meanwhile. Answers the engine's result and the seconds it took.
+// meanwhile. Answers the engine's result, and what the call took in *run.
 int run_with_progress(const input_file& input, const cli_options& options, int operation,
-                      const engine_output& output, std::int64_t shown_total, double* seconds);
+                      const engine_output& output, std::int64_t shown_total, engine_run* run);
 
 // read_eon_header_info for the input, by the path the engine is given. Answers its
 // result; *system_error (when given) the system's reason where it could not open
@@ -87,10 +98,21 @@ struct detection {
 };
 detection detect_kind(const input_file& input, const cli_options& options);
 
+// detect_kind as restoring sees it: KIND_EON only where the first header is whole and
+// valid too, so that a text that begins "eon;2024;" is no eon file (KIND_PLAIN).
+detection eon_kind(const input_file& input, const cli_options& options);
+
 // Reports a detection failure (500, 501) or an engine's open failure (100, 200) with
 // the system's reason the engine gave (system_error; 0: none). Answers
 // EXIT_STATUS_ERROR.
 int report_input_failure(const input_file& input, int result, int system_error);
+
+// The engine's refusal of a streamed input that it read (no file was looked at
+// before): 204 with no member read is no eon file, and where reading it failed the
+// system's reason says why. Answers the status reported, or 0 where the result is
+// none of those (the caller reports it).
+int report_streamed_refusal(const input_file& input, int result, std::int64_t members,
+                            int system_error);
 
 // What restoring, testing and listing do with an input of the detected kind, decided
 // and, for a refusal, reported: 0, an eon file to work on; ANSWER_BY_ENGINE, a 0e2

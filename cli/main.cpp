@@ -77,6 +77,7 @@ int tool_main(int argc, char** argv) {
         return EXIT_STATUS_ERROR;
     }
     install_interrupt_handlers();
+    widen_standard_pipes();
 
     file_action action = compress_file;
     // clang-format off

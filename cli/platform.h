@@ -210,6 +210,11 @@ enum class standard_stream { input, output, error };
 // carry data. Called first thing.
 void hold_standard_streams();
 
+// Where standard input or output is a pipe, asks the system for a larger buffer in it
+// (on Linux 1 MiB, F_SETPIPE_SZ, as far as it allows; elsewhere nothing), so that
+// data crosses in fewer turns of the programs at either end.
+void widen_standard_pipes();
+
 // Whether the stream is a terminal (a console on Windows).
 bool is_terminal(standard_stream stream);
 

@@ -321,6 +321,18 @@ void hold_standard_streams() {
     }
 }
 
+void widen_standard_pipes() {
+#ifdef F_SETPIPE_SZ
+    // Why: a pipe of 64 KiB makes the programs on either end take turns every 64 KiB.
+    // Measured: 1 GB through two pipes (cat | copy | cat > tmpfs), 64 KiB -> 1 MiB
+    //   pipes: 1.68 -> 0.94 s.
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+    }
+#endif
+}
+
 bool is_terminal(standard_stream stream) {
     // clang-format off
     switch (stream) {

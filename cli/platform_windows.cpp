@@ -689,6 +689,10 @@ void hold_standard_streams() {
     }
 }
 
+void widen_standard_pipes() {
+    // A Windows pipe keeps the size its maker gave it.
+}
+
 bool is_terminal(standard_stream stream) {
     return is_console(handle_of(stream));
 }

@@ -85,6 +85,7 @@ void progress_begin(progress_line* line, bool enabled, const std::string& name,
     line->started = monotonic_seconds();
     line->last_drawn = 0;
     line->drawn_width = 0;
+    line->done = 0;
 }
 
 namespace {
@@ -110,6 +111,7 @@ void draw(progress_line* line, double done, double total, double elapsed) {
 
 void progress_report(void* context, std::int64_t bytes_done, std::int64_t bytes_total) {
     progress_line* line = static_cast<progress_line*>(context);
+    line->done = bytes_done;
     if (interrupt_requested()) {
         progress_end(line);
         exit_if_interrupted();

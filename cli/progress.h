@@ -13,6 +13,7 @@ struct progress_line {
     double started;            // monotonic seconds at progress_begin
     double last_drawn;         // when the line was last drawn; 0: not yet
     int drawn_width;           // characters of the line on screen; 0: none
+    std::int64_t done;         // the engine's units reported last
 };
 
 // Whether the line is wanted: forced by --progress, refused by --no-progress,

@@ -1,6 +1,6 @@
 // read_actions.cpp -- the modes that write no file: -t decodes fully and discards
-// the output, -l reads only the header and the check trailer, --detect asks the
-// engine for the kind.
+// the output, -l reads only the headers and the check trailers of the members,
+// --detect asks the engine for the kind.
 #include "read_actions.h"
 
 #include "interrupt_cleanup.h"
@@ -30,21 +30,22 @@ std::string status_word(int result) {
 
 int test_opened(const input_file& input, const cli_options& options) {
     operation_report report = {};
-    double seconds = 0;
+    engine_run run = {};
     int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
-                                   {"", nullptr, /* discard */ true, &report}, 0, &seconds);
-    if (result != RESULT_OK) return report_result(input.name, result);
+                                   {"", nullptr, /* discard */ true, &report}, 0, &run);
+    if (result != RESULT_OK) {
+        int refused = report_streamed_refusal(input, result, report.members, report.system_error);
+        return refused != 0 ? refused : report_result(input.name, result);
+    }
     if (options.verbose) {
-        eon_header_info info = {};
-        read_header_info(input, &info);
-        std::int64_t restored = info.uncompressed_size;
-        double rate = seconds > 0 ? static_cast<double>(restored) / seconds / 1e6 : 0.0;
+        std::int64_t restored = run.done;
+        std::int64_t compressed = report.input_bytes;
+        double rate = run.seconds > 0 ? static_cast<double>(restored) / run.seconds / 1e6 : 0.0;
         // "ok" is the word scripts look for, in every language; the figures are -v's.
-        print_text(report_stream(options),
-                   translate("%s: ok (%lld -> %lld bytes, %s saved, %.1f MB/s)\n"),
-                   input.name.c_str(), static_cast<long long>(input.info.size),
-                   static_cast<long long>(restored),
-                   saved_percent(input.info.size, restored).c_str(), rate);
+        print_text(
+            report_stream(options), translate("%s: ok (%lld -> %lld bytes, %s saved, %.1f MB/s)\n"),
+            input.name.c_str(), static_cast<long long>(compressed),
+            static_cast<long long>(restored), saved_percent(compressed, restored).c_str(), rate);
     } else if (!options.quiet) {
         print_text(report_stream(options), "%s: ok\n", input.name.c_str());
     }
@@ -69,6 +70,7 @@ void print_list_heading(const cli_options& options) {
             padded(translate("uncompressed"), 12, true) + " " +
             padded(translate("saved"),         7, true) + " " +
             padded(translate("values"),        6, true) + " " +
+            padded(translate("members"),       7, true) + " " +
             padded(translate("check"),         5, true) + "  " +
             padded(translate("status"),       14, false) + " " + translate("name");
         // clang-format on
@@ -77,15 +79,13 @@ void print_list_heading(const cli_options& options) {
     printed = true;
 }
 
-}  // namespace
-
 // The rows of -l so far, for the totals line.
 struct list_totals_state {
     int rows;
     std::int64_t compressed;    // of the rows whose header was read, so that both
     std::int64_t uncompressed;  // sizes are known
+    std::int64_t members;
 };
-namespace {
 
 list_totals_state totals = {};
 
@@ -96,22 +96,30 @@ int list_opened(const input_file& input, const cli_options& options) {
     if (result == RESULT_DECOMPRESS_OPEN_FAILED) {
         return report_input_failure(input, result, system_error);
     }
+    int refused = report_streamed_refusal(input, result, info.members, system_error);
+    if (refused != 0) return refused;
     print_list_heading(options);
     std::FILE* out = report_stream(options);
-    if (result == RESULT_OK || result == RESULT_DECOMPRESS_TRUNCATED) {
-        // The header was read, so every field is known (also when the stream is short).
+    if (info.members > 0) {
+        // Headers were read, so their fields are known (also when a stream is short or
+        // a later member is damaged): the sums over the members read.
         std::string saved = saved_percent(info.file_bytes, info.uncompressed_size);
-        // A truncated file's end is not where its trailer would be: no check to show.
-        const char* check = result != RESULT_OK ? "-" : info.has_check ? "yes" : "no";
-        print_text(out, "%12lld %12lld %7s %6d %5s  %-14s %s\n",
+        // A file that fails somewhere has no check to show as a whole.
+        const char* check = result != RESULT_OK        ? "-"
+                            : info.has_check           ? "yes"
+                            : info.checked_members > 0 ? "some"
+                                                       : "no";
+        print_text(out, "%12lld %12lld %7s %6d %7lld %5s  %-14s %s\n",
                    static_cast<long long>(info.file_bytes),
                    static_cast<long long>(info.uncompressed_size), saved.c_str(),
-                   info.distinct_values, check, status_word(result).c_str(), input.name.c_str());
+                   info.distinct_values, static_cast<long long>(info.members), check,
+                   status_word(result).c_str(), input.name.c_str());
         totals.compressed += info.file_bytes;
         totals.uncompressed += info.uncompressed_size;
+        totals.members += info.members;
     } else {
-        print_text(out, "%12lld %12s %7s %6s %5s  %-14s %s\n",
-                   static_cast<long long>(input.info.size), "-", "-", "-", "-",
+        print_text(out, "%12lld %12s %7s %6s %7s %5s  %-14s %s\n",
+                   static_cast<long long>(info.file_bytes), "-", "-", "-", "-", "-",
                    status_word(result).c_str(), input.name.c_str());
     }
     ++totals.rows;
@@ -133,10 +141,10 @@ void list_totals(const cli_options& options) {
     // As gzip -l: a heading and a totals line are for reading, and -q is for scripts.
     if (totals.rows < 2 || options.quiet) return;
     std::string saved = saved_percent(totals.compressed, totals.uncompressed);
-    print_text(report_stream(options), "%12lld %12lld %7s %6s %5s  %-14s %s\n",
+    print_text(report_stream(options), "%12lld %12lld %7s %6s %7lld %5s  %-14s %s\n",
                static_cast<long long>(totals.compressed),
-               static_cast<long long>(totals.uncompressed), saved.c_str(), "-", "-", "-",
-               translate("(totals)"));
+               static_cast<long long>(totals.uncompressed), saved.c_str(), "-",
+               static_cast<long long>(totals.members), "-", "-", translate("(totals)"));
 }
 
 int test_file(const file_argument& argument, const cli_options& options) {

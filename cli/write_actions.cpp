@@ -161,8 +161,11 @@ int choose_output_path(const input_file& input, const cli_options& options, bool
 }
 
 // Reports a failed engine run, with the system's reason where the engine gave one.
-int report_failed_run(const input_file& input, int result, int system_error,
+int report_failed_run(const input_file& input, int result, const operation_report& report,
                       const std::string& folder, const std::string& final_path) {
+    int system_error = report.system_error;
+    int refused = report_streamed_refusal(input, result, report.members, system_error);
+    if (refused != 0) return refused;
     if (result == RESULT_COMPRESS_TOO_FEW_VALUES) {
         // Not an error: the format has no way to hold such a file, so it is
         // skipped like any other file the tool cannot take.
@@ -191,9 +194,9 @@ int report_failed_run(const input_file& input, int result, int system_error,
 // code.
 int restore_to_stdout(const input_file& input, const cli_options& options) {
     operation_report report = {};
-    double seconds = 0;
+    engine_run run = {};
     int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
-                                   {"", stdout, /* discard */ false, &report}, 0, &seconds);
+                                   {"", stdout, /* discard */ false, &report}, 0, &run);
     if (result == RESULT_DECOMPRESS_WRITE_FAILED && std::ferror(stdout)) {
         int error_number = write_failure_errno(STANDARD_OUTPUT_DESCRIPTOR, report.system_error);
         exit_if_reader_gone(error_number);
@@ -204,11 +207,9 @@ int restore_to_stdout(const input_file& input, const cli_options& options) {
                                             result_suffix(result));
     }
     if (result == RESULT_DECOMPRESS_WRITE_FAILED) return report_result(input.name, result);
-    if (result != RESULT_OK) return report_failed_run(input, result, report.system_error, "", "");
+    if (result != RESULT_OK) return report_failed_run(input, result, report, "", "");
     if (options.verbose) {
-        eon_header_info info = {};
-        read_header_info(input, &info);
-        print_summary(input, "(stdout)", input.info.size, info.uncompressed_size, seconds, false);
+        print_summary(input, "(stdout)", report.input_bytes, run.done, run.seconds, false);
     }
     if (report.ignored_bytes > 0) return report_ignored_bytes(input.name, report.ignored_bytes);
     return EXIT_STATUS_OK;
@@ -221,7 +222,8 @@ int finish_file(const input_file& input, const cli_options& options, const opera
                 const std::string& output_name, std::int64_t written, double seconds,
                 bool compressing, bool entry_flushed) {
     if (options.verbose) {
-        print_summary(input, output_name, input.info.size, written, seconds, compressing);
+        std::int64_t input_bytes = input.streamed ? report.input_bytes : input.info.size;
+        print_summary(input, output_name, input_bytes, written, seconds, compressing);
     }
     // Bytes after the compressed data were not restored: the input keeps them.
     if (report.ignored_bytes > 0) return report_ignored_bytes(input.name, report.ignored_bytes);
@@ -253,13 +255,13 @@ int write_staged(const input_file& input, const cli_options& options, int operat
     if (error_number != 0) return report_output_folder_failure(folder, error_number);
 
     operation_report report = {};
-    double seconds = 0;
+    engine_run run = {};
     int result = run_with_progress(input, options, operation,
                                    {"", staged.file.stream, /* discard */ false, &report},
-                                   shown_total, &seconds);
+                                   shown_total, &run);
     if (result != RESULT_OK) {
         discard_staged_output(&staged);
-        return report_failed_run(input, result, report.system_error, folder, final_path);
+        return report_failed_run(input, result, report, folder, final_path);
     }
 
     std::int64_t written = 0;
@@ -270,7 +272,8 @@ int write_staged(const input_file& input, const cli_options& options, int operat
             return report_errno(input.name, translate("cannot write to standard output"),
                                 error_number);
         }
-        return finish_file(input, options, report, "(stdout)", written, seconds, compressing, true);
+        return finish_file(input, options, report, "(stdout)", written, run.seconds, compressing,
+                           true);
     }
     bool sync = options.remove_input;
     error_number = finish_staged_output(&staged, input.from_stdin ? nullptr : &input.info, sync);
@@ -294,8 +297,8 @@ int write_staged(const input_file& input, const cli_options& options, int operat
     } else {
         file_info placed = {};
         file_status(final_path, /* follow_links */ false, &placed);
-        status = finish_file(input, options, report, final_path, placed.size, seconds, compressing,
-                             entry_flushed);
+        status = finish_file(input, options, report, final_path, placed.size, run.seconds,
+                             compressing, entry_flushed);
     }
     release_interrupts();
     return status;
@@ -328,7 +331,7 @@ int write_output(const input_file& input, const cli_options& options, int operat
 }
 
 int compress_opened(const input_file& input, const cli_options& options) {
-    detection found = detect_kind(input, options);
+    detection found = eon_kind(input, options);
     int kind = found.kind;
     // In a walk -f only replaces outputs: running "eon -rf" twice must not compress
     // the first run's outputs.

@@ -4,14 +4,17 @@
 // walk, one stream up to a stop bit, the interleaved regions of one window).
 //
 // Where the bytes come from is the reader's source, a type with one inline read:
-//   stream_source  the next bytes of a stdio stream, read in order (any stream:
-//                  a file, a pipe, a memory stream);
-//   file_source    positional reads of a regular file at any offset, so that
-//                  several readers may stand in one file at once.
+//   stream_source      the next bytes of a stdio stream, read in order (any stream:
+//                      a file, a pipe, a memory stream);
+//   positional_source  the stream's bytes at any offset: positional reads of a
+//                      regular file, or bytes of a pipe buffered in memory (an
+//                      input_ring), so that several readers may stand in one stream
+//                      at once;
+//   window_source      none: the window's owner fills it (member_reader.h), and the
+//                      loops stop where it holds too little and more is to come, so
+//                      that decoding resumes once it has been filled.
 // The reader and its loops are templates over the source, chosen at compile time,
 // so that the hot loops inline the read and the window is the same for every source.
-// A further source (bytes the caller hands over part by part) is one more type
-// with its read; nothing else changes.
 #ifndef EON_BIT_READER_H
 #define EON_BIT_READER_H
 
@@ -37,11 +40,13 @@ constexpr std::int64_t NO_STOP = INT64_MAX;
 // ---- Sources ---------------------------------------------------------------------
 // read_more(source, at, into, room) puts up to room stream bytes at into, those from
 // stream offset `at` on, and answers how many; 0 means the input has ended (or a read
-// failed).
+// failed). A source whose PULLS is false has no read: its reader's window is filled
+// from outside, and at_end says that no more of the stream will come.
 
 // A stdio stream positioned at the stream's first byte, read in order: `at` is
 // always where the last read ended.
 struct stream_source {
+    static constexpr bool PULLS = true;
     std::FILE* input;
 };
 
@@ -50,23 +55,68 @@ inline std::size_t read_more(stream_source& from, std::int64_t, unsigned char* i
     return std::fread(into, 1, room, from.input);
 }
 
-// A regular file whose stream starts at file offset stream_offset.
-struct file_source {
-    std::FILE* input;
-    std::int64_t stream_offset;
+// Bytes of a pipe read ahead and kept for positional reads (restoring a stream on
+// several threads): the stream's bytes up to stream offset `high` were read, each at
+// bytes[offset % capacity], and those read last stay there until capacity more are
+// read. The restore's order of pieces keeps the bytes a reader takes there (a piece
+// is read ahead only once the one `slots` before it is finished), and each reader
+// reads no further than its piece was read (its source's limit).
+struct input_ring {
+    unsigned char* bytes;
+    std::int64_t capacity;
+    std::int64_t high;
 };
 
-inline std::size_t read_more(file_source& from, std::int64_t at, unsigned char* into,
+// Copies the ring's bytes [at, at + n) into `into`: two copies where they wrap.
+inline void ring_copy(const input_ring& ring, std::int64_t at, unsigned char* into, std::size_t n) {
+    assert(n <= static_cast<std::size_t>(ring.capacity));
+    std::size_t from = static_cast<std::size_t>(at % ring.capacity);
+    std::size_t first = static_cast<std::size_t>(ring.capacity) - from;
+    if (first > n) first = n;
+    std::memcpy(into, ring.bytes + from, first);
+    std::memcpy(into + first, ring.bytes, n - first);
+}
+
+// A stream of stream_bytes bytes whose bytes no reader takes past `limit` (the
+// stream's end, or where the piece that reads ends): from a regular file, where the
+// stream starts at file offset stream_offset, or from a ring (ring not nullptr).
+struct positional_source {
+    static constexpr bool PULLS = true;
+    std::FILE* input;
+    std::int64_t stream_offset;
+    std::int64_t limit;
+    const input_ring* ring;
+};
+
+inline std::size_t read_more(positional_source& from, std::int64_t at, unsigned char* into,
                              std::size_t room) {
+    if (at >= from.limit) return 0;
+    if (static_cast<std::int64_t>(room) > from.limit - at) {
+        room = static_cast<std::size_t>(from.limit - at);
+    }
+    if (from.ring != nullptr) {
+        ring_copy(*from.ring, at, into, room);
+        return room;
+    }
     std::int64_t got = read_at(from.input, from.stream_offset + at, into, room);
     return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+// A window filled by its owner.
+struct window_source {
+    static constexpr bool PULLS = false;
+};
+
+inline std::size_t read_more(window_source&, std::int64_t, unsigned char*, std::size_t) {
+    return 0;
 }
 
 // ---- The reader --------------------------------------------------------------------
 
 // Reader state: block[0 .. in_end - block) holds the stream bytes from stream offset
-// block_base on, and IN_SLACK zero bytes follow them; the cursor c stands in the
-// window (its in_next at most in_end). at_end: the source has no more bytes.
+// block_base on, and IN_SLACK readable bytes follow them (zeros, or for a window the
+// bytes of the input after its stream); the cursor c stands in the window (its
+// in_next at most in_end). at_end: the source has no more bytes of the stream.
 template <typename source>
 struct bit_reader {
     source from;
@@ -120,6 +170,54 @@ void start_at(bit_reader<source>* r, std::int64_t bit) {
     }
 }
 
+// ---- A window filled from outside ------------------------------------------------
+
+// The input bytes block[0 .. data_end) of a reader whose owner fills it, those from
+// input offset `origin` on; r.in_end is where decoding may go (data_end, or the end
+// of the stream being decoded where that comes first), r.block_base the stream
+// offset of block[0]. ended: no byte follows data_end.
+struct input_window {
+    bit_reader<window_source> r;
+    unsigned char* data_end;
+    std::int64_t origin;
+    bool ended;
+};
+
+// A window over block (READ_BLOCK_BYTES), empty, at input offset 0.
+inline input_window window_over(unsigned char* block) {
+    input_window w = {reader_at_start(window_source{}, block), block, 0, false};
+    std::memset(block, 0, IN_SLACK);
+    return w;
+}
+
+// Where more input goes, and how much fits (*room): the window first lets go of the
+// bytes before the one its cursor stands in, moving what it keeps to its start.
+inline unsigned char* window_room(input_window* w, std::size_t* room) {
+    bit_reader<window_source>& r = w->r;
+    std::size_t keep = static_cast<std::size_t>(
+        ((r.c.in_next - r.block) * 8 - static_cast<std::int64_t>(r.c.bit_count)) / 8);
+    std::size_t held = static_cast<std::size_t>(w->data_end - r.block) - keep;
+    std::memmove(r.block, r.block + keep, held);
+    r.c.in_next -= keep;
+    r.in_end -= keep;
+    w->data_end -= keep;
+    w->origin += static_cast<std::int64_t>(keep);
+    r.block_base += static_cast<std::int64_t>(keep);
+    *room = IO_BLOCK_BYTES - held;
+    return w->data_end;
+}
+
+// n bytes were put where window_room said.
+inline void window_added(input_window* w, std::size_t n) {
+    w->data_end += n;
+    std::memset(w->data_end, 0, IN_SLACK);
+}
+
+// The input offset of a byte of the window.
+inline std::int64_t offset_in(const input_window& w, const unsigned char* at) {
+    return w.origin + (at - w.r.block);
+}
+
 // ---- Decoding loops ------------------------------------------------------------------
 
 // One byte by the plain walk from the root, a byte of input at a time. Answers the
@@ -130,7 +228,9 @@ int decode_plain(bit_reader<source>* r, const decode_node* root) {
     cursor& c = r->c;
     do {
         if (c.bit_count == 0) {
-            if (c.in_next == r->in_end) top_up(r);
+            if constexpr (source::PULLS) {
+                if (c.in_next == r->in_end) top_up(r);
+            }
             if (c.in_next == r->in_end) return -1;
             c.bits = static_cast<bit_word>(*c.in_next++) << (WORD_BITS - 8);
             c.bit_count = 8;
@@ -143,18 +243,32 @@ int decode_plain(bit_reader<source>* r, const decode_node* root) {
     return node->symbol;
 }
 
+// True when a window that its owner fills holds too little for the next round and
+// more of the stream is to come: decoding waits for it rather than take a code that
+// may run past the window.
+template <typename source>
+bool waits_for_input(const bit_reader<source>& r) {
+    if constexpr (source::PULLS) {
+        return false;
+    } else {
+        return !r.at_end && r.in_end - r.c.in_next < ROUND_IN_BYTES;
+    }
+}
+
 // Decodes codes into out[0 .. out_limit) while the next code starts before stop_bit:
 // by the table's rounds (table nullptr: none) while they stay below stop_bit and
 // within the window, by the plain walk otherwise (near the end of the input and of
 // out). Answers the new output position; *truncated is set when the input ended
-// inside a code.
+// inside a code. A window filled from outside may stop earlier (waits_for_input).
 template <typename source>
 unsigned char* decode_codes(bit_reader<source>* r, const decode_table* table,
                             const decode_node* root, unsigned char* out, unsigned char* out_limit,
                             std::int64_t stop_bit, bool* truncated) {
     *truncated = false;
     while (out < out_limit) {
-        if (!r->at_end && r->in_end - r->c.in_next < ROUND_IN_BYTES) top_up(r);
+        if constexpr (source::PULLS) {
+            if (!r->at_end && r->in_end - r->c.in_next < ROUND_IN_BYTES) top_up(r);
+        }
         if (table != nullptr) {
             // A round's codes start before in_next, which stays within fast_end.
             const unsigned char* fast_end = r->in_end;
@@ -164,7 +278,7 @@ unsigned char* decode_codes(bit_reader<source>* r, const decode_table* table,
             }
             out = decode_stream(r->c, *table, out, out_limit, fast_end);
         }
-        if (out == out_limit || stream_bit(*r) >= stop_bit) break;
+        if (out == out_limit || stream_bit(*r) >= stop_bit || waits_for_input(*r)) break;
         int symbol = decode_plain(r, root);
         if (symbol < 0) {
             *truncated = true;
@@ -185,7 +299,9 @@ template <typename source>
 bool decode_window(bit_reader<source>* r, const decode_table& table, region_buffers& buffers,
                    std::int64_t stop_byte, std::int64_t room, int* failed_windows,
                    region_slice slices[REGIONS]) {
-    if (!r->at_end && r->in_end - r->c.in_next < IO_BLOCK_BYTES / 2) top_up(r);
+    if constexpr (source::PULLS) {
+        if (!r->at_end && r->in_end - r->c.in_next < IO_BLOCK_BYTES / 2) top_up(r);
+    }
     const unsigned char* end = r->in_end;
     std::int64_t stop = stop_byte - r->block_base;
     if (stop < end - r->block) end = r->block + (stop > 0 ? stop : 0);

@@ -94,30 +94,9 @@ std::int64_t chunks_for(std::int64_t size, std::uint32_t chunk_bytes) {
     return (size + chunk_bytes - 1) / chunk_bytes;
 }
 
-// Reads length bytes at offset into bytes through the stream; false when they cannot
-// all be had.
-bool read_exactly_at(std::FILE* input, std::int64_t offset, unsigned char* bytes,
-                     std::size_t length) {
-    return seek_stream(input, offset) == 0 && std::fread(bytes, 1, length, input) == length;
-}
-
-// An end record that a trailer of some chunk count could have: its magic, and a
-// length of 52 + 16 n (n >= 1) that fits in the file.
-bool looks_like_end_record(const unsigned char end[CHECK_END_BYTES], std::int64_t file_bytes) {
-    if (std::memcmp(end + CHECK_END_BYTES - END_AT_MAGIC, CHECK_END_MAGIC, CHECK_MAGIC_BYTES) !=
-        0) {
-        return false;
-    }
-    std::uint64_t length = get_le64(end);
-    std::uint64_t entries = length - static_cast<std::uint64_t>(check_trailer_bytes(0));
-    return length >= static_cast<std::uint64_t>(check_trailer_bytes(1)) &&
-           entries % CHECK_ENTRY_BYTES == 0 && length <= static_cast<std::uint64_t>(file_bytes);
-}
-
-// Every field of a trailer read whole from the stream's end, but the start magic
-// (already matched) and the length (which chose how much was read).
-bool verifies(const check_trailer& t, std::int64_t stream_bits, const unsigned char* header,
-              std::size_t header_bytes) {
+// Every field of a trailer read whole from the stream's end, but the start magic (already
+// matched) and the length (which chose how much was read).
+bool verifies(const check_trailer& t, std::int64_t stream_bits, std::uint64_t header_sum) {
     const unsigned char* end = t.bytes + t.length;
     if (get_le64(end - END_AT_LENGTH) != static_cast<std::uint64_t>(t.length)) return false;
     if (get_le64(end - END_AT_SUM) !=
@@ -125,7 +104,7 @@ bool verifies(const check_trailer& t, std::int64_t stream_bits, const unsigned c
         return false;
     }
     if (std::memcmp(end - END_AT_MAGIC, CHECK_END_MAGIC, CHECK_MAGIC_BYTES) != 0) return false;
-    if (get_le64(t.bytes + AT_HEADER_SUM) != check_hash(header, header_bytes)) return false;
+    if (get_le64(t.bytes + AT_HEADER_SUM) != header_sum) return false;
     if (chunk_bit_offset(t, 0) != 0) return false;
     for (std::uint32_t k = 1; k < t.chunk_count; ++k) {
         std::uint64_t offset = chunk_bit_offset(t, k);
@@ -208,42 +187,52 @@ void free_check_trailer(check_trailer* trailer) {
     trailer->bytes = nullptr;
 }
 
-int read_check_trailer(std::FILE* input, std::int64_t file_bytes, std::int64_t stream_end,
-                       std::int64_t stream_bits, const unsigned char* header,
-                       std::size_t header_bytes, std::int64_t uncompressed_size,
-                       trailer_found* found) {
-    found->trailer = {nullptr, 0, 0, 0};
-    std::int64_t after = file_bytes - stream_end;
-    found->ignored_bytes = after;
+int claim_check_trailer(const unsigned char* bytes, std::size_t n, bool ended,
+                        std::int64_t uncompressed_size, check_trailer* claimed) {
+    std::size_t magic = n < CHECK_MAGIC_BYTES ? n : CHECK_MAGIC_BYTES;
+    if (std::memcmp(bytes, CHECK_START_MAGIC, magic) != 0) return TRAILER_NONE;
+    if (n < CHECK_START_BYTES) {
+        if (!ended) return TRAILER_WANTS_MORE;
+        // The start magic, or its first bytes and then the end: a trailer cut short.
+        return n == 0 ? TRAILER_NONE : RESULT_DECOMPRESS_TRUNCATED;
+    }
+    std::uint32_t chunk_bytes = get_le32(bytes + AT_CHUNK_BYTES);
+    std::uint32_t chunk_count = get_le32(bytes + AT_CHUNK_COUNT);
+    if (get_le32(bytes + AT_VERSION) != CHECK_VERSION || !is_chunk_size(chunk_bytes) ||
+        chunk_count != chunks_for(uncompressed_size, chunk_bytes)) {
+        return RESULT_DECOMPRESS_DAMAGED;
+    }
+    *claimed = {nullptr, check_trailer_bytes(chunk_count), chunk_bytes, chunk_count};
+    return TRAILER_CLAIMED;
+}
 
+int verify_check_trailer(const check_trailer& trailer, std::int64_t stream_bits,
+                         std::uint64_t header_sum) {
+    return verifies(trailer, stream_bits, header_sum) ? 0 : RESULT_DECOMPRESS_DAMAGED;
+}
+
+int read_check_trailer(std::FILE* input, std::int64_t file_offset, std::int64_t after,
+                       std::int64_t stream_bits, std::uint64_t header_sum,
+                       std::int64_t uncompressed_size, trailer_found* found) {
+    found->trailer = {nullptr, 0, 0, 0};
+    found->ignored_bytes = after;
     unsigned char start[CHECK_START_BYTES];
-    unsigned char end[CHECK_END_BYTES];
     std::size_t start_read = after < CHECK_START_BYTES
                                  ? static_cast<std::size_t>(after)
                                  : static_cast<std::size_t>(CHECK_START_BYTES);
-    bool start_claim = after >= CHECK_MAGIC_BYTES &&
-                       read_exactly_at(input, stream_end, start, start_read) &&
-                       std::memcmp(start, CHECK_START_MAGIC, CHECK_MAGIC_BYTES) == 0;
-    bool end_claim = file_bytes >= CHECK_END_BYTES &&
-                     read_exactly_at(input, file_bytes - CHECK_END_BYTES, end, CHECK_END_BYTES) &&
-                     looks_like_end_record(end, file_bytes);
-    if (!start_claim && !end_claim) return 0;
-    // A trailer starts at the stream's end and nowhere else: an end record without a
-    // start there means the header or the trailer was changed.
-    if (!start_claim || after < CHECK_START_BYTES) return RESULT_DECOMPRESS_DAMAGED;
-
-    std::uint32_t chunk_bytes = get_le32(start + AT_CHUNK_BYTES);
-    std::uint32_t chunk_count = get_le32(start + AT_CHUNK_COUNT);
-    if (get_le32(start + AT_VERSION) != CHECK_VERSION || !is_chunk_size(chunk_bytes) ||
-        chunk_count != chunks_for(uncompressed_size, chunk_bytes) ||
-        after < check_trailer_bytes(chunk_count)) {
-        return RESULT_DECOMPRESS_DAMAGED;
+    if (read_at(input, file_offset, start, start_read) != static_cast<std::int64_t>(start_read)) {
+        return RESULT_DECOMPRESS_TRUNCATED;
     }
-    check_trailer t = {nullptr, check_trailer_bytes(chunk_count), chunk_bytes, chunk_count};
+    check_trailer t;
+    bool ended = static_cast<std::int64_t>(start_read) == after;
+    int claim = claim_check_trailer(start, start_read, ended, uncompressed_size, &t);
+    if (claim == TRAILER_NONE) return 0;
+    if (claim != TRAILER_CLAIMED) return claim;
+    if (after < t.length) return RESULT_DECOMPRESS_TRUNCATED;
     t.bytes = static_cast<unsigned char*>(engine_alloc(static_cast<std::size_t>(t.length)));
     if (t.bytes == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
-    if (!read_exactly_at(input, stream_end, t.bytes, static_cast<std::size_t>(t.length)) ||
-        !verifies(t, stream_bits, header, header_bytes)) {
+    if (read_at(input, file_offset, t.bytes, static_cast<std::size_t>(t.length)) != t.length ||
+        verify_check_trailer(t, stream_bits, header_sum) != 0) {
         free_check_trailer(&t);
         return RESULT_DECOMPRESS_DAMAGED;
     }

@@ -20,8 +20,7 @@
 //                    length field
 //   44+16n    8      end magic 89 65 6F 6E 65 6E 64 1A ("\x89" "eonend" "\x1a")
 //
-// The last 24 bytes are the end record: the trailer can be found, measured and
-// trusted from the file's end as well as from the stream's end.
+// The last 24 bytes are the end record: it measures and seals the trailer.
 #ifndef EON_CHECK_TRAILER_H
 #define EON_CHECK_TRAILER_H
 
@@ -91,31 +90,55 @@ void finish_check_trailer(check_trailer* trailer);
 // Releases the bytes; a trailer with none is left alone.
 void free_check_trailer(check_trailer* trailer);
 
+// ---- The reader ----------------------------------------------------------------
+//
+// A trailer is claimed where the bytes right after a stream begin with the start
+// magic, and nowhere else: a stream that ends in bytes shaped like an end record is
+// the plain format as any other. A claimed trailer must verify in every field: its own
+// checksum and length, version 1, a chunk size that is a power of two from 2^16 to
+// 2^30, the chunk count ceil(uncompressed size / chunk size), chunk 0 at bit 0 and
+// offsets ascending and below the stream's bits, and the header's checksum.
+
+// Answers of claim_check_trailer besides result codes.
+// clang-format off
+constexpr int TRAILER_NONE       = 0;   // no trailer: the member ends with its stream
+constexpr int TRAILER_CLAIMED    = -1;  // a trailer whose start record holds
+constexpr int TRAILER_WANTS_MORE = -2;  // the bytes so far cannot tell
+// clang-format on
+
+// What the n bytes right after a stream claim (ended: no byte follows them; else
+// more may): TRAILER_NONE; TRAILER_CLAIMED, *claimed then holding the trailer's
+// length, chunk size and count (bytes nullptr); TRAILER_WANTS_MORE;
+// RESULT_DECOMPRESS_TRUNCATED where the bytes end inside the start record, even
+// inside the start magic; RESULT_DECOMPRESS_DAMAGED where the start record does not
+// hold (version, chunk size, chunk count for uncompressed_size).
+int claim_check_trailer(const unsigned char* bytes, std::size_t n, bool ended,
+                        std::int64_t uncompressed_size, check_trailer* claimed);
+
+// A claimed trailer read whole (trailer.length bytes), after a stream of stream_bits
+// bits whose header's XXH3-64 is header_sum: 0, or RESULT_DECOMPRESS_DAMAGED where a
+// field does not verify.
+int verify_check_trailer(const check_trailer& trailer, std::int64_t stream_bits,
+                         std::uint64_t header_sum);
+
 // What the reader found after the bit stream.
 struct trailer_found {
     check_trailer trailer;       // bytes nullptr: none claimed
     std::int64_t ignored_bytes;  // bytes after the stream and after the trailer, if any
 };
 
-// Reader. The file (file_bytes long) has its bit stream end at stream_end, which
-// holds stream_bits bits; header[0..header_bytes) are its header bytes and
-// uncompressed_size its size field. A trailer is claimed when the bytes at
-// stream_end begin with the start magic, or when the file ends with an end record
-// (end magic, a length of 52 + 16 n for some n >= 1, no longer than the file). A
-// claimed trailer must verify in every field: its own checksum and length, version
-// 1, a chunk size that is a power of two from 2^16 to 2^30, the chunk count
-// ceil(uncompressed_size / chunk size), chunk 0 at bit 0 and offsets ascending and
-// below stream_bits, its start exactly at stream_end, and the header's checksum.
-// Answers
+// The trailer after a stream in a regular file: claimed, read and verified by the
+// rules above, from the `after` bytes that follow the stream (file_offset: the first
+// of them). Answers
 //   0                                found->trailer holds a verified trailer, or none
 //                                    was claimed (its bytes are nullptr); ignored_bytes
 //                                    counts what lies after both
+//   RESULT_DECOMPRESS_TRUNCATED      the file ends inside a claimed trailer, or after
+//                                    the first 1 to 7 bytes of its start magic
 //   RESULT_DECOMPRESS_DAMAGED        a claimed trailer does not verify
 //   RESULT_DECOMPRESS_OUT_OF_MEMORY  no memory for the trailer's bytes
-// The stream itself is not read; the input's position is left anywhere.
-int read_check_trailer(std::FILE* input, std::int64_t file_bytes, std::int64_t stream_end,
-                       std::int64_t stream_bits, const unsigned char* header,
-                       std::size_t header_bytes, std::int64_t uncompressed_size,
-                       trailer_found* found);
+int read_check_trailer(std::FILE* input, std::int64_t file_offset, std::int64_t after,
+                       std::int64_t stream_bits, std::uint64_t header_sum,
+                       std::int64_t uncompressed_size, trailer_found* found);
 
 #endif  // EON_CHECK_TRAILER_H

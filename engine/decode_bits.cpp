@@ -12,18 +12,51 @@
 // is set, every bit takes one step down the tree from the root: that walk is the
 // reference the tests hold the fast paths to.
 //
-// This file holds the driver, the byte translation and the plain walk; the tables
-// are built in decode_table.cpp, the inline cursor steps are in decode_cursor.h and
-// the regions in decode_regions.cpp.
+// This file holds the resumable decoder (stream_decoder.h), the byte translation,
+// and decode_bits, which runs it over a stdio stream; the tables are built in
+// decode_table.cpp, the inline cursor steps are in decode_cursor.h and the regions in
+// decode_regions.cpp.
 #include "allocation.h"
-#include "bit_reader.h"
 #include "decoder.h"
-#include "restore_check.h"
+#include "stream_decoder.h"
 
 #include <cassert>
 #include <cstring>
 
 namespace {
+
+// Room `held` needs: all but the last byte of a chunk, and one batch more.
+constexpr std::size_t held_room_for(std::int64_t chunk_bytes) {
+    return static_cast<std::size_t>(chunk_bytes) +
+           (REGION_OUT_BYTES > IO_BLOCK_BYTES ? REGION_OUT_BYTES : IO_BLOCK_BYTES);
+}
+
+int write_restored(restored_output* to, const unsigned char* bytes, std::size_t n) {
+    if (to->output != nullptr && n > 0 && std::fwrite(bytes, 1, n, to->output) != n) {
+        return system_failure(to->context, RESULT_DECOMPRESS_WRITE_FAILED);
+    }
+    return 0;
+}
+
+// Passes on n bytes that the check has seen (checked: its answer, 0 or 208): held,
+// and written as far as their chunks were verified; or, without holding, written
+// when they passed. Answers checked, or the write's failure.
+int pass_on(restored_output* to, const unsigned char* bytes, std::size_t n, int checked) {
+    if (!holds_chunks(to->check)) {
+        if (checked != 0) return checked;
+        return write_restored(to, bytes, n);
+    }
+    assert(to->held_bytes + n <= to->held_room);  // a chunk less a byte, and one batch
+    std::memcpy(to->held + to->held_bytes, bytes, n);
+    to->held_bytes += n;
+    std::size_t verified = static_cast<std::size_t>(to->check->verified - to->held_from);
+    int written = write_restored(to, to->held, verified);
+    if (written != 0) return written;
+    to->held_bytes -= verified;
+    std::memmove(to->held, to->held + verified, to->held_bytes);
+    to->held_from += static_cast<std::int64_t>(verified);
+    return checked;
+}
 
 // Where decoding pauses next: at count, or earlier at the chunk start where the
 // check wants to see the decoder's bit position.
@@ -33,134 +66,200 @@ std::int64_t stop_for(std::int64_t count, const restore_check* check) {
     return boundary < count ? boundary : count;
 }
 
-// The translation of the input, block by block, up to count bytes.
-int translate_bytes(stream_source from, std::FILE* output, std::int64_t count,
-                    const unsigned char byte_map[SYMBOL_COUNT], unsigned char* in_block,
-                    unsigned char* out_block, operation_context* context, restore_check* check) {
-    std::int64_t produced = 0;
-    while (produced < count) {
-        std::int64_t wanted = stop_for(count, check) - produced;
+// True when decoding waits for input: the window holds less than half a block of
+// the stream and more of it is to come. So each window is decoded as the reader that
+// reads its own blocks decodes it, whether the window is filled a block or a byte at
+// a time.
+bool wants_input(const bit_reader<window_source>& r) {
+    return !r.at_end && r.in_end - r.c.in_next < IO_BLOCK_BYTES / 2;
+}
+
+// The translation of the window's bytes, block by block, up to the count.
+int translate_some(stream_decoder* d, bit_reader<window_source>* r) {
+    restore_check* check = d->to.check;
+    while (d->produced < d->count) {
+        if (wants_input(*r)) return DECODE_NEEDS_INPUT;
+        std::int64_t wanted = stop_for(d->count, check) - d->produced;
         if (wanted > IO_BLOCK_BYTES) wanted = IO_BLOCK_BYTES;
-        std::size_t got = read_more(from, produced, in_block, static_cast<std::size_t>(wanted));
+        std::int64_t there = r->in_end - r->c.in_next;
+        std::size_t got = static_cast<std::size_t>(wanted < there ? wanted : there);
         if (got == 0) return RESULT_DECOMPRESS_TRUNCATED;
-        for (std::size_t i = 0; i < got; ++i) out_block[i] = byte_map[in_block[i]];
+        const unsigned char* in = r->c.in_next;
+        for (std::size_t i = 0; i < got; ++i) d->out_block[i] = d->table->byte_map[in[i]];
+        r->c.in_next += got;
         // Every code is one byte: the bit position is 8 per byte.
-        if (check != nullptr &&
-            check_restored(check, out_block, got, 8 * produced,
-                           8 * (produced + static_cast<std::int64_t>(got))) != 0) {
-            return RESULT_DECOMPRESS_CHECK_FAILED;
-        }
-        if (output != nullptr && std::fwrite(out_block, 1, got, output) != got) {
-            return system_failure(context, RESULT_DECOMPRESS_WRITE_FAILED);
-        }
-        produced += static_cast<std::int64_t>(got);
-        report_progress(context, static_cast<std::int64_t>(got));
+        int checked = check == nullptr
+                          ? 0
+                          : check_restored(check, d->out_block, got, 8 * d->produced,
+                                           8 * (d->produced + static_cast<std::int64_t>(got)));
+        int status = pass_on(&d->to, d->out_block, got, checked);
+        if (status != 0) return status;
+        d->produced += static_cast<std::int64_t>(got);
+        report_progress(d->to.context, static_cast<std::int64_t>(got));
     }
     return 0;
 }
 
+// Region buffers, taken once where a stream can use them; without that memory the
+// stream is decoded as one, to the same bytes.
+void take_region_buffers(stream_decoder* d) {
+    d->buffers_tried = true;
+    region_buffers* buffers = static_cast<region_buffers*>(engine_alloc(sizeof(region_buffers)));
+    if (buffers == nullptr) return;
+    bool whole = true;
+    for (int k = 0; k < REGIONS; ++k) {
+        buffers->out[k] = whole ? static_cast<unsigned char*>(engine_alloc(REGION_OUT_BYTES))
+                                : nullptr;
+        whole = whole && buffers->out[k] != nullptr;
+    }
+    if (whole) {
+        d->buffers = buffers;
+        return;
+    }
+    for (int k = 0; k < REGIONS; ++k) engine_free(buffers->out[k]);
+    engine_free(buffers);
+}
+
 }  // namespace
+
+int take_stream_decoder(stream_decoder* d) {
+    std::memset(static_cast<void*>(d), 0, sizeof *d);
+    d->table = static_cast<decode_table*>(engine_alloc(sizeof(decode_table)));
+    d->out_block = static_cast<unsigned char*>(engine_alloc(IO_BLOCK_BYTES));
+    return d->table != nullptr && d->out_block != nullptr ? 0 : RESULT_DECOMPRESS_OUT_OF_MEMORY;
+}
+
+void give_back_stream_decoder(stream_decoder* d) {
+    if (d->buffers != nullptr) {
+        for (int k = 0; k < REGIONS; ++k) engine_free(d->buffers->out[k]);
+        engine_free(d->buffers);
+    }
+    engine_free(d->to.held);
+    engine_free(d->out_block);
+    engine_free(d->table);
+    d->buffers = nullptr;
+    d->to.held = nullptr;
+    d->out_block = nullptr;
+    d->table = nullptr;
+}
+
+int begin_stream(stream_decoder* d, const decode_node* root, std::int64_t count,
+                 restore_check* check, std::FILE* output, operation_context* context,
+                 bool plain_only) {
+    d->root = root;
+    d->count = count;
+    d->produced = 0;
+    d->failed_windows = 0;
+    d->to.output = output;
+    d->to.check = check;
+    d->to.context = context;
+    d->to.held_bytes = 0;
+    d->to.held_from = 0;
+    if (holds_chunks(check) && d->to.held_room < held_room_for(check->trailer->chunk_bytes)) {
+        engine_free(d->to.held);
+        d->to.held_room = held_room_for(check->trailer->chunk_bytes);
+        d->to.held = static_cast<unsigned char*>(engine_alloc(d->to.held_room));
+        if (d->to.held == nullptr) {
+            d->to.held_room = 0;
+            return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+        }
+    }
+    d->fast = !plain_only && table_can_decode(root) ? d->table : nullptr;
+    d->translate = d->fast != nullptr && build_byte_map(d->table->byte_map, root);
+    if (d->fast != nullptr && !d->translate) build_table(d->table, root);
+    // Regions pay for their buffers only where a window can be decoded that way.
+    d->regions = false;
+    if (d->fast != nullptr && !d->translate &&
+        count > 8 * static_cast<std::int64_t>(BATCH_MIN_BYTES)) {
+        if (!d->buffers_tried) take_region_buffers(d);
+        d->regions = d->buffers != nullptr;
+    }
+    return 0;
+}
+
+int decode_some(stream_decoder* d, input_window* w) {
+    bit_reader<window_source>* r = &w->r;
+    if (d->translate) return translate_some(d, r);
+    restore_check* check = d->to.check;
+    int status = 0;
+    while (d->produced < d->count) {
+        if (wants_input(*r)) return DECODE_NEEDS_INPUT;
+        region_slice slices[REGIONS];
+        // A window may not decode past the count: decode_window takes it only where
+        // its 8 bytes a byte at most fit. It ends where the reader's bytes end.
+        std::int64_t window_end = r->block_base + (r->in_end - r->block);
+        if (d->regions && decode_window(r, *d->table, *d->buffers, window_end,
+                                        d->count - d->produced, &d->failed_windows, slices)) {
+            d->regions = d->failed_windows < MAX_FAILED_WINDOWS;
+            std::int64_t done = 0;
+            std::int64_t base_bit = r->block_base * 8;
+            for (int k = 0; k < REGIONS && status == 0; ++k) {
+                std::size_t length = slices[k].to - slices[k].from;
+                const unsigned char* slice = d->buffers->out[k] + slices[k].from;
+                if (length == 0) continue;
+                int checked = check == nullptr ? 0
+                                               : check_restored(check, slice, length,
+                                                                base_bit + slices[k].from_bit,
+                                                                base_bit + slices[k].to_bit);
+                status = pass_on(&d->to, slice, length, checked);
+                done += static_cast<std::int64_t>(length);
+            }
+            d->produced += done;
+            assert(d->produced <= d->count);  // 8 bytes per byte at most: never past the count
+            report_progress(d->to.context, done);
+            if (status != 0) return status;
+            continue;
+        }
+        // Here a block ends where the check wants to see the bit position.
+        std::int64_t wanted = stop_for(d->count, check) - d->produced;
+        std::int64_t start_bit = stream_bit(*r);
+        unsigned char* out_limit = d->out_block +
+                                   (wanted < IO_BLOCK_BYTES ? wanted : IO_BLOCK_BYTES);
+        bool truncated = false;
+        unsigned char* out_next = decode_codes(r, d->fast, d->root, d->out_block, out_limit,
+                                               NO_STOP, &truncated);
+        if (truncated) status = RESULT_DECOMPRESS_TRUNCATED;
+        std::size_t done = static_cast<std::size_t>(out_next - d->out_block);
+        // Where the stream ended inside a code, the batch ends after its last whole
+        // code; its whole chunks are still checked, so that damage is told from a
+        // short stream by what comes first in the data.
+        int checked = 0;
+        if (check != nullptr) {
+            std::int64_t end_bit = status == 0
+                                       ? stream_bit(*r)
+                                       : start_bit + restored_bits(check, d->out_block, done);
+            checked = check_restored(check, d->out_block, done, start_bit, end_bit);
+        }
+        int passed = pass_on(&d->to, d->out_block, done, checked);
+        if (passed != 0) status = passed;
+        d->produced += static_cast<std::int64_t>(done);
+        report_progress(d->to.context, static_cast<std::int64_t>(done));
+        if (status != 0) return status;
+    }
+    return 0;
+}
 
 int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, std::int32_t count,
                 operation_context* context, bool plain_only, restore_check* check) {
     if (root == nullptr) return -1;
-
-    int status = 0;
-    decode_table* table = static_cast<decode_table*>(engine_alloc(sizeof(decode_table)));
-    unsigned char* in_block = static_cast<unsigned char*>(engine_alloc(READ_BLOCK_BYTES));
-    unsigned char* out_block = static_cast<unsigned char*>(engine_alloc(IO_BLOCK_BYTES));
-    bit_reader<stream_source> r = reader_at_start(stream_source{input}, in_block);
-    region_buffers* buffers = nullptr;
-    const decode_table* fast = nullptr;  // the table, where it stands in for the walk
-    bool regions = false;
-    int failed_windows = 0;  // windows in a row whose later regions were dropped
-    std::int64_t produced = 0;
-    if (table == nullptr || in_block == nullptr || out_block == nullptr) {
-        status = RESULT_DECOMPRESS_OUT_OF_MEMORY;
-        goto release;
-    }
-    if (!plain_only && table_can_decode(root)) fast = table;
-    if (fast != nullptr && build_byte_map(table->byte_map, root)) {
-        status = translate_bytes(r.from, output, count, table->byte_map, in_block, out_block,
-                                 context, check);
-        goto release;
-    }
-    if (fast != nullptr) build_table(table, root);
-    // Regions pay for their buffers only where a window can be decoded that way.
-    // Without that memory the stream is decoded as one, to the same bytes.
-    if (fast != nullptr && count > 8 * static_cast<std::int64_t>(BATCH_MIN_BYTES)) {
-        buffers = static_cast<region_buffers*>(engine_alloc(sizeof(region_buffers)));
-        regions = buffers != nullptr;
-        for (int k = 0; buffers != nullptr && k < REGIONS; ++k) {
-            buffers->out[k] = static_cast<unsigned char*>(engine_alloc(REGION_OUT_BYTES));
-            if (buffers->out[k] == nullptr) regions = false;
+    stream_decoder d;
+    unsigned char* block = static_cast<unsigned char*>(engine_alloc(READ_BLOCK_BYTES));
+    int status = take_stream_decoder(&d);
+    if (status == 0 && block == nullptr) status = RESULT_DECOMPRESS_OUT_OF_MEMORY;
+    if (status == 0) status = begin_stream(&d, root, count, check, output, context, plain_only);
+    if (status == 0) {
+        // The window, filled from the stream as the decoder asks.
+        input_window w = window_over(block);
+        while ((status = decode_some(&d, &w)) == DECODE_NEEDS_INPUT) {
+            std::size_t room = 0;
+            unsigned char* into = window_room(&w, &room);
+            std::size_t got = std::fread(into, 1, room, input);
+            window_added(&w, got);
+            w.r.in_end = w.data_end;
+            w.r.at_end = got < room;  // the end of the stream, or a read that failed
         }
     }
-
-    while (produced < count) {
-        region_slice slices[REGIONS];
-        // A window may not decode past the count: decode_window takes it only where
-        // its 8 bytes a byte at most fit.
-        if (regions && decode_window(&r, *table, *buffers, NO_STOP, count - produced,
-                                     &failed_windows, slices)) {
-            regions = failed_windows < MAX_FAILED_WINDOWS;
-            std::int64_t done = 0;
-            std::int64_t base_bit = r.block_base * 8;
-            for (int k = 0; k < REGIONS && status == 0; ++k) {
-                std::size_t length = slices[k].to - slices[k].from;
-                const unsigned char* slice = buffers->out[k] + slices[k].from;
-                if (check != nullptr && length > 0 &&
-                    check_restored(check, slice, length, base_bit + slices[k].from_bit,
-                                   base_bit + slices[k].to_bit) != 0) {
-                    status = RESULT_DECOMPRESS_CHECK_FAILED;
-                    break;
-                }
-                if (output != nullptr && length > 0 &&
-                    std::fwrite(slice, 1, length, output) != length) {
-                    status = system_failure(context, RESULT_DECOMPRESS_WRITE_FAILED);
-                }
-                done += static_cast<std::int64_t>(length);
-            }
-            produced += done;
-            assert(produced <= count);  // 8 bytes per byte at most: never past the count
-            report_progress(context, done);
-            if (status != 0) break;
-            continue;
-        }
-        // Here a block ends where the check wants to see the bit position.
-        std::int64_t wanted = stop_for(count, check) - produced;
-        std::int64_t start_bit = stream_bit(r);
-        unsigned char* out_limit = out_block + (wanted < IO_BLOCK_BYTES ? wanted : IO_BLOCK_BYTES);
-        bool truncated = false;
-        unsigned char* out_next = decode_codes(&r, fast, root, out_block, out_limit, NO_STOP,
-                                               &truncated);
-        if (truncated) status = RESULT_DECOMPRESS_TRUNCATED;
-        std::size_t done = static_cast<std::size_t>(out_next - out_block);
-        // Where the input ended inside a code, the batch ends after its last whole code;
-        // its whole chunks are still checked, so that damage is told from a short file
-        // by what comes first in the data.
-        if (check != nullptr) {
-            std::int64_t end_bit = status == 0 ? stream_bit(r)
-                                               : start_bit + restored_bits(check, out_block, done);
-            if (check_restored(check, out_block, done, start_bit, end_bit) != 0) {
-                status = RESULT_DECOMPRESS_CHECK_FAILED;
-                break;
-            }
-        }
-        if (output != nullptr && std::fwrite(out_block, 1, done, output) != done) {
-            status = system_failure(context, RESULT_DECOMPRESS_WRITE_FAILED);
-        }
-        produced += static_cast<std::int64_t>(done);
-        report_progress(context, static_cast<std::int64_t>(done));
-        if (status != 0) break;
-    }
-release:
-    if (buffers != nullptr) {
-        for (int k = 0; k < REGIONS; ++k) engine_free(buffers->out[k]);
-        engine_free(buffers);
-    }
-    engine_free(out_block);
-    engine_free(in_block);
-    engine_free(table);
+    give_back_stream_decoder(&d);
+    engine_free(block);
     return status;
 }

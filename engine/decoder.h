@@ -40,16 +40,32 @@ struct eon_header {
 // the magic, the longest size field with its ";", and the list window after it.
 constexpr int HEADER_READ_BYTES = MAGIC_BYTES + MAX_FIELD_DIGITS + 1 + LIST_WINDOW;
 
-// Parses and checks the header held in head[0..head_bytes) (the file's first bytes).
-// Fills freq_list (cleared beyond the list) and header. Answers 0, or
-// RESULT_DECOMPRESS_DAMAGED when the magic is not "eon;"; the size field has no ";"
-// within the size window, is empty, has a non-digit, more than 10 digits or exceeds
-// 2^31 - 1; an entry is not quote, byte, quote, digits; a frequency is empty, too
-// long, too large or 0; the list has no CR LF within the list window; there are more
-// than 256 or fewer than 2 entries; byte values do not strictly ascend; or the
-// frequencies do not add up to the size.
+// parse_eon_header's answer where the bytes end before the header does, every check
+// up to there having held: a member that more bytes may complete.
+constexpr int HEADER_INCOMPLETE = -2;
+
+// Parses and checks the header held in head[0..head_bytes) (a member's first bytes).
+// Fills freq_list (cleared beyond the list) and header. Answers 0,
+// HEADER_INCOMPLETE, or RESULT_DECOMPRESS_DAMAGED when the magic is not "eon;"; the
+// size field has no ";" within the size window, is empty, has a non-digit, more than
+// 10 digits or exceeds 2^31 - 1; an entry is not quote, byte, quote, digits; a
+// frequency is empty, too long, too large or 0; the list has no CR LF within the list
+// window; there are more than 256 or fewer than 2 entries; byte values do not
+// strictly ascend; or the frequencies do not add up to the size.
 int parse_eon_header(const unsigned char* head, std::size_t head_bytes,
                      freq_entry freq_list[SYMBOL_COUNT], eon_header* header);
+
+// What the n bytes after a member begin (ended: no byte follows them; else more may):
+// FOLLOWS_NOTHING where there are none; FOLLOWS_MEMBER where they begin as a member
+// begins ("eon;", one or more digits, ";": what detection looks at); FOLLOWS_OTHER
+// where they do not; FOLLOWS_UNDECIDED where the bytes so far cannot tell.
+// clang-format off
+constexpr int FOLLOWS_NOTHING   = 0;
+constexpr int FOLLOWS_MEMBER    = 1;
+constexpr int FOLLOWS_OTHER     = 2;
+constexpr int FOLLOWS_UNDECIDED = 3;
+// clang-format on
+int what_follows(const unsigned char* bytes, std::size_t n, bool ended);
 
 // Rebuilds the encoder's code tree from the list in freq_list into huffman_tree
 // (all nodes cleared by the caller) and writes one line "value frequency \n" per

@@ -88,23 +88,35 @@ typedef void (*progress_fn)(void* context, std::int64_t bytes_done, std::int64_t
 // decompression when operation_options.report is set (detection and
 // read_eon_header_info_ex fill system_error alone).
 struct operation_report {
-    bool check_present;          // the eon file carries a check trailer that is valid in
-                                 // every field (compression: one was written)
+    bool check_present;          // every member of the eon file carries a check trailer
+                                 // valid in every field (compression: one was written)
     bool check_verified;         // decompression: every chunk of the restored data
-                                 // matched the trailer's checksums and chunk starts
-    std::int64_t ignored_bytes;  // decompression: bytes after the compressed data (and
-                                 // after its trailer) that were left unread
+                                 // matched its trailer's checksums and chunk starts
+    std::int64_t ignored_bytes;  // decompression: bytes after the last member (and after
+                                 // its trailer) that were left unread
     bool fill_bits_nonzero;      // decompression: the fill bits after the last code are
                                  // not all 0 (a sign of damage; the data was still checked)
+    // Decompression: the members whose header was read whole and valid. 0 with result
+    // RESULT_DECOMPRESS_DAMAGED: the input does not begin with an eon header at all, so
+    // it is no eon file.
+    std::int64_t members;
+    std::int64_t input_bytes;  // decompression: bytes of the input read, or its size
     // The system's error number (an errno value; on Windows the system's code mapped
     // onto one) of the call whose failure the result code reports: opening the input
-    // (100, 200, 500), creating the output (105, 203), writing it (103, 206) or putting
-    // it in place (203). 0 when no system call failed, or for any other result.
+    // (100, 200, 500), reading an input stream (204 or 205 where the failed read ended
+    // it), creating the output (105, 203), writing it (103, 206) or putting it in
+    // place (203). 0 when no system call failed, or for any other result.
     int system_error;
 };
 
 struct operation_options {
     std::FILE* diagnostics;  // where diagnostic texts go; nullptr: nowhere
+    // Decompression and read_eon_header_info_ex: the eon file is read from this open
+    // stream, from where it stands, instead of from input_path (which is then ignored
+    // but for the output's name). A regular file is read at any offset (its position is
+    // left as it was), any other stream (standard input, a pipe) once, in order, as
+    // far as the input goes; it is not closed. nullptr: input_path is opened.
+    std::FILE* input_stream;
     progress_fn progress;    // nullptr: no reports
     void* progress_context;  // passed back to progress unchanged
     bool discard_output;     // decompression only: decode and check fully, write nothing
@@ -140,29 +152,38 @@ operation_options default_operation_options();
 int run_operation_ex(const char* input_path, const char* output_path, int type,
                      const operation_options* options);
 
-// What the header of an eon file says, for listing without decoding.
+// What the headers of an eon file say, for listing without decoding: sums over its
+// members (each one whole eon file: README, "The eon format").
 struct eon_header_info {
-    std::int64_t uncompressed_size;  // the size field
-    std::int64_t header_bytes;       // magic to CR LF inclusive: where the bit stream starts
+    std::int64_t uncompressed_size;  // the size fields
+    std::int64_t header_bytes;       // magic to CR LF inclusive, of each member
     std::int64_t stream_bytes;       // bytes of bit stream the frequencies call for
-    std::int64_t file_bytes;         // the whole file as it is on disk
-    int distinct_values;             // entries in the frequency list
-    bool has_check;                  // a check trailer follows the stream, valid in every
+    std::int64_t file_bytes;         // the whole file as it is on disk (a stream: as read)
+    int distinct_values;             // byte values in the frequency lists
+    bool has_check;                  // every member carries a check trailer, valid in every
                                      // field (its chunks are verified only by restoring)
-    std::int64_t check_bytes;        // that trailer's length; 0 without one
-    std::int64_t ignored_bytes;      // bytes after the stream and the trailer
+    std::int64_t check_bytes;        // those trailers' lengths; 0 without any
+    std::int64_t ignored_bytes;      // bytes after the last member
+    // Members whose header was read whole and valid: 0 with RESULT_DECOMPRESS_DAMAGED
+    // says that the file does not begin with an eon header at all, so that it is no eon
+    // file (detection looks only as far as "eon;", digits and ";").
+    std::int64_t members;
+    // Of them, those with a check trailer valid in every field: as many as members,
+    // has_check; fewer, a mix of members with the check and without.
+    std::int64_t checked_members;
 };
 
-// Reads and checks the header of an eon file (the same checks decompression makes),
-// the file's end and its check trailer if one is claimed, not the bit stream, and
-// fills info. Answers RESULT_OK, RESULT_DECOMPRESS_OPEN_FAILED,
-// RESULT_DECOMPRESS_DAMAGED (the header, or a claimed check trailer, is not valid),
-// RESULT_DECOMPRESS_OUT_OF_MEMORY, or RESULT_DECOMPRESS_TRUNCATED when the file is
-// shorter than header_bytes + stream_bytes (info is filled but for the check fields in
-// that case too).
+// Reads and checks the header of each member of an eon file (the same checks
+// decompression makes), where its stream ends and its check trailer if one is claimed,
+// not the bit streams, and fills info. Answers RESULT_OK, RESULT_DECOMPRESS_OPEN_FAILED,
+// RESULT_DECOMPRESS_DAMAGED (a header, or a claimed check trailer, is not valid),
+// RESULT_DECOMPRESS_OUT_OF_MEMORY, or RESULT_DECOMPRESS_TRUNCATED where the file ends
+// inside a member; info then holds the sums over the members read, the failing one
+// included where its header was whole.
 int read_eon_header_info(const char* input_path, eon_header_info* info);
 
-// read_eon_header_info with the path spelled as options says (utf8_paths), telling in
+// read_eon_header_info with the path spelled as options says (utf8_paths), or from
+// options->input_stream (read through where it is no regular file), telling in
 // options->report (when set) the system_error of a file that cannot be opened; the
 // other fields do not matter here. options == nullptr means the defaults.
 int read_eon_header_info_ex(const char* input_path, eon_header_info* info,

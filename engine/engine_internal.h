@@ -29,7 +29,7 @@ operation_context make_operation_context(const operation_options* options);
 // The report to fill, cleared: the caller's, or `own` when the caller wants none.
 inline operation_report* begin_report(operation_context* context, operation_report* own) {
     operation_report* report = context->options.report != nullptr ? context->options.report : own;
-    *report = {false, false, 0, false, 0};
+    *report = {false, false, 0, false, 0, 0, 0};
     return report;
 }
 

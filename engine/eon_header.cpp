@@ -13,20 +13,28 @@ bool is_digit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
-// Reads the digits at text[*at..limit) into *value and advances *at past them.
-// Answers false for an empty field, more than MAX_FIELD_DIGITS digits, or a value
-// above MAX_UNCOMPRESSED_SIZE.
-bool read_count(const unsigned char* text, std::size_t limit, std::size_t* at,
-                std::int64_t* value) {
+// Answers of read_count.
+// clang-format off
+constexpr int COUNT_READ = 0;  // a field of 1 to 10 digits, at most 2^31 - 1
+constexpr int COUNT_BAD  = 1;  // empty, more than 10 digits, or above 2^31 - 1
+constexpr int COUNT_CUT  = 2;  // the bytes end inside the digits, which may go on
+// clang-format on
+
+// Reads the digits at text[*at..limit) into *value and advances *at past them;
+// limit_is_end: the bytes end at limit (more may come), not the field's window.
+int read_count(const unsigned char* text, std::size_t limit, bool limit_is_end, std::size_t* at,
+               std::int64_t* value) {
     std::size_t start = *at;
     std::int64_t number = 0;
     while (*at < limit && is_digit(text[*at])) {
-        if (*at - start == MAX_FIELD_DIGITS) return false;
+        if (*at - start == MAX_FIELD_DIGITS) return COUNT_BAD;
         number = number * 10 + (text[*at] - '0');
         ++*at;
     }
     *value = number;
-    return *at > start && number <= MAX_UNCOMPRESSED_SIZE;
+    if (number > MAX_UNCOMPRESSED_SIZE) return COUNT_BAD;
+    if (*at == limit && limit_is_end) return COUNT_CUT;
+    return *at > start ? COUNT_READ : COUNT_BAD;
 }
 
 }  // namespace
@@ -37,37 +45,44 @@ int parse_eon_header(const unsigned char* head, std::size_t head_bytes,
         freq_list[i].symbol = 0;
         freq_list[i].frequency = 0;
     }
-    if (head_bytes < MAGIC_BYTES || std::memcmp(head, EON_MAGIC, MAGIC_BYTES) != 0) {
-        return RESULT_DECOMPRESS_DAMAGED;
-    }
+    // Where the bytes end before a check could be made, the header is incomplete
+    // rather than damaged: every check up to there held.
+    std::size_t magic = head_bytes < MAGIC_BYTES ? head_bytes : MAGIC_BYTES;
+    if (std::memcmp(head, EON_MAGIC, magic) != 0) return RESULT_DECOMPRESS_DAMAGED;
+    if (head_bytes < MAGIC_BYTES) return HEADER_INCOMPLETE;
 
     // Size field: digits and ";" within the size window.
-    std::size_t size_limit = head_bytes < MAGIC_BYTES + SIZE_WINDOW ? head_bytes
-                                                                    : MAGIC_BYTES + SIZE_WINDOW;
+    const std::size_t size_window = MAGIC_BYTES + SIZE_WINDOW;
+    bool size_cut = head_bytes < size_window;
+    std::size_t size_limit = size_cut ? head_bytes : size_window;
     std::size_t at = MAGIC_BYTES;
     std::int64_t size;
-    if (!read_count(head, size_limit, &at, &size)) return RESULT_DECOMPRESS_DAMAGED;
-    if (at >= size_limit || head[at] != SIZE_TERMINATOR) return RESULT_DECOMPRESS_DAMAGED;
+    int read = read_count(head, size_limit, size_cut, &at, &size);
+    if (read == COUNT_CUT) return HEADER_INCOMPLETE;
+    if (read == COUNT_BAD || at >= size_limit || head[at] != SIZE_TERMINATOR) {
+        return RESULT_DECOMPRESS_DAMAGED;
+    }
     ++at;
 
     // Frequency list: entries, then CR LF, all within the list window.
     std::size_t list_start = at;
-    std::size_t list_limit = head_bytes - list_start < LIST_WINDOW ? head_bytes
-                                                                   : list_start + LIST_WINDOW;
+    bool list_cut = head_bytes - list_start < LIST_WINDOW;
+    std::size_t list_limit = list_cut ? head_bytes : list_start + LIST_WINDOW;
+    const int ends_early = list_cut ? HEADER_INCOMPLETE : RESULT_DECOMPRESS_DAMAGED;
     int entries = 0;
     std::int64_t sum = 0;
     while (true) {
-        if (at >= list_limit) return RESULT_DECOMPRESS_DAMAGED;  // no CR LF in the window
+        if (at >= list_limit) return ends_early;  // no CR LF in the window
         if (head[at] == TABLE_END_CR) break;
-        if (head[at] != ENTRY_QUOTE || at + 2 >= list_limit || head[at + 2] != ENTRY_QUOTE) {
-            return RESULT_DECOMPRESS_DAMAGED;
-        }
+        if (head[at] != ENTRY_QUOTE) return RESULT_DECOMPRESS_DAMAGED;
+        if (at + 2 >= list_limit) return ends_early;
+        if (head[at + 2] != ENTRY_QUOTE) return RESULT_DECOMPRESS_DAMAGED;
         unsigned char symbol = head[at + 1];
         at += 3;
         std::int64_t frequency;
-        if (!read_count(head, list_limit, &at, &frequency) || frequency == 0) {
-            return RESULT_DECOMPRESS_DAMAGED;
-        }
+        read = read_count(head, list_limit, list_cut, &at, &frequency);
+        if (read == COUNT_CUT) return HEADER_INCOMPLETE;
+        if (read == COUNT_BAD || frequency == 0) return RESULT_DECOMPRESS_DAMAGED;
         if (entries == MAX_ENTRIES) return RESULT_DECOMPRESS_DAMAGED;
         if (entries > 0 && symbol <= freq_list[entries - 1].symbol) {
             return RESULT_DECOMPRESS_DAMAGED;  // byte values must strictly ascend
@@ -77,11 +92,24 @@ int parse_eon_header(const unsigned char* head, std::size_t head_bytes,
         sum += frequency;
         ++entries;
     }
-    if (at + 1 >= list_limit || head[at + 1] != TABLE_END_LF) return RESULT_DECOMPRESS_DAMAGED;
+    if (at + 1 >= list_limit) return ends_early;
+    if (head[at + 1] != TABLE_END_LF) return RESULT_DECOMPRESS_DAMAGED;
     if (entries < MIN_ENTRIES || sum != size) return RESULT_DECOMPRESS_DAMAGED;
 
     header->uncompressed_size = static_cast<std::int32_t>(size);
     header->entry_count = entries;
     header->stream_offset = static_cast<std::int64_t>(at + 2);
     return 0;
+}
+
+int what_follows(const unsigned char* bytes, std::size_t n, bool ended) {
+    if (n == 0) return ended ? FOLLOWS_NOTHING : FOLLOWS_UNDECIDED;
+    // "eon;", then one or more digits, then ";": as detection looks at a file.
+    std::size_t at = 0;
+    for (; at < n && at < MAGIC_BYTES; ++at) {
+        if (bytes[at] != static_cast<unsigned char>(EON_MAGIC[at])) return FOLLOWS_OTHER;
+    }
+    while (at < n && is_digit(bytes[at])) ++at;
+    if (at == n) return ended ? FOLLOWS_OTHER : FOLLOWS_UNDECIDED;
+    return at > MAGIC_BYTES && bytes[at] == SIZE_TERMINATOR ? FOLLOWS_MEMBER : FOLLOWS_OTHER;
 }

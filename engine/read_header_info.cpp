@@ -1,8 +1,8 @@
-// read_header_info.cpp -- what an eon file's header says, and whether a check
-// trailer follows its stream, for listing and checking without decoding the stream.
+// read_header_info.cpp -- what an eon file's headers say, and whether check trailers
+// follow its streams, for listing without decoding: the member reader passing over
+// every stream (a file's at once, a stream's by reading it through).
 #include "allocation.h"
-#include "check_trailer.h"
-#include "decoder.h"
+#include "member_reader.h"
 #include "system_files.h"
 
 int read_eon_header_info(const char* input_path, eon_header_info* info) {
@@ -11,60 +11,41 @@ int read_eon_header_info(const char* input_path, eon_header_info* info) {
 
 int read_eon_header_info_ex(const char* input_path, eon_header_info* info,
                             const operation_options* options) {
-    // Only the paths' spelling and the report matter here (engine.h).
+    // Only the input, the paths' spelling and the report matter here (engine.h).
     operation_context context = {};
     context.options.utf8_paths = options != nullptr && options->utf8_paths;
     context.options.report = options != nullptr ? options->report : nullptr;
+    std::FILE* given = options != nullptr ? options->input_stream : nullptr;
     operation_report unused;
     begin_report(&context, &unused);  // the caller's report, if any, starts clear
-    system_path path;
-    spell_path(input_path, context.options.utf8_paths, &path);
-    std::FILE* input = open_file(path, "rb");
-    if (input == nullptr) return system_failure(&context, RESULT_DECOMPRESS_OPEN_FAILED);
-    unsigned char* head = static_cast<unsigned char*>(engine_alloc(HEADER_READ_BYTES));
-    if (head == nullptr) {
-        std::fclose(input);
-        return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+    *info = {};
+    std::FILE* input = given;
+    if (input == nullptr) {
+        system_path path;
+        spell_path(input_path, context.options.utf8_paths, &path);
+        input = open_file(path, "rb");
+        if (input == nullptr) return system_failure(&context, RESULT_DECOMPRESS_OPEN_FAILED);
     }
-    std::size_t got = std::fread(head, 1, HEADER_READ_BYTES, input);
-    std::int64_t file_bytes = stream_file_size(input);
-
-    freq_entry freq_list[SYMBOL_COUNT];
-    eon_header header;
-    decode_node huffman_tree[TREE_NODES] = {};
-    int root = -1;
-    std::int64_t stream_bits = 0;
-    trailer_found found = {{nullptr, 0, 0, 0}, 0};
-    int status = parse_eon_header(head, got, freq_list, &header);
-    if (status != 0) goto close_input;
-    root = rebuild_tree(freq_list, huffman_tree, nullptr);
-    if (root < 0) {
-        status = RESULT_DECOMPRESS_DAMAGED;
-        goto close_input;
+    member_reader* reader = static_cast<member_reader*>(engine_alloc(sizeof(member_reader)));
+    int status = reader != nullptr ? begin_reader(reader, input, /* listing */ true, &context)
+                                   : RESULT_DECOMPRESS_OUT_OF_MEMORY;
+    if (status == 0) status = read_from_input(reader);
+    if (reader != nullptr) {
+        const member_totals& t = reader->totals;
+        info->uncompressed_size = t.uncompressed_bytes;
+        info->header_bytes = t.header_bytes;
+        info->stream_bytes = t.stream_bytes;
+        info->file_bytes = reader->positional ? reader->input_size
+                                              : offset_in(reader->window, reader->window.data_end);
+        for (bool value : t.values) info->distinct_values += value ? 1 : 0;
+        info->members = t.members;
+        info->checked_members = t.checked_members;
+        info->has_check = t.members > 0 && t.checked_members == t.members;
+        info->check_bytes = t.check_bytes;
+        info->ignored_bytes = t.ignored_bytes;
+        release_reader(reader);
+        engine_free(reader);
     }
-    stream_bits = stream_bits_for(&huffman_tree[root], freq_list);
-    info->uncompressed_size = header.uncompressed_size;
-    info->header_bytes = header.stream_offset;
-    info->stream_bytes = (stream_bits + 7) / 8;
-    info->file_bytes = file_bytes;
-    info->distinct_values = header.entry_count;
-    info->has_check = false;
-    info->check_bytes = 0;
-    info->ignored_bytes = 0;
-    if (file_bytes < info->header_bytes + info->stream_bytes) {
-        status = RESULT_DECOMPRESS_TRUNCATED;
-        goto close_input;
-    }
-    status = read_check_trailer(input, file_bytes, info->header_bytes + info->stream_bytes,
-                                stream_bits, head, static_cast<std::size_t>(header.stream_offset),
-                                header.uncompressed_size, &found);
-    if (status != 0) goto close_input;
-    info->has_check = found.trailer.bytes != nullptr;
-    info->check_bytes = found.trailer.length;
-    info->ignored_bytes = found.ignored_bytes;
-close_input:
-    free_check_trailer(&found.trailer);
-    engine_free(head);
-    std::fclose(input);
+    if (given == nullptr) std::fclose(input);
     return status;
 }

@@ -20,10 +20,6 @@
 
 namespace {
 
-// Chunks of a trailer larger than this are restored by one thread (a writer other
-// than eon may choose up to 2^30).
-constexpr std::int64_t MAX_SLOT_CHUNK_BYTES = 4 * 1024 * 1024;
-
 // A worker's space with its region buffers; nullptr when any part cannot be had.
 worker_space* take_space() {
     worker_space* space = static_cast<worker_space*>(engine_alloc(sizeof(worker_space)));
@@ -61,13 +57,12 @@ int decode_chunk(void* shared, int worker, std::int64_t chunk, int slot) {
     std::int64_t length = chunk_length(job, chunk);
     std::int64_t start = static_cast<std::int64_t>(
         chunk_bit_offset(*job->trailer, static_cast<std::uint32_t>(chunk)));
-    bit_reader<file_source> r = reader_at_start(file_source{job->input, job->stream_offset},
-                                                space->block);
+    positional_source stream = source_of(job, job->stream_bytes);
+    bit_reader<positional_source> r = reader_at_start(stream, space->block);
     result->truncated = false;
     if (job->byte_map) {  // start is a whole byte: every code is one
-        std::int64_t got = read_at(job->input, job->stream_offset + start / 8, out,
-                                   static_cast<std::size_t>(length));
-        if (got < 0) got = 0;
+        std::int64_t got = static_cast<std::int64_t>(
+            read_more(stream, start / 8, out, static_cast<std::size_t>(length)));
         for (std::int64_t i = 0; i < got; ++i) out[i] = job->table->byte_map[out[i]];
         result->length = got;
         result->truncated = got < length;
@@ -107,12 +102,7 @@ int decode_chunk(void* shared, int worker, std::int64_t chunk, int slot) {
 
 int decoded_chunk(void* shared, std::int64_t, int slot, int status) {
     restore_job* job = static_cast<restore_job*>(shared);
-    // A chunk cut short by the end of the input goes out as far as it came, as one
-    // thread writes it; a chunk that does not match goes nowhere.
-    if (status == RESULT_DECOMPRESS_TRUNCATED) {
-        int written = write_piece(job, job->slot_out[slot], job->slot_result[slot].length);
-        return written != 0 ? written : status;
-    }
+    // A chunk that does not match, or that the end of the input cut short, goes nowhere.
     if (status != 0) return status;
     return write_piece(job, job->slot_out[slot], job->slot_result[slot].length);
 }
@@ -122,22 +112,24 @@ int decoded_chunk(void* shared, std::int64_t, int slot, int status) {
 std::int64_t restore_pieces(const restore_check* check, const decode_node* root, std::int64_t count,
                             std::int64_t stream_bytes) {
     if (count <= 0 || !table_can_decode(root)) return 0;
+    // A chunk is a slot, held there until it is verified: larger ones (a writer other
+    // than eon may choose up to 2^30) are restored by one thread.
     if (check->trailer != nullptr) {
-        bool small_chunks = check->trailer->chunk_bytes <= MAX_SLOT_CHUNK_BYTES;
-        return small_chunks ? check->trailer->chunk_count : 0;
+        return chunks_can_be_held(check) ? check->trailer->chunk_count : 0;
     }
     return stretch_count(stream_bytes);
 }
 
-int restore_in_pieces(std::FILE* input, std::int64_t stream_offset, std::int64_t stream_bytes,
-                      const decode_node* root, std::FILE* output, std::int64_t count,
-                      operation_context* context, restore_check* check, const work_plan& plan) {
+int restore_in_pieces(const piece_input& from, std::int64_t stream_bytes, const decode_node* root,
+                      std::FILE* output, std::int64_t count, operation_context* context,
+                      restore_check* check, const work_plan& plan, bool* input_ended) {
     restore_job* job = static_cast<restore_job*>(engine_alloc(sizeof(restore_job)));
     if (job == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
     std::memset(static_cast<void*>(job), 0, sizeof(restore_job));
-    job->input = input;
+    job->input = from.input;
+    job->ring = from.ring;
     job->output = output;
-    job->stream_offset = stream_offset;
+    job->stream_offset = from.stream_offset;
     job->stream_bytes = stream_bytes;
     job->count = count;
     job->root = root;
@@ -154,7 +146,9 @@ int restore_in_pieces(std::FILE* input, std::int64_t stream_offset, std::int64_t
     }
     int workers = plan.workers;
     assert(job->pieces >= 2 && workers >= 2);
+    assert(job->ring == nullptr || job->trailer == nullptr);  // a pipe's trailer comes last
     int slots = slots_for(workers);
+    job->slots = slots;
     int status = 0;
     decode_table* table = static_cast<decode_table*>(engine_alloc(sizeof(decode_table)));
     job->table = table;
@@ -187,9 +181,11 @@ int restore_in_pieces(std::FILE* input, std::int64_t stream_offset, std::int64_t
         status = run_pieces(plan, decode_chunk, decoded_chunk, job);
         if (status == 0) check->chunk = job->trailer->chunk_count;  // every chunk matched
     } else {
-        status = run_pieces(plan, decode_stretch_job, decoded_stretch, job);
+        status = run_pieces(plan, decode_stretch_job, decoded_stretch, job,
+                            job->ring != nullptr ? feed_stretch : nullptr);
         if (status == 0) status = decode_rest(job);
     }
+    *input_ended = job->input_ended;
 release:
     engine_free(job->redo_out);
     give_back_space(job->space[MAX_WORKERS]);

@@ -4,6 +4,7 @@
 #ifndef EON_RESTORE_CHUNKS_H
 #define EON_RESTORE_CHUNKS_H
 
+#include "bit_reader.h"
 #include "decoder.h"
 #include "restore_check.h"
 #include "work_threads.h"
@@ -18,14 +19,31 @@
 std::int64_t restore_pieces(const restore_check* check, const decode_node* root, std::int64_t count,
                             std::int64_t stream_bytes);
 
-// Decodes count bytes from the stream at file offset stream_offset (stream_bytes
-// long, by the header) by the tree at root in the plan's pieces (restore_pieces, 2
-// or more) on its workers, writes them in order to output (nullptr: nowhere) and
-// feeds the check as decode_bits does: the caller then calls finish_restore_check.
-// Answers what decode_bits answers, and the same bytes reach output before a
-// failure, but with the trailer a chunk that does not match reaches it not at all.
-int restore_in_pieces(std::FILE* input, std::int64_t stream_offset, std::int64_t stream_bytes,
-                      const decode_node* root, std::FILE* output, std::int64_t count,
-                      operation_context* context, restore_check* check, const work_plan& plan);
+// Where a restore on several threads reads its stream: a regular file, where the
+// stream starts at file offset stream_offset (ring nullptr); or a pipe (input) whose
+// first stream bytes (up to ring->high) are in the ring, which reads on from the pipe ahead
+// of the workers as far as they read, and no further than the stream.
+struct piece_input {
+    std::FILE* input;
+    std::int64_t stream_offset;
+    input_ring* ring;
+};
+
+// The ring a pipe's restore on `workers` threads needs: every stretch that may be in
+// hand at once, and the bytes the last of them reads beyond its end.
+std::int64_t ring_bytes_for(int workers);
+
+// Decodes count bytes from the stream (stream_bytes long, by the header) by the tree
+// at root in the plan's pieces (restore_pieces, 2 or more) on its workers, writes
+// them in order to output (nullptr: nowhere) and feeds the check as one thread does
+// (member_reader.h): the caller then judges the check. No piece reads past the
+// stream. Answers 0, RESULT_DECOMPRESS_TRUNCATED where the codes ran past the end of
+// the bytes there were (*input_ended then tells whether the pipe ended before the
+// stream did), RESULT_DECOMPRESS_CHECK_FAILED, RESULT_DECOMPRESS_WRITE_FAILED or
+// RESULT_DECOMPRESS_OUT_OF_MEMORY. The bytes one thread writes before a failure reach
+// output, but with the trailer a chunk that does not match reaches it not at all.
+int restore_in_pieces(const piece_input& from, std::int64_t stream_bytes, const decode_node* root,
+                      std::FILE* output, std::int64_t count, operation_context* context,
+                      restore_check* check, const work_plan& plan, bool* input_ended);
 
 #endif  // EON_RESTORE_CHUNKS_H

@@ -46,7 +46,9 @@ struct worker_space {
 };
 
 struct restore_job {
-    std::FILE* input;
+    std::FILE* input;   // the file read at any offset, or the pipe that fills ring
+    input_ring* ring;   // nullptr: the file; else the stream's bytes read ahead from input
+    bool input_ended;   // ring: the pipe ended before the stream did
     std::FILE* output;  // nullptr: nothing written
     std::int64_t stream_offset;
     std::int64_t stream_bytes;
@@ -58,6 +60,7 @@ struct restore_job {
     restore_check* check;
     operation_context* context;
     std::int64_t pieces;
+    int slots;                 // the ring of slots of run_pieces
     std::int64_t piece_bytes;  // output bytes of a chunk, or stream bytes of a stretch
     std::int64_t slot_bytes;
     worker_space* space[MAX_WORKERS + 1];  // the last one: the calling thread's
@@ -72,6 +75,11 @@ struct restore_job {
     piece_result* redo_result;
 };
 
+// The stream as a piece reads it, no further than limit.
+inline positional_source source_of(const restore_job* job, std::int64_t limit) {
+    return {job->input, job->stream_offset, limit, job->ring};
+}
+
 // Interleaved regions (decode_regions.h) over the block while a large window lies
 // before stop_byte and before the block's end: appends their exact bytes at out, at
 // most max_bytes of them, moves the cursor to where they end, and answers the bytes
@@ -81,7 +89,7 @@ struct restore_job {
 // max_bytes and *overshot is set, the cursor then standing beyond them. After
 // MAX_FAILED_WINDOWS windows in a row whose later regions were dropped,
 // *failed_windows stops them for this worker.
-inline std::int64_t decode_in_regions(bit_reader<file_source>* r, const decode_table& table,
+inline std::int64_t decode_in_regions(bit_reader<positional_source>* r, const decode_table& table,
                                       region_buffers* buffers, unsigned char* out,
                                       std::int64_t max_bytes, std::int64_t stop_byte, bool bounded,
                                       int* failed_windows, bool* overshot) {
@@ -108,7 +116,7 @@ inline std::int64_t decode_in_regions(bit_reader<file_source>* r, const decode_t
 
 // Decodes codes into out, at most max_bytes of them, while the next code starts before
 // stop_bit (decode_codes). Answers the bytes decoded.
-inline std::int64_t decode_until(bit_reader<file_source>* r, const decode_table& table,
+inline std::int64_t decode_until(bit_reader<positional_source>* r, const decode_table& table,
                                  const decode_node* root, unsigned char* out,
                                  std::int64_t max_bytes, std::int64_t stop_bit, bool* truncated) {
     return decode_codes(r, &table, root, out, out + max_bytes, stop_bit, truncated) - out;
@@ -135,7 +143,14 @@ int decode_stretch_job(void* job, int worker, std::int64_t s, int slot);
 int decoded_stretch(void* job, std::int64_t s, int slot, int status);
 
 // After the stretches: the rest of the count from the exact bit where they ended,
-// as one thread decodes it, reading on past the stream where the data says so.
+// as one thread decodes it, no further than the stream's end.
 int decode_rest(restore_job* job);
+
+// A pipe's stretches: where the bytes that stretch s reads end.
+std::int64_t stretch_reads_to(const restore_job* job, std::int64_t s);
+
+// A pipe's stretch s, before it is worked (run_pieces' feed): the ring reads on from
+// the pipe as far as the stretch reads. Sets input_ended where the pipe ends first.
+void feed_stretch(void* job, std::int64_t s);
 
 #endif  // EON_RESTORE_JOB_H

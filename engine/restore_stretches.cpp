@@ -7,6 +7,7 @@
 // decode_regions.h). The next stretch's bytes before that code are dropped. A
 // stretch whose start is never met is decoded again from the exact bit where the one
 // before it ended. The last codes of the stream go as one thread decodes them.
+#include "restore_chunks.h"
 #include "restore_job.h"
 
 #include <cassert>
@@ -15,12 +16,12 @@
 namespace {
 
 // The last codes of the stream, decoded by the calling thread after the stretches,
-// the way one thread decodes them: they may run past the stream into what follows.
+// the way one thread decodes them.
 constexpr std::int64_t END_BYTES = 64;
 
 // The bit positions where the first SYNC_CODES codes start when decoding begins at
 // stream byte `at`, bits counted from the stream's first bit.
-void record_starts(bit_reader<file_source>* r, const decode_node* root, std::int64_t at,
+void record_starts(bit_reader<positional_source>* r, const decode_node* root, std::int64_t at,
                    std::int64_t starts[SYNC_CODES]) {
     start_at(r, at * 8);  // the codes lie within RESERVE_BYTES
     for (int i = 0; i < SYNC_CODES; ++i) {
@@ -45,8 +46,8 @@ void decode_stretch(restore_job* job, worker_space* space, std::int64_t s, std::
                     unsigned char* out, piece_result* result) {
     bool last = s + 1 == job->pieces;
     std::int64_t end_byte = last ? job->stream_bytes - END_BYTES : (s + 1) * job->piece_bytes;
-    bit_reader<file_source> r = reader_at_start(file_source{job->input, job->stream_offset},
-                                                space->block);
+    bit_reader<positional_source> r = reader_at_start(source_of(job, stretch_reads_to(job, s)),
+                                                      space->block);
     result->synced_at = 0;
     if (!last) record_starts(&r, job->root, end_byte, space->starts);
     start_at(&r, from);
@@ -78,21 +79,25 @@ void decode_stretch(restore_job* job, worker_space* space, std::int64_t s, std::
     fill_counts(space, out, length, result->counts);
 }
 
-// Writes bytes[0..n) of a kept stretch, no further than the count, and counts them
-// into the check. Answers 0 or the write's code.
+// Writes bytes[0..n) of a kept stretch, whose codes lie at stream bits [start_bit,
+// end_bit), no further than the count, and counts them into the check (which also
+// records the chunks of a trailer yet to come). Answers 0 or the write's code.
 int keep_bytes(restore_job* job, const unsigned char* bytes, std::int64_t n,
-               const std::uint32_t counts[SYMBOL_COUNT], std::int64_t dropped) {
+               const std::uint32_t counts[SYMBOL_COUNT], std::int64_t dropped,
+               std::int64_t start_bit, std::int64_t end_bit) {
     restore_check* check = job->check;
     std::int64_t room = job->count - job->produced;
     if (n > room) {
         // Past the count (only damaged data gets there): count the part kept alone.
         n = room;
         count_bytes(check->counts, bytes, static_cast<std::size_t>(n));
+        end_bit = start_bit + restored_bits(check, bytes, static_cast<std::size_t>(n));
     } else {
         for (int v = 0; v < SYMBOL_COUNT; ++v) check->counts[1][v] += counts[v];
         // The dropped bytes were counted with the rest: take them off again.
         for (std::int64_t i = 0; i < dropped; ++i) --check->counts[1][bytes[i - dropped]];
     }
+    record_chunks(check, bytes, static_cast<std::size_t>(n), start_bit, end_bit);
     job->produced += n;
     check->produced += n;
     return write_piece(job, bytes, n);
@@ -112,6 +117,30 @@ int decode_stretch_job(void* shared, int worker, std::int64_t s, int slot) {
     return 0;
 }
 
+std::int64_t ring_bytes_for(int workers) {
+    return (slots_for(workers) + 1) * STRETCH_BYTES + RESERVE_BYTES;
+}
+
+std::int64_t stretch_reads_to(const restore_job* job, std::int64_t s) {
+    if (s + 1 >= job->pieces) return job->stream_bytes;
+    std::int64_t end = (s + 1) * job->piece_bytes + RESERVE_BYTES;
+    return end < job->stream_bytes ? end : job->stream_bytes;
+}
+
+void feed_stretch(void* shared, std::int64_t s) {
+    restore_job* job = static_cast<restore_job*>(shared);
+    input_ring* ring = job->ring;
+    std::int64_t want = stretch_reads_to(job, s);
+    while (!job->input_ended && ring->high < want) {
+        std::int64_t at = ring->high % ring->capacity;
+        std::int64_t n = want - ring->high;
+        if (n > ring->capacity - at) n = ring->capacity - at;
+        std::size_t got = std::fread(ring->bytes + at, 1, static_cast<std::size_t>(n), job->input);
+        ring->high += static_cast<std::int64_t>(got);
+        if (static_cast<std::int64_t>(got) < n) job->input_ended = true;
+    }
+}
+
 int decoded_stretch(void* shared, std::int64_t s, int slot, int) {
     restore_job* job = static_cast<restore_job*>(shared);
     if (job->produced >= job->count) return 0;  // the count was reached before it
@@ -127,7 +156,8 @@ int decoded_stretch(void* shared, std::int64_t s, int slot, int) {
         job->drop = 0;
     }
     std::int64_t drop = job->drop < result->length ? job->drop : result->length;
-    int status = keep_bytes(job, out + drop, result->length - drop, result->counts, drop);
+    int status = keep_bytes(job, out + drop, result->length - drop, result->counts, drop,
+                            job->exact_bit, result->end_bit);
     job->exact_bit = result->end_bit;
     job->drop = result->synced_at;
     job->resync = result->synced_at == SYNC_CODES;
@@ -137,16 +167,21 @@ int decoded_stretch(void* shared, std::int64_t s, int slot, int) {
 
 int decode_rest(restore_job* job) {
     worker_space* space = job->space[MAX_WORKERS];
-    bit_reader<file_source> r = reader_at_start(file_source{job->input, job->stream_offset},
-                                                space->block);
+    bit_reader<positional_source> r = reader_at_start(source_of(job, job->stream_bytes),
+                                                      space->block);
     start_at(&r, job->exact_bit);
     while (job->produced < job->count) {
         std::int64_t want = job->count - job->produced;
         if (want > IO_BLOCK_BYTES) want = IO_BLOCK_BYTES;
         bool truncated = false;
+        std::int64_t start_bit = stream_bit(r);
         std::int64_t got = decode_until(&r, *job->table, job->root, job->redo_out, want, NO_STOP,
                                         &truncated);
         count_bytes(job->check->counts, job->redo_out, static_cast<std::size_t>(got));
+        std::int64_t end_bit = truncated ? start_bit + restored_bits(job->check, job->redo_out,
+                                                                     static_cast<std::size_t>(got))
+                                         : stream_bit(r);
+        record_chunks(job->check, job->redo_out, static_cast<std::size_t>(got), start_bit, end_bit);
         job->produced += got;
         job->check->produced += got;
         int status = write_piece(job, job->redo_out, got);

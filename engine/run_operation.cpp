@@ -5,6 +5,7 @@
 operation_options default_operation_options() {
     operation_options options;
     options.diagnostics = stdout;
+    options.input_stream = nullptr;
     options.progress = nullptr;
     options.progress_context = nullptr;
     options.discard_output = false;

@@ -98,6 +98,9 @@ std::FILE* stream_of(int descriptor);
 // Size of an open stream's file in bytes, or -1 when it cannot be told.
 std::int64_t stream_file_size(std::FILE* stream);
 
+// The stream's 64-bit position from its start, or -1 when it cannot be told.
+std::int64_t stream_position(std::FILE* stream);
+
 // Repositions a stream to a 64-bit offset from its start; 0 on success.
 int seek_stream(std::FILE* stream, std::int64_t offset);
 

@@ -104,6 +104,10 @@ std::int64_t stream_file_size(std::FILE* stream) {
     return static_cast<std::int64_t>(st.st_size);
 }
 
+std::int64_t stream_position(std::FILE* stream) {
+    return static_cast<std::int64_t>(ftello(stream));
+}
+
 int seek_stream(std::FILE* stream, std::int64_t offset) {
     return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0 ? 0 : -1;
 }

@@ -150,6 +150,10 @@ std::int64_t stream_file_size(std::FILE* stream) {
     return _filelengthi64(_fileno(stream));
 }
 
+std::int64_t stream_position(std::FILE* stream) {
+    return _ftelli64(stream);
+}
+
 int seek_stream(std::FILE* stream, std::int64_t offset) {
     return _fseeki64(stream, offset, SEEK_SET) == 0 ? 0 : -1;
 }

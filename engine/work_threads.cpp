@@ -24,7 +24,25 @@ struct piece_queue {
     int status[MAX_SLOTS];  // per slot: the work's answer, or NOT_DONE
     piece_work_fn work = nullptr;
     void* shared = nullptr;
+    // The feeds, in piece order, apart from the queue's lock: a feed may wait on its
+    // input for long, while the calling thread finishes pieces.
+    piece_feed_fn feed = nullptr;
+    std::mutex feed_lock;
+    std::condition_variable fed;  // a feed done, or the feeds stopped
+    std::int64_t feeds_done = 0;
+    bool feeds_stopped = false;
 };
+
+// Feeds piece once the pieces before it are fed, unless the run stopped meanwhile.
+void feed_in_order(piece_queue* q, std::int64_t piece) {
+    {
+        std::unique_lock<std::mutex> held(q->feed_lock);
+        q->fed.wait(held, [q, piece] { return q->feeds_done == piece || q->feeds_stopped; });
+        if (!q->feeds_stopped) q->feed(q->shared, piece);
+        q->feeds_done = piece + 1;
+    }
+    q->fed.notify_all();
+}
 
 int starts_until_failure = -1;  // negative: no failure planned
 
@@ -48,6 +66,7 @@ void worker_loop(piece_queue* q, int worker) {
             q->status[piece % q->slots] = NOT_DONE;
         }
         int slot = static_cast<int>(piece % q->slots);
+        if (q->feed != nullptr) feed_in_order(q, piece);
         int answer = q->work(q->shared, worker, piece, slot);
         {
             std::lock_guard<std::mutex> held(q->lock);
@@ -83,8 +102,10 @@ work_plan plan_work(int requested, std::int64_t pieces) {
     return {pieces, count < 1 ? 1 : count};
 }
 
-int run_pieces(const work_plan& plan, piece_work_fn work, piece_finish_fn finish, void* shared) {
+int run_pieces(const work_plan& plan, piece_work_fn work, piece_finish_fn finish, void* shared,
+               piece_feed_fn feed) {
     piece_queue q;
+    q.feed = feed;
     int workers = plan.workers < MAX_WORKERS ? plan.workers : MAX_WORKERS;
     std::int64_t pieces = plan.pieces;
     q.slots = slots_for(workers < 1 ? 1 : workers);
@@ -103,6 +124,7 @@ int run_pieces(const work_plan& plan, piece_work_fn work, piece_finish_fn finish
         // Not one thread: the calling thread works and finishes each piece in turn.
         for (std::int64_t piece = 0; piece < pieces && status == 0; ++piece) {
             int slot = static_cast<int>(piece % q.slots);
+            if (feed != nullptr) feed(shared, piece);
             status = finish(shared, piece, slot, work(shared, 0, piece, slot));
         }
         return status;
@@ -135,6 +157,11 @@ int run_pieces(const work_plan& plan, piece_work_fn work, piece_finish_fn finish
         q.stop = true;  // every piece is handed out by now, or none is to be
     }
     q.slot_free.notify_all();
+    {
+        std::lock_guard<std::mutex> held(q.feed_lock);
+        q.feeds_stopped = true;  // a worker that waits for its turn to feed goes
+    }
+    q.fed.notify_all();
     for (int w = 0; w < started; ++w) join_thread(&threads[w]);
     return status;
 }

@@ -42,15 +42,21 @@ typedef int (*piece_work_fn)(void* shared, int worker, std::int64_t piece, int s
 // given the work's answer, answers 0 to go on or a result code to stop.
 typedef int (*piece_finish_fn)(void* shared, std::int64_t piece, int slot, int work_status);
 
+// Makes the input of one piece ready before it is worked (a stream read ahead of the
+// workers): called for the pieces in order, one at a time, by whoever works the piece,
+// so that reading the input overlaps the work on the pieces before and the finishing.
+typedef void (*piece_feed_fn)(void* shared, std::int64_t piece);
+
 // Runs work for the plan's pieces (0 .. pieces - 1) on its workers and finish for each
-// in order on the calling thread. A piece is handed out only once the piece
-// slots_for(workers) before it is finished, so that that many buffers serve every
+// in order on the calling thread; feed (nullptr: none) before each work. A piece is handed out only
+// once the piece slots_for(workers) before it is finished, so that that many buffers serve every
 // piece. Answers 0, or the
 // first nonzero answer of finish in piece order: pieces after it are not finished,
 // no piece after it is handed out, and every worker has ended when this returns.
 // A thread that the system refuses to start costs only speed: the pieces go to the
 // workers that did start, or, with none, are worked on the calling thread itself.
-int run_pieces(const work_plan& plan, piece_work_fn work, piece_finish_fn finish, void* shared);
+int run_pieces(const work_plan& plan, piece_work_fn work, piece_finish_fn finish, void* shared,
+               piece_feed_fn feed = nullptr);
 
 // Test seam: the nth thread start from now (0: the very next one) and every one
 // after it fail as a refusal of the system would, until a negative n cancels the

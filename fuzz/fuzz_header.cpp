@@ -15,43 +15,61 @@ struct reference_header {
     std::size_t stream_offset = 0;
 };
 
-// A decimal field of 1 to 10 digits at text[*at..end), at most 2^31 - 1.
-bool take_number(const std::uint8_t* text, std::size_t end, std::size_t* at, std::int64_t* value) {
+// A decimal field of 1 to 10 digits at text[*at..end), at most 2^31 - 1: 1; not one:
+// 0; the bytes end in its digits (cut: end is where they end), which more could make
+// one: -1.
+int take_number(const std::uint8_t* text, std::size_t end, bool cut, std::size_t* at,
+                std::int64_t* value) {
     std::string digits;
     while (*at < end && text[*at] >= '0' && text[*at] <= '9') {
         digits += static_cast<char>(text[(*at)++]);
     }
-    if (digits.empty() || digits.size() > 10) return false;
-    *value = std::stoll(digits);
-    return *value <= 2147483647;
+    if (digits.size() > 10) return 0;
+    *value = digits.empty() ? 0 : std::stoll(digits);
+    if (*value > 2147483647) return 0;
+    if (*at == end && cut) return -1;
+    return digits.empty() ? 0 : 1;
 }
 
-bool parse_by_reference(const std::uint8_t* data, std::size_t size, reference_header* h) {
-    if (size < 4 || std::memcmp(data, "eon;", 4) != 0) return false;
+// 0 for a whole, valid header; RESULT_DECOMPRESS_DAMAGED; or HEADER_INCOMPLETE where
+// the bytes end before it does and every token so far held.
+int parse_by_reference(const std::uint8_t* data, std::size_t size, reference_header* h) {
+    const int damaged = RESULT_DECOMPRESS_DAMAGED;
+    if (std::memcmp(data, "eon;", std::min<std::size_t>(size, 4)) != 0) return damaged;
+    if (size < 4) return HEADER_INCOMPLETE;
     std::size_t at = 4;
     // The size field and its ";" lie within the 32 bytes after the magic.
-    std::size_t size_end = std::min<std::size_t>(size, 4 + 32);
-    if (!take_number(data, size_end, &at, &h->size) || at >= size_end || data[at] != ';') {
-        return false;
-    }
+    bool size_cut = size < 4 + 32;
+    std::size_t size_end = size_cut ? size : 4 + 32;
+    int number = take_number(data, size_end, size_cut, &at, &h->size);
+    if (number < 0) return HEADER_INCOMPLETE;
+    if (number == 0 || at >= size_end || data[at] != ';') return damaged;
     ++at;
     // Entries, CR and LF lie within the 10000 bytes after the size field's ";".
-    std::size_t list_end = std::min<std::size_t>(size, at + 10000);
+    bool list_cut = size - at < 10000;
+    std::size_t list_end = list_cut ? size : at + 10000;
+    const int ends_early = list_cut ? HEADER_INCOMPLETE : damaged;
     std::int64_t sum = 0;
-    while (at < list_end && data[at] != '\r') {
-        if (at + 3 > list_end || data[at] != '\'' || data[at + 2] != '\'') return false;
+    while (at >= list_end || data[at] != '\r') {
+        if (at >= list_end) return ends_early;
+        if (data[at] != '\'') return damaged;
+        if (at + 3 > list_end) return ends_early;
+        if (data[at + 2] != '\'') return damaged;
         int symbol = data[at + 1];
         at += 3;
         std::int64_t frequency;
-        if (!take_number(data, list_end, &at, &frequency) || frequency == 0) return false;
-        if (!h->entries.empty() && symbol <= h->entries.back().first) return false;
+        number = take_number(data, list_end, list_cut, &at, &frequency);
+        if (number < 0) return HEADER_INCOMPLETE;
+        if (number == 0 || frequency == 0) return damaged;
+        if (h->entries.size() == 256) return damaged;
+        if (!h->entries.empty() && symbol <= h->entries.back().first) return damaged;
         h->entries.push_back({symbol, frequency});
-        if (h->entries.size() > 256) return false;
         sum += frequency;
     }
-    if (at + 2 > list_end || data[at] != '\r' || data[at + 1] != '\n') return false;
+    if (at + 2 > list_end) return ends_early;
+    if (data[at + 1] != '\n') return damaged;
     h->stream_offset = at + 2;
-    return h->entries.size() >= 2 && sum == h->size;
+    return h->entries.size() >= 2 && sum == h->size ? 0 : damaged;
 }
 
 }  // namespace
@@ -61,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     eon_header header;
     int status = parse_eon_header(data, size, code_table, &header);
     reference_header reference;
-    bool accepted = parse_by_reference(data, size, &reference);
-    FUZZ_CHECK(status == (accepted ? 0 : RESULT_DECOMPRESS_DAMAGED));
+    FUZZ_CHECK(status == parse_by_reference(data, size, &reference));
+    bool accepted = status == 0;
 
     // No byte beyond what the driver reads changes the answer.
     if (size > static_cast<std::size_t>(HEADER_READ_BYTES)) {

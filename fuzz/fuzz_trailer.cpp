@@ -6,8 +6,8 @@
 // taken: as the bytes after the stream, as they are; or as the fields of a trailer
 // that this target lays out itself, checksums right, with the flags of the second
 // byte making one field or another wrong, one byte then changed and more bytes
-// after it. So the claims by either magic and every check past the trailer's own
-// checksum are reached, which random bytes alone would not do.
+// after it. So the claim by the start magic, the trailers cut short, and every check
+// past the trailer's own checksum are reached, which random bytes alone would not do.
 #include "check_trailer.h"
 #include "engine.h"
 #include "fuzz_support.h"
@@ -54,16 +54,15 @@ expectation expect(const std::vector<std::uint8_t>& f, std::size_t header_bytes,
                    std::size_t stream_end, std::int64_t stream_bits, std::int64_t size) {
     expectation e;
     e.ignored = static_cast<std::int64_t>(f.size() - stream_end);
-    bool by_start = magic_at(f, stream_end, START);
-    bool by_end = false;
-    if (f.size() >= 24 && magic_at(f, f.size() - 8, END)) {
-        std::uint64_t length = le(f, f.size() - 24, 8);
-        by_end = length >= 68 && (length - 52) % 16 == 0 && length <= f.size();
-    }
-    if (!by_start && !by_end) return e;
-    e.code = RESULT_DECOMPRESS_DAMAGED;
     std::size_t after = f.size() - stream_end;
-    if (!by_start || after < 28) return e;
+    // The start magic's first 1 to 7 bytes, then the end of the file: a trailer cut.
+    if (after > 0 && after < 8 && std::memcmp(f.data() + stream_end, START, after) == 0) {
+        e.code = RESULT_DECOMPRESS_TRUNCATED;
+        return e;
+    }
+    if (!magic_at(f, stream_end, START)) return e;  // only the start magic claims one
+    e.code = after < 28 ? RESULT_DECOMPRESS_TRUNCATED : RESULT_DECOMPRESS_DAMAGED;
+    if (after < 28) return e;
     std::uint64_t chunk = le(f, stream_end + 12, 4);
     std::uint64_t count = le(f, stream_end + 16, 4);
     if (le(f, stream_end + 8, 4) != 1 || chunk < 65536 || chunk > (1u << 30) ||
@@ -72,7 +71,10 @@ expectation expect(const std::vector<std::uint8_t>& f, std::size_t header_bytes,
         return e;
     }
     std::size_t length = 52 + 16 * count;
-    if (after < length) return e;
+    if (after < length) {
+        e.code = RESULT_DECOMPRESS_TRUNCATED;
+        return e;
+    }
     std::size_t end = stream_end + length;
     if (le(f, end - 24, 8) != length || !magic_at(f, end - 8, END) ||
         le(f, end - 16, 8) != check_hash(f.data() + stream_end, length - 16) ||
@@ -161,12 +163,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         f.insert(f.end(), rest, rest + rest_bytes);
     }
 
-    std::FILE* input = fmemopen(f.data(), f.size(), "rb");
+    std::string path = fuzz_path("trailer.eon");
+    fuzz_write_file(path, f.data(), f.size());
+    std::FILE* input = std::fopen(path.c_str(), "rb");
     FUZZ_CHECK(input != nullptr);
     trailer_found found;
-    int status = read_check_trailer(input, static_cast<std::int64_t>(f.size()),
-                                    static_cast<std::int64_t>(stream_end), plain, f.data(),
-                                    header_bytes, plain, &found);
+    int status = read_check_trailer(input, static_cast<std::int64_t>(stream_end),
+                                    static_cast<std::int64_t>(f.size() - stream_end), plain,
+                                    check_hash(f.data(), header_bytes), plain, &found);
     std::fclose(input);
     expectation e = expect(f, header_bytes, stream_end, plain, plain);
     FUZZ_CHECK(status == e.code);

@@ -9,7 +9,7 @@ eon() { "$EON" "$@"; }
 # exactly. No case leaves a file behind.
 cases=(
     "truncated@make_eon f.eon 20000; truncate -s 400 f.eon@eon -d f.eon@1@eon: f.eon: truncated: the bit stream ends too early (result 205)"
-    "damaged@printf \"eon;5;'a'2'b'2\\r\\n\\x00\" >f.eon@eon -d f.eon@1@eon: f.eon: damaged: the header or its check trailer is not valid (result 204)"
+    "damaged: a second member's header@printf \"eon;3;'a'2'b'1\\r\\n\\x20eon;5;'a'2'b'2\\r\\n\\x00\" >f.eon@eon -d f.eon@1@eon: f.eon: damaged: the header or its check trailer is not valid (result 204)"
     "damaged trailer@make_eon f.eon 20000; printf X | dd of=f.eon bs=1 seek=\$((\$(stat -c %s f.eon) - 1)) conv=notrunc 2>/dev/null@eon -d f.eon@1@eon: f.eon: damaged: the header or its check trailer is not valid (result 204)"
     "check failed@make_eon f.eon 20000; printf '\\xff' | dd of=f.eon bs=1 seek=5000 conv=notrunc 2>/dev/null@eon -d f.eon@1@eon: f.eon: check failed: the restored data does not match the file's check (result 208)"
     "counts, no check@printf \"eon;3;'a'2'b'1\\r\\n\\xE0\" >f.eon@eon -d f.eon@1@eon: f.eon: check failed: the restored data does not match the file's check (result 208)"

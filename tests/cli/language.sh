@@ -41,7 +41,7 @@ cases=(
     "a result code's message, the same code@LANG=$JA@make_eon f.eon 20000; truncate -s 400 f.eon@-d f.eon@1@err@eon: f.eon: 途中で切れています: ビット列が早く終わっています (エラーコード 205)"
     "a warning, the same status@LANG=$JA@make_text f 900; echo old >f.eon@f@2@err@eon: f.eon: すでに存在します。上書きしません (-f で置き換えます)"
     "the system's words for a missing file@LANG=$JA@:@nothing.txt@1@err@eon: nothing.txt: $MISSING_JA"
-    "-l: the heading in columns, the rows as in English@LANG=$JA@cp \"\$DATA/aab.eon\" .@-l aab.eon@0@out@      圧縮後       圧縮前  削減率 値の数  検査  状態           名前|          17            3 -466.7%      2    no  ok             aab.eon"
+    "-l: the heading in columns, the rows as in English@LANG=$JA@cp \"\$DATA/aab.eon\" .@-l aab.eon@0@out@      圧縮後       圧縮前  削減率 値の数  メンバ  検査  状態           名前|          17            3 -466.7%      2       1    no  ok             aab.eon"
 )
 
 for row in "${cases[@]}"; do

@@ -14,6 +14,7 @@ head -c 5000 "$WORK/a.txt.eon" >"$WORK/cut.eon"
 # [@ a file that must still hold "old"]
 cases=(
     "truncated restore@cp \$WORK/cut.eon .@\"\$EON\" -d cut.eon@1@eon: cut.eon: .* \\(result 205\\)@cut.eon"
+    "a second member cut short@cat \$WORK/a.txt.eon \$WORK/cut.eon >two.eon@\"\$EON\" -d two.eon@1@eon: two.eon: .* \\(result 205\\)@two.eon"
     "truncated restore keeps the old file@cp \$WORK/cut.eon .; echo old >cut@\"\$EON\" -d -f cut.eon@1@eon: cut.eon: .* \\(result 205\\)@cut cut.eon@cut"
     "refused compression keeps the old file@printf zzzz >z; echo old >z.eon@\"\$EON\" -f z@2@eon: z: .* \\(result 101\\)@z z.eon@z.eon"
     "compress to a full disk@cp \$WORK/a.txt .@\"\$EON\" -c a.txt >/dev/full@1@eon: a.txt: cannot write to standard output: No space left on device@a.txt"

@@ -13,6 +13,8 @@ cases=(
     "existing restore target replaced with -f|make_eon a.eon 900; echo old >a|-d -f a.eon|0||\"\$EON\" -dc a.eon | cmp -s - a"
     "eon input not compressed again|make_eon a.eon 900|a.eon|2|eon: a.eon: already an eon file; not compressed again.*|test ! -e a.eon.eon"
     "eon input compressed with -f|make_eon a.eon 900|-f a.eon|0||\"\$EON\" -dc a.eon.eon | cmp -s - a.eon"
+    "a text that begins like an eon header is compressed|printf 'eon;2024;total\\n1;2;3\\n' >t.csv|t.csv|0||\"\$EON\" -dc t.csv.eon | cmp -s - t.csv"
+    "and so it is in a walk with -r -f|mkdir d; printf 'eon;2024;total\\n1;2;3\\n' >d/t.csv|-r -f d|0||\"\$EON\" -dc d/t.csv.eon | cmp -s - d/t.csv"
     "0e2 input not compressed again|printf '0e2;7;abcdefg' >z.0e2|z.0e2|2|eon: z.0e2: already a 0e2 file; not compressed again.*|test ! -e z.0e2.eon"
     "folder skipped|mkdir sub|sub|2|eon: sub: is a directory; skipped|test ! -e sub.eon"
     "device skipped|true|/dev/null|2|eon: /dev/null: is not a regular file; skipped|test ! -e /dev/null.eon"

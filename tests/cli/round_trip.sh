@@ -1,7 +1,7 @@
 # `eon FILE` then `eon -d FILE.eon` gives back FILE byte for byte, through files
 # and through pipes, for inputs of every shape the engine accepts; with or without
 # the check, which is only appended: the file without it is the file with it, cut
-# where its bit stream ends.
+# where its bit stream ends. The files kept from earlier versions restore too.
 . "$(dirname "$0")/lib.sh"
 
 # name | how the sample is made
@@ -41,5 +41,34 @@ for row in "${cases[@]}"; do
     expect_same restored original
     rm plain.eon restored piped
 done
+
+# The eon files kept from eon 0.1.0 (tests/data/kept, README there) restore to the
+# digests published beside them, from the file and from a pipe, and joined end to end
+# to their contents one after another.
+# file | SHA-256 of the restored bytes
+one_mib=d044ccaaf8de9765ff14ffba933a4be5514c21f7b61d04dc31037b6aaf94577a
+three_mib=c545ee3f4792c7a2c86868e8b3d7c6bdc544e7ad25abd4c409bb1afe5da81b96
+kept=(
+    "one-mib.checked.eon|$one_mib"
+    "one-mib.plain.eon|$one_mib"
+    "three-mib.checked.eon|$three_mib"
+    "three-mib.plain.eon|$three_mib"
+)
+new_case "kept files of eon 0.1.0"
+joined_digests=""
+for row in "${kept[@]}"; do
+    IFS='|' read -r file digest <<<"$row"
+    cp "$DATA/kept/$file" .
+    run -d -o restored "$file"
+    expect_status 0
+    [ "$(sha256sum <restored | cut -d' ' -f1)" = "$digest" ] || fail "$file restores to other bytes"
+    [ "$("$EON" -dc <"$file" | sha256sum | cut -d' ' -f1)" = "$digest" ] ||
+        fail "$file from a pipe restores to other bytes"
+    cat restored >>joined_plain
+    cat "$file" >>joined.eon
+    rm restored
+done
+"$EON" -dc <joined.eon | cmp -s - joined_plain || fail "the kept files joined restore to other bytes"
+expect_no_leftovers
 
 finish

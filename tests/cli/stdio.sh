@@ -1,7 +1,8 @@
 # -c and standard input: data on standard output is the same as the file output,
-# inputs are kept, standard input is copied and the copy removed (what is not an
-# eon file is refused once its first bytes are read), and compressed data is not
-# written to a terminal without -f.
+# inputs are kept, standard input to compress is copied and the copy removed, an
+# eon file on standard input is restored as it arrives with no copy (members one
+# after another, as from a file), and compressed data is not written to a terminal
+# without -f.
 . "$(dirname "$0")/lib.sh"
 
 new_case "reference outputs"
@@ -38,7 +39,13 @@ cases=(
     "-o - keeps the input with --rm refused@\"\$EON\" --rm -o - a.txt@64@-@a.txt"
     "--diagnostics with data on stdout@\"\$EON\" --diagnostics -dc a.txt.eon@64@-@a.txt.eon"
     "restore -dc streams, no restored file in between@prlimit --fsize=30000 \"\$EON\" -dc a.txt.eon | cat@0@a.txt@a.txt.eon"
-    "restore stdin streams, only the eon file is copied@prlimit --fsize=30000 \"\$EON\" -d <a.txt.eon | cat@0@a.txt@a.txt.eon"
+    "restore stdin streams, nothing copied@prlimit --fsize=1000 \"\$EON\" -d <a.txt.eon | cat@0@a.txt@a.txt.eon"
+    "restore a pipe with no TMPDIR to copy it to@cat a.txt.eon | TMPDIR=/nonexistent \"\$EON\" -d@0@a.txt@a.txt.eon"
+    "restore a joined file@cat a.txt.eon b.bin.eon >ab.eon; \"\$EON\" -dc ab.eon@0@a_then_b@a.txt.eon ab.eon b.bin.eon"
+    "restore joined files from a pipe@cat a.txt.eon b.bin.eon | \"\$EON\" -dc@0@a_then_b@a.txt.eon b.bin.eon"
+    "restore joined files from a pipe to -o@cat a.txt.eon b.bin.eon | \"\$EON\" -d -o ab; cmp -s ab \$WORK/a_then_b@0@-@a.txt.eon ab b.bin.eon"
+    "a plain pipe is no eon file, said at once@yes | \"\$EON\" -d@1@-@a.txt b.bin b.bin.eon@eon: \\(stdin\\): not an eon file"
+    "restore from a closed stdin@\"\$EON\" -d <&-@1@-@b.bin@eon: \\(stdin\\): cannot read standard input: Bad file descriptor"
     "compress with stderr closed@EON_PROGRESS_DELAY_MS=0 \"\$EON\" --progress -o x.eon c.txt 2>&- && cmp -s x.eon \$WORK/c.txt.eon@0@-@c.txt x.eon"
     "restore with stdin and stderr closed@EON_PROGRESS_DELAY_MS=0 \"\$EON\" -d --progress -o x c.txt.eon <&- 2>&- && cmp -s x \$WORK/c.txt@0@-@c.txt.eon x"
     "compress -c with stdout closed@\"\$EON\" -c a.txt >&-@1@-@a.txt@eon: a.txt: cannot write to standard output: Bad file descriptor"
@@ -52,6 +59,7 @@ WINDOWS_SKIPS=(
     "restore*streams*@prlimit --fsize: Windows has no file-size limit"
     "*said at once*@prlimit --fsize: Windows has no file-size limit"
     "restore with stdin and stderr closed@Wine starts a program whose Linux standard input and error are closed with files of its own there"
+    "restore from a closed stdin@Wine starts a program whose Linux standard input is closed with a file of its own there"
     "compress with stdin closed@Wine starts a program whose Linux standard input is closed with a file of its own there"
     "data to a terminal with -f@Wine's console draws each character with cursor controls between them"
     "restored data to a terminal*@Wine's console draws each character with cursor controls between them"

@@ -1,13 +1,15 @@
-# -t decodes fully and writes nothing; -l reads the header and the check trailer
-# only. Both say ok, truncated or damaged per file, with the engine's code, and fail
-# on a bad file; -t also fails on data that does not match the check (208) and warns
-# of bytes after the compressed data and of fill bits that are not 0 (status 2).
+# -t decodes fully and writes nothing; -l reads the headers and the check trailers
+# only, member by member. Both say ok, truncated or damaged per file, with the
+# engine's code, and fail on a bad file; -t also fails on data that does not match
+# the check (208) and warns of bytes after the compressed data and of fill bits that
+# are not 0 (status 2).
 . "$(dirname "$0")/lib.sh"
 
 make_text "$WORK/text" 30000
 "$EON" -c "$WORK/text" >"$WORK/good.eon"
 good_size=$(stat -c %s "$WORK/good.eon")
 head -c $((good_size - 100)) "$WORK/good.eon" >"$WORK/truncated.eon"
+# Headers that are not whole and valid make no eon file, whatever detection says.
 printf "eon;5;'a'2'b'2\r\n\x00" >"$WORK/bad_sums.eon"      # frequencies add up to 4, not 5
 printf "eon;30000;'a'2'b" >"$WORK/cut_header.eon"          # ends inside the frequency list
 cp "$DATA/aab.eon" "$WORK/aab.eon"                          # 17 bytes for "aab"
@@ -23,27 +25,37 @@ printf 'X' | dd of="$WORK/bad_trailer.eon" bs=1 seek=$((good_size - 2)) conv=not
 printf "eon;3;'a'2'b'1\r\n\x21" >"$WORK/fill.eon"            # a, a, b and a fill bit set
 printf "eon;3;'a'2'b'1\r\n\xE0" >"$WORK/counts.eon"          # b, b, b: not the counts
 printf "0e2;7;abcdefg" >"$WORK/z.0e2"
+# Members: eon files joined end to end are one eon file.
+cat "$WORK/good.eon" "$WORK/nocheck.eon" "$WORK/aab.eon" >"$WORK/joined.eon"
+cat "$WORK/good.eon" "$WORK/flipped_nocheck.eon" >"$WORK/joined_damaged.eon"
+{ cat "$WORK/good.eon"; head -c 20 "$WORK/nocheck.eon"; } >"$WORK/joined_cut.eon"
+joined_size=$((good_size + nocheck_size + 17))
 cp "$WORK/text" "$WORK/plain.txt"
+printf 'eon;2024;total\n1;2;3\n' >"$WORK/begins_like.csv"  # "eon;" digits ";": no eon header
 good_saved=$(awk "BEGIN { printf \"%.1f%%\", 100 - 100 * $good_size / 30000 }")
 good_values=$(od -An -v -tx1 "$WORK/text" | tr -s ' ' '\n' | grep -v '^$' | sort -u | wc -l)
 
 # file @ -t status @ -t stdout line (- : none) @ -t stderr line (- : none) @
-# -l row: compressed uncompressed saved values check status (- : no row) @ -l status
-# (-l reads no stream: a changed stream byte is found by -t alone)
+# -l row: compressed uncompressed saved values members check status (- : no row) @
+# -l status (-l reads no stream: a changed stream byte is found by -t alone)
 cases=(
-    "good.eon@0@good.eon: ok@-@$good_size 30000 $good_saved $good_values yes ok@0"
-    "nocheck.eon@0@nocheck.eon: ok@-@$nocheck_size 30000 .* $good_values no ok@0"
-    "aab.eon@0@aab.eon: ok@-@17 3 -466.7% 2 no ok@0"
-    "truncated.eon@1@-@eon: truncated.eon: truncated: .* \\(result 205\\)@$((good_size - 100)) 30000 .* - truncated\\(205\\)@1"
-    "bad_sums.eon@1@-@eon: bad_sums.eon: damaged: .* \\(result 204\\)@17 - - - - damaged\\(204\\)@1"
-    "cut_header.eon@1@-@eon: cut_header.eon: damaged: .* \\(result 204\\)@16 - - - - damaged\\(204\\)@1"
-    "trailing.eon@2@trailing.eon: ok@eon: trailing.eon: 7 bytes after the compressed data ignored@$((good_size + 7)) 30000 .* yes ok@0"
-    "flipped.eon@1@-@eon: flipped.eon: check failed: .* \\(result 208\\)@$good_size 30000 .* yes ok@0"
-    "flipped_nocheck.eon@1@-@eon: flipped_nocheck.eon: check failed: .* \\(result 208\\)@$nocheck_size 30000 .* no ok@0"
-    "bad_trailer.eon@1@-@eon: bad_trailer.eon: damaged: the header or its check trailer .* \\(result 204\\)@$good_size - - - - damaged\\(204\\)@1"
-    "fill.eon@2@fill.eon: ok@eon: fill.eon: the fill bits after the last code are not 0@17 3 -466.7% 2 no ok@0"
-    "counts.eon@1@-@eon: counts.eon: check failed: .* \\(result 208\\)@17 3 -466.7% 2 no ok@0"
+    "good.eon@0@good.eon: ok@-@$good_size 30000 $good_saved $good_values 1 yes ok@0"
+    "nocheck.eon@0@nocheck.eon: ok@-@$nocheck_size 30000 .* $good_values 1 no ok@0"
+    "aab.eon@0@aab.eon: ok@-@17 3 -466.7% 2 1 no ok@0"
+    "truncated.eon@1@-@eon: truncated.eon: truncated: .* \\(result 205\\)@$((good_size - 100)) 30000 .* 1 - truncated\\(205\\)@1"
+    "bad_sums.eon@1@-@eon: bad_sums.eon: not an eon file@-@1"
+    "cut_header.eon@1@-@eon: cut_header.eon: not an eon file@-@1"
+    "trailing.eon@2@trailing.eon: ok@eon: trailing.eon: 7 bytes after the compressed data ignored@$((good_size + 7)) 30000 .* 1 yes ok@0"
+    "flipped.eon@1@-@eon: flipped.eon: check failed: .* \\(result 208\\)@$good_size 30000 .* 1 yes ok@0"
+    "flipped_nocheck.eon@1@-@eon: flipped_nocheck.eon: check failed: .* \\(result 208\\)@$nocheck_size 30000 .* 1 no ok@0"
+    "bad_trailer.eon@1@-@eon: bad_trailer.eon: damaged: the header or its check trailer .* \\(result 204\\)@$good_size 30000 .* 1 - damaged\\(204\\)@1"
+    "fill.eon@2@fill.eon: ok@eon: fill.eon: the fill bits after the last code are not 0@17 3 -466.7% 2 1 no ok@0"
+    "counts.eon@1@-@eon: counts.eon: check failed: .* \\(result 208\\)@17 3 -466.7% 2 1 no ok@0"
+    "joined.eon@0@joined.eon: ok@-@$joined_size 60003 .* $good_values 3 some ok@0"
+    "joined_damaged.eon@1@-@eon: joined_damaged.eon: check failed: .* \\(result 208\\)@$((good_size + nocheck_size)) 60000 .* 2 some ok@0"
+    "joined_cut.eon@1@-@eon: joined_cut.eon: truncated: .* \\(result 205\\)@$((good_size + 20)) 30000 .* 1 - truncated\\(205\\)@1"
     "plain.txt@1@-@eon: plain.txt: not an eon file@-@1"
+    "begins_like.csv@1@-@eon: begins_like.csv: not an eon file@-@1"
     "z.0e2@1@-@eon: z.0e2: .* \\(result 600\\)@-@1"
 )
 
@@ -64,7 +76,7 @@ for row in "${cases[@]}"; do
     if [ "$l_row" = - ]; then
         ! grep -q -- " $file\$" "$OUT" || fail "a row for a file that is not an eon file"
     else
-        expect_out_line " *compressed +uncompressed +saved +values +check +status +name"
+        expect_out_line " *compressed +uncompressed +saved +values +members +check +status +name"
         # Squeeze the columns so the row compares field by field.
         tr -s ' ' <"$OUT" | sed 's/^ //' | grep -Eqx -- "$l_row $file" ||
             fail "no row '$l_row $file' in: $(tail -1 "$OUT")"
@@ -120,9 +132,38 @@ expect_status 1
 compressed=$((good_size + 17 + good_size - 100))
 uncompressed=$((30000 + 3 + 30000))
 saved=$(awk "BEGIN { printf \"%.1f%%\", 100 - 100 * $compressed / $uncompressed }")
-[ "$(tail -1 "$OUT" | tr -s ' ' | sed 's/^ //')" = "$compressed $uncompressed $saved - - - (totals)" ] ||
+[ "$(tail -1 "$OUT" | tr -s ' ' | sed 's/^ //')" = "$compressed $uncompressed $saved - 3 - - (totals)" ] ||
     fail "last line '$(tail -1 "$OUT")', expected totals $compressed $uncompressed $saved"
-[ "$(grep -c . "$OUT")" = 6 ] || fail "expected a heading, four rows and totals: $(cat "$OUT")"
+[ "$(grep -c . "$OUT")" = 5 ] || fail "expected a heading, three rows and totals: $(cat "$OUT")"
+expect_err_line "eon: bad_sums.eon: not an eon file"
+
+# Standard input is read by the engine itself, once, as it arrives: no copy of it is
+# kept (a TMPDIR that cannot be written does not matter), and what is not an eon file
+# is said at once, even of input that never ends.
+stdin_cases=(
+    "-t of joined members@-t@joined.eon@0@\\(stdin\\): ok"
+    "-l of joined members@-l@joined.eon@0@$joined_size 60003 .* $good_values 3 some ok \\(stdin\\)"
+    "-t of a damaged member@-t@joined_damaged.eon@1@-"
+    "-t of a plain file@-t@plain.txt@1@-"
+    "-l of a plain file@-l@plain.txt@1@-"
+)
+for row in "${stdin_cases[@]}"; do
+    IFS='@' read -r name mode file status line <<<"$row"
+    new_case "standard input: $name"
+    TMPDIR=/nonexistent "$EON" "$mode" - <"$WORK/$file" >"$OUT" 2>"$ERR"
+    STATUS=$?
+    expect_status "$status"
+    if [ "$line" != - ]; then
+        tr -s ' ' <"$OUT" | sed 's/^ //' | grep -Eqx -- "$line" || fail "no line '$line' in: $(cat "$OUT")"
+    fi
+    [ "$file" != plain.txt ] || expect_err_line "eon: \\(stdin\\): not an eon file"
+done
+
+new_case "standard input that never ends is no eon file, said at once"
+yes | timeout 10 "$EON" -t - >"$OUT" 2>"$ERR"
+STATUS=$?
+expect_status 1
+expect_err_line "eon: \\(stdin\\): not an eon file"
 
 new_case "-t over several files reports each and fails for the bad one"
 cp "$WORK/good.eon" "$WORK/truncated.eon" "$WORK/aab.eon" .

@@ -38,14 +38,17 @@ bool is_digit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
-// 1 to 10 digits at file[*at..], at most 2^31 - 1.
-bool reference_number(const bytes& file, std::size_t* at, std::int64_t* value) {
+// 1 to 10 digits at file[*at..], at most 2^31 - 1: 1; not so: 0; the file ends in
+// the digits, which another byte could still make a number: -1.
+int reference_number(const bytes& file, std::size_t* at, std::int64_t* value) {
     std::size_t start = *at;
     std::string digits;
     while (*at < file.size() && is_digit(file[*at])) digits += static_cast<char>(file[(*at)++]);
-    if (*at == start || digits.size() > 10) return false;
-    *value = std::stoll(digits);
-    return *value <= 2147483647;
+    if (digits.size() > 10) return 0;
+    *value = digits.empty() ? 0 : std::stoll(digits);
+    if (*value > 2147483647) return 0;
+    if (*at == file.size()) return -1;
+    return *at > start ? 1 : 0;
 }
 
 std::uint64_t little_endian(const bytes& file, std::size_t at, int length) {
@@ -68,28 +71,33 @@ const char END_MAGIC[] =
     "\x1a";
 
 // The trailer after a stream that ends at stream_end: claimed by its start magic
-// there, or by an end record (end magic, a length of 52 + 16 n with n >= 1, no
-// longer than the file) at the file's end; then valid only in every field.
+// there, and then valid only in every field. Bytes after the stream that are the
+// start magic's first 1 to 7, and then the end, are a trailer cut short, as is a
+// claimed trailer that the file ends inside.
 struct reference_trailer {
     bool claimed = false;
+    bool cut = false;
     bool valid = false;
     std::uint64_t chunk_bytes = 0;
     std::vector<std::uint64_t> offsets, sums;
     std::size_t length = 0;
 };
 
-reference_trailer reference_read_trailer(const bytes& file, std::size_t stream,
+reference_trailer reference_read_trailer(const bytes& file, std::size_t start, std::size_t stream,
                                          std::size_t stream_end, std::int64_t stream_bits,
                                          std::int64_t size) {
     reference_trailer t;
-    bool by_start = magic_at(file, stream_end, START_MAGIC);
-    bool by_end = false;
-    if (file.size() >= 24 && magic_at(file, file.size() - 8, END_MAGIC)) {
-        std::uint64_t length = little_endian(file, file.size() - 24, 8);
-        by_end = length >= 68 && (length - 52) % 16 == 0 && length <= file.size();
+    std::size_t after = file.size() - stream_end;
+    if (after > 0 && after < 8 && std::memcmp(file.data() + stream_end, START_MAGIC, after) == 0) {
+        t.claimed = t.cut = true;
+        return t;
     }
-    t.claimed = by_start || by_end;
-    if (!by_start || file.size() - stream_end < 28) return t;
+    t.claimed = magic_at(file, stream_end, START_MAGIC);
+    if (!t.claimed) return t;
+    if (after < 28) {
+        t.cut = true;
+        return t;
+    }
     std::uint64_t version = little_endian(file, stream_end + 8, 4);
     t.chunk_bytes = little_endian(file, stream_end + 12, 4);
     std::uint64_t count = little_endian(file, stream_end + 16, 4);
@@ -99,11 +107,15 @@ reference_trailer reference_read_trailer(const bytes& file, std::size_t stream,
         return t;
     }
     t.length = 52 + 16 * count;
-    if (file.size() - stream_end < t.length) return t;
+    if (after < t.length) {
+        t.cut = true;
+        return t;
+    }
     std::size_t end = stream_end + t.length;
     if (little_endian(file, end - 24, 8) != t.length || !magic_at(file, end - 8, END_MAGIC) ||
         little_endian(file, end - 16, 8) != check_hash(file.data() + stream_end, t.length - 16) ||
-        little_endian(file, stream_end + 20, 8) != check_hash(file.data(), stream)) {
+        little_endian(file, stream_end + 20, 8) !=
+            check_hash(file.data() + start, stream - start)) {
         return t;
     }
     for (std::uint64_t k = 0; k < count; ++k) {
@@ -119,30 +131,63 @@ reference_trailer reference_read_trailer(const bytes& file, std::size_t stream,
     return t;
 }
 
-// format_only: read as a reader that knows nothing of checks (the format's own
-// rules: every byte after the stream uninterpreted, no counts compared).
-reference_result reference_decompress(const bytes& file, bool format_only = false) {
-    const reference_result damaged = {RESULT_DECOMPRESS_DAMAGED, {}, false, false, 0, false};
-    if (file.size() < 4 || !std::equal(file.begin(), file.begin() + 4, "eon;")) return damaged;
-    std::size_t at = 4;
+// One member, from file[start..]: what it restores to, or why not; where it ends.
+struct reference_member {
+    int code;
+    bytes output;
+    bool has_check;
+    bool fill_nonzero;
+    std::size_t end;    // after its stream and its trailer
+    bool header_valid;  // the header alone passes every check
+};
+
+// first: the file's first member, whose header decides whether this is an eon file
+// (a header cut short is then damaged, not truncated). format_only: read as a reader
+// that knows nothing of checks (the format's own rules: every byte after the stream
+// uninterpreted, no counts compared).
+reference_member reference_read_member(const bytes& file, std::size_t start, bool first,
+                                       bool format_only) {
+    const reference_member damaged = {RESULT_DECOMPRESS_DAMAGED, {}, false, false, 0, false};
+    const reference_member cut = {first ? RESULT_DECOMPRESS_DAMAGED : RESULT_DECOMPRESS_TRUNCATED,
+                                  {},
+                                  false,
+                                  false,
+                                  0,
+                                  false};
+    std::size_t left = file.size() - start;
+    if (!std::equal(file.begin() + static_cast<std::ptrdiff_t>(start),
+                    file.begin() + static_cast<std::ptrdiff_t>(start + (left < 4 ? left : 4)),
+                    "eon;")) {
+        return damaged;
+    }
+    if (left < 4) return cut;
+    std::size_t at = start + 4;
     std::int64_t size;
-    if (!reference_number(file, &at, &size) || at >= file.size() || file[at] != ';') return damaged;
+    int number = reference_number(file, &at, &size);
+    if (number < 0) return cut;
+    if (number == 0 || file[at] != ';') return damaged;
     ++at;
     std::vector<std::pair<int, std::int64_t>> entries;
     std::int64_t sum = 0;
     while (at < file.size() && file[at] != '\r') {
-        if (at + 2 >= file.size() || file[at] != '\'' || file[at + 2] != '\'') return damaged;
+        if (file[at] != '\'') return damaged;
+        if (at + 2 >= file.size()) return cut;
+        if (file[at + 2] != '\'') return damaged;
         int symbol = file[at + 1];
         at += 3;
         std::int64_t frequency;
-        if (!reference_number(file, &at, &frequency) || frequency == 0) return damaged;
+        number = reference_number(file, &at, &frequency);
+        if (number < 0) return cut;
+        if (number == 0 || frequency == 0) return damaged;
         if (!entries.empty() && symbol <= entries.back().first) return damaged;
         entries.push_back({symbol, frequency});
         sum += frequency;
     }
-    if (at + 1 >= file.size() || file[at + 1] != '\n') return damaged;
+    if (at + 1 >= file.size()) return cut;
+    if (file[at + 1] != '\n') return damaged;
     if (entries.size() < 2 || entries.size() > 256 || sum != size) return damaged;
     std::size_t stream = at + 2;
+    const reference_member truncated = {RESULT_DECOMPRESS_TRUNCATED, {}, false, false, 0, true};
 
     // Tree: leaves in list order, then merged nodes in creation order; each step
     // merges the two lightest roots by (weight, number), the first one on bit 1.
@@ -160,11 +205,11 @@ reference_result reference_decompress(const bytes& file, bool format_only = fals
         std::sort(roots.begin(), roots.end(), [&](int a, int b) {
             return nodes[a].weight != nodes[b].weight ? nodes[a].weight < nodes[b].weight : a < b;
         });
-        int first = roots[0];
-        int second = roots[1];
+        int lighter = roots[0];
+        int heavier = roots[1];
         roots.erase(roots.begin(), roots.begin() + 2);
         roots.push_back(static_cast<int>(nodes.size()));
-        nodes.push_back({nodes[first].weight + nodes[second].weight, second, first, 0});
+        nodes.push_back({nodes[lighter].weight + nodes[heavier].weight, heavier, lighter, 0});
     }
     // Code lengths give the stream length the frequencies call for.
     std::vector<int> depth(nodes.size(), 0);
@@ -178,29 +223,31 @@ reference_result reference_decompress(const bytes& file, bool format_only = fals
         depth[nodes[n].child1] = depth[n] + 1;
     }
     std::int64_t stream_bytes = static_cast<std::int64_t>(file.size() - stream);
-    const reference_result truncated = {RESULT_DECOMPRESS_TRUNCATED, {}, true, false, 0, false};
     if (stream_bytes < (bits_needed + 7) / 8) return truncated;
     std::size_t stream_end = stream + static_cast<std::size_t>((bits_needed + 7) / 8);
 
     reference_trailer trailer;
     if (!format_only) {
-        trailer = reference_read_trailer(file, stream, stream_end, bits_needed, size);
+        trailer = reference_read_trailer(file, start, stream, stream_end, bits_needed, size);
+        if (trailer.cut) return truncated;
         if (trailer.claimed && !trailer.valid) {
-            return {RESULT_DECOMPRESS_DAMAGED, {}, true, false, 0, false};
+            return {RESULT_DECOMPRESS_DAMAGED, {}, false, false, 0, true};
         }
     }
-    const reference_result check_failed = {
-        RESULT_DECOMPRESS_CHECK_FAILED, {}, true, false, 0, false};
+    const reference_member check_failed = {
+        RESULT_DECOMPRESS_CHECK_FAILED, {}, false, false, 0, true};
 
-    // Symbol by symbol; a chunk is judged as soon as its last byte is out, so that
-    // of damage and a short stream, whichever comes first in the data decides.
+    // Symbol by symbol, within the stream: codes that need more bits than it holds
+    // were not what was written. A chunk is judged as soon as its last byte is out,
+    // so that of damage and a stream cut short, whichever comes first in the data
+    // decides.
     bytes output;
     std::size_t bit = 0;
     int root = roots[0];
     while (static_cast<std::int64_t>(output.size()) < size) {
         int n = root;
         while (nodes[n].child0 >= 0) {
-            if (stream + bit / 8 >= file.size()) return truncated;
+            if (stream + bit / 8 >= stream_end) return format_only ? truncated : check_failed;
             int b = (file[stream + bit / 8] >> (7 - bit % 8)) & 1;
             ++bit;
             n = b ? nodes[n].child1 : nodes[n].child0;
@@ -226,8 +273,38 @@ reference_result reference_decompress(const bytes& file, bool format_only = fals
     }
     int used = static_cast<int>(bits_needed % 8);
     bool fill_nonzero = used != 0 && (file[stream_end - 1] & (0xFF >> used)) != 0;
-    std::int64_t ignored = static_cast<std::int64_t>(file.size() - stream_end - trailer.length);
-    return {RESULT_OK, output, true, trailer.valid, ignored, fill_nonzero};
+    return {RESULT_OK, output, trailer.valid, fill_nonzero, stream_end + trailer.length, true};
+}
+
+// True where file[at..] begins as a member begins: "eon;", one or more digits, ";".
+bool member_begins(const bytes& file, std::size_t at) {
+    if (file.size() - at < 4 ||
+        !std::equal(file.begin() + static_cast<std::ptrdiff_t>(at),
+                    file.begin() + static_cast<std::ptrdiff_t>(at + 4), "eon;")) {
+        return false;
+    }
+    std::size_t digits = at + 4;
+    while (digits < file.size() && is_digit(file[digits])) ++digits;
+    return digits > at + 4 && digits < file.size() && file[digits] == ';';
+}
+
+// The whole file, member after member; format_only: as a reader that knows only the
+// plain format (and one member) reads it.
+reference_result reference_decompress(const bytes& file, bool format_only = false) {
+    reference_result r = {RESULT_OK, {}, true, true, 0, false};
+    std::size_t at = 0;
+    for (bool first = true;; first = false) {
+        reference_member m = reference_read_member(file, at, first, format_only);
+        if (m.code != RESULT_OK) return {m.code, {}, !first || m.header_valid, false, 0, false};
+        r.output.insert(r.output.end(), m.output.begin(), m.output.end());
+        r.has_check = r.has_check && m.has_check;
+        r.fill_nonzero = r.fill_nonzero || m.fill_nonzero;
+        if (format_only || !member_begins(file, m.end)) {
+            r.ignored = static_cast<std::int64_t>(file.size() - m.end);
+            return r;
+        }
+        at = m.end;
+    }
 }
 
 // ---- Running the engine on one damaged file --------------------------------------
@@ -235,10 +312,13 @@ reference_result reference_decompress(const bytes& file, bool format_only = fals
 const bytes OLDER = to_bytes("an older file at the output path");
 
 // Restores file twice, into a folder without and with an older file at the output
-// path, and checks code, report and leftovers; then checks without writing and the
-// header reader. expected_output matters only when expected is RESULT_OK; the report
-// (check, ignored bytes, fill bits) is then held to the reference reader's.
-void expect_decompression(const bytes& file, int expected, const bytes& expected_output) {
+// path, and checks code, report and leftovers; then checks without writing, the
+// header reader, and a restore from a pipe (its trailers read after their data,
+// checksums kept by chunks of chunk_bytes). expected_output matters only when
+// expected is RESULT_OK; the report (check, ignored bytes, fill bits) is then held to
+// the reference reader's.
+void expect_decompression(const bytes& file, int expected, const bytes& expected_output,
+                          std::uint32_t chunk_bytes = CHECK_CHUNK_BYTES) {
     for (bool existed : {false, true}) {
         SCOPED_TRACE(existed ? "output existed" : "no output before");
         scratch_folder dir;
@@ -273,18 +353,26 @@ void expect_decompression(const bytes& file, int expected, const bytes& expected
 
         options.discard_output = true;
         EXPECT_EQ(run_operation_ex(in.c_str(), nullptr, OP_HUFFMAN_DECOMPRESS, &options), expected);
+        // The header reader finds the same header and trailer faults; damage in the
+        // data it cannot see, and it walks on past it.
         eon_header_info info;
         int listed = read_eon_header_info(in.c_str(), &info);
-        if (expected == RESULT_DECOMPRESS_DAMAGED) {
-            EXPECT_EQ(listed, RESULT_DECOMPRESS_DAMAGED);
-        } else {
-            EXPECT_TRUE(listed == RESULT_OK || listed == RESULT_DECOMPRESS_TRUNCATED) << listed;
-            EXPECT_EQ(info.file_bytes, static_cast<std::int64_t>(file.size()));
+        EXPECT_EQ(info.file_bytes, static_cast<std::int64_t>(file.size()));
+        if (expected != RESULT_DECOMPRESS_CHECK_FAILED) {
+            EXPECT_EQ(listed, expected);
         }
         if (expected == RESULT_OK) {
-            EXPECT_EQ(listed, RESULT_OK);
             EXPECT_EQ(info.has_check, r.has_check);
             EXPECT_EQ(info.ignored_bytes, r.ignored);
+        }
+
+        piped_restore piped = restore_from_pipe(file, 1, chunk_bytes);
+        EXPECT_EQ(piped.status, expected) << "from a pipe";
+        if (expected == RESULT_OK) {
+            EXPECT_TRUE(same_bytes(piped.output, expected_output));
+            EXPECT_EQ(piped.report.check_verified, r.has_check);
+            EXPECT_EQ(piped.report.ignored_bytes, r.ignored);
+            EXPECT_EQ(piped.report.fill_bits_nonzero, r.fill_nonzero);
         }
     }
 }
@@ -476,11 +564,16 @@ TEST(BadInput, HostileHeadersAreRefusedAndLeaveTheOutputAlone) {
         {"fill bits set", to_bytes("eon;3;'a'2'b'1\r\n\x21"), RESULT_OK, to_bytes("aab")},
         {"fill bits set, bytes after", to_bytes("eon;3;'a'2'b'1\r\n\x3F") + bytes(7, 0), RESULT_OK,
          to_bytes("aab")},
-        // Right length, but the bits call for longer codes than the stream holds:
-        // a 0, b 11, c 10 and the stream 1111 1111 give b b b b only.
+        // Right length, but the bits call for longer codes than the stream holds (a 0,
+        // b 11, c 10 and the stream 1111 1111 give b b b b only): the codes are not
+        // what was written, and never run on into the bytes after the stream.
         {"stream ends inside the codes",
          to_bytes("eon;5;'a'3'b'1'c'1\r\n") + bytes{0xFF},
-         RESULT_DECOMPRESS_TRUNCATED,
+         RESULT_DECOMPRESS_CHECK_FAILED,
+         {}},
+        {"stream ends inside the codes, bytes after it",
+         to_bytes("eon;5;'a'3'b'1'c'1\r\n") + bytes{0xFF, 0x00, 0x00},
+         RESULT_DECOMPRESS_CHECK_FAILED,
          {}},
     };
     for (const hostile_case& c : cases) {
@@ -552,15 +645,14 @@ TEST(BadInput, TruncationAtEveryPosition) {
         for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
             SCOPED_TRACE(f.name + " cut to " + std::to_string(cut) + " of " +
                          std::to_string(whole.size()) + " bytes");
-            // Inside the header nothing is valid; inside the stream it is too short. A
-            // trailer cut short is damage once its start magic is whole; before that,
-            // the few bytes after the stream are no trailer, only ignored.
+            // Inside the header nothing is valid; inside the stream it is too short, and
+            // so is a trailer cut anywhere, even within its start magic. Cut at the
+            // stream's end, a file with a check is one without.
             std::int64_t at = static_cast<std::int64_t>(cut);
-            int expected = at < info.header_bytes                ? RESULT_DECOMPRESS_DAMAGED
-                           : at < stream_end                     ? RESULT_DECOMPRESS_TRUNCATED
-                           : cut == whole.size()                 ? RESULT_OK
-                           : at - stream_end < CHECK_MAGIC_BYTES ? RESULT_OK
-                                                                 : RESULT_DECOMPRESS_DAMAGED;
+            int expected = at < info.header_bytes                    ? RESULT_DECOMPRESS_DAMAGED
+                           : at < stream_end                         ? RESULT_DECOMPRESS_TRUNCATED
+                           : cut == whole.size() || at == stream_end ? RESULT_OK
+                                                                     : RESULT_DECOMPRESS_TRUNCATED;
             bytes file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
             expect_decompression(file, expected, f.plain);
             EXPECT_EQ(reference_decompress(file).code, expected);
@@ -595,7 +687,9 @@ TEST(BadInput, EverySingleBitFlip) {
             expect_decompression(file, r.code, r.output);
             if (f.with_check && r.code == RESULT_OK) {
                 EXPECT_TRUE(same_bytes(r.output, f.plain));
-                EXPECT_TRUE(r.fill_nonzero);  // the one place a flip changes no data
+                // The two places a flip changes no data: the fill bits, and the start
+                // magic, without which the file is read as one without the check.
+                EXPECT_TRUE(r.fill_nonzero || (!r.has_check && bit / 8 < trailer_start + 8));
             }
             reference_result as_format = reference_decompress(file, /* format_only */ true);
             if (!f.with_check && r.code != RESULT_DECOMPRESS_CHECK_FAILED) {
@@ -613,8 +707,9 @@ TEST(BadInput, EverySingleBitFlip) {
 // sizes around the smallest chunk, 2^16 bytes: one chunk, one and a byte, three.
 // Each change must be told by its place: in the header 204
 // (or 205 where the stream it calls for got longer than the file), in the stream
-// 208 (or 205 where the codes now run past the file's end), in the trailer 204;
-// a restore with result 0 gives back the input, its fill bits only having changed.
+// 208 (or 205 where the codes now run past the file's end), in the trailer 204; a
+// restore with result 0 gives back the input, its fill bits only having changed, or
+// its trailer's start magic, so that the trailer is bytes after a file without one.
 // Decoding without writing, each file changed in place, keeps the 37 000 runs quick.
 // (The threaded restore's answers to damage are held by the thread tests too.)
 TEST(BadInput, EveryChangedByteOfACheckedFileIsToldByItsPlace) {
@@ -674,7 +769,10 @@ TEST(BadInput, EveryChangedByteOfACheckedFileIsToldByItsPlace) {
                                              result == RESULT_DECOMPRESS_TRUNCATED ||
                                              (result == RESULT_OK && report.fill_bits_nonzero &&
                                               place == stream_end - 1)
-                                       : result == RESULT_DECOMPRESS_DAMAGED;
+                                       : result == RESULT_DECOMPRESS_DAMAGED ||
+                                             (result == RESULT_OK && !report.check_present &&
+                                              report.ignored_bytes == info.check_bytes &&
+                                              place < stream_end + CHECK_MAGIC_BYTES);
                 if (!as_expected) {
                     ADD_FAILURE() << "size " << size << ", byte " << at << " of " << whole.size()
                                   << " (header " << info.header_bytes << ", stream to "
@@ -693,24 +791,35 @@ TEST(BadInput, EveryChangedByteOfACheckedFileIsToldByItsPlace) {
     }
 }
 
-// A header changed so that the stream ends elsewhere: the trailer is no longer where
-// the header says, and the end record at the file's end tells so.
-TEST(BadInput, AHeaderThatMovesTheStreamEndIsToldByTheEndRecord) {
+// A header changed with its sum kept. Where the stream still ends where it did, the
+// trailer is found there and its checksum of the header tells (204); where the change
+// moves the stream's end, no trailer stands there and the file is read as one
+// without the check, whose byte counts tell (208).
+TEST(BadInput, AChangedHeaderIsToldWhereverTheStreamNowEnds) {
     bytes whole = compressed(to_bytes("aaaaaaaaaaaaaaaaaaaaaabbbbbbbbbbbbbbbbbcccccccccdddd"),
                              true);
     reference_result intact = reference_decompress(whole);
     ASSERT_TRUE(intact.has_check);
-    // a 22, b 17, c 9, d 4 -> the same sum with a longer stream, and a shorter one.
-    struct moved_case {
+    scratch_folder dir;
+    write_file(dir.path("intact.eon"), whole);
+    eon_header_info before;
+    ASSERT_EQ(read_eon_header_info(dir.path("intact.eon").c_str(), &before), RESULT_OK);
+    // a 22, b 17, c 9, d 4: codes of 1, 2, 3 and 3 bits, 95 bits in all.
+    struct changed_case {
         const char* name;
         const char* from;
         const char* to;
+        bool moves;
+        int expected;
     };
-    const moved_case cases[] = {
-        {"frequencies shift to longer codes", "'a'22'b'17", "'a'17'b'22"},
-        {"frequencies shift to shorter codes", "'c'9'd'4", "'c'4'd'9"},
+    const changed_case cases[] = {
+        {"a and b swap their frequencies", "'a'22'b'17", "'a'17'b'22", false,
+         RESULT_DECOMPRESS_DAMAGED},
+        {"c and d swap theirs", "'c'9'd'4", "'c'4'd'9", false, RESULT_DECOMPRESS_DAMAGED},
+        {"a takes from b: 87 bits", "'a'22'b'17", "'a'30'b'9", true,
+         RESULT_DECOMPRESS_CHECK_FAILED},
     };
-    for (const moved_case& c : cases) {
+    for (const changed_case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string text(whole.begin(), whole.end());
         std::size_t at = text.find(c.from);
@@ -718,9 +827,13 @@ TEST(BadInput, AHeaderThatMovesTheStreamEndIsToldByTheEndRecord) {
         text.replace(at, std::strlen(c.from), c.to);
         bytes file = to_bytes(text);
         reference_result r = reference_decompress(file);
-        ASSERT_TRUE(r.header_valid);  // only the check can tell
-        EXPECT_EQ(r.code, RESULT_DECOMPRESS_DAMAGED);
-        expect_decompression(file, RESULT_DECOMPRESS_DAMAGED, {});
+        ASSERT_TRUE(r.header_valid);  // only the checks can tell
+        EXPECT_EQ(r.code, c.expected);
+        write_file(dir.path("changed.eon"), file);
+        eon_header_info after;
+        read_eon_header_info(dir.path("changed.eon").c_str(), &after);
+        EXPECT_EQ(after.stream_bytes != before.stream_bytes, c.moves);
+        expect_decompression(file, c.expected, {});
         if (HasFatalFailure()) return;
     }
 }
@@ -798,8 +911,10 @@ TEST(BadInput, TrailersChangedFieldByFieldAreTold) {
         {"length one entry more",    [](checked_file& c, auto, auto, auto, auto) { put_le(c.file, c.file.size() - 24, 52 + 16 * 5, 8); }, true, RESULT_DECOMPRESS_DAMAGED},
         {"trailer checksum",         [](checked_file& c, auto, auto, auto, auto) { c.file[c.file.size() - 16] ^= 0x80; }, false, RESULT_DECOMPRESS_DAMAGED},
         {"end magic",                [](checked_file& c, auto, auto, auto, auto) { c.file.back() ^= 1; }, false, RESULT_DECOMPRESS_DAMAGED},
-        {"start magic",              [](checked_file& c, auto, auto, auto, auto) { c.file[c.trailer] ^= 1; }, false, RESULT_DECOMPRESS_DAMAGED},
-        {"a byte before the trailer", [](checked_file& c, auto, auto, auto, auto) { c.file.insert(c.file.begin() + static_cast<std::ptrdiff_t>(c.trailer), 0); }, false, RESULT_DECOMPRESS_DAMAGED},
+        // Without its start magic right after the stream, a trailer is bytes after the
+        // data: the file is read as one without the check, the byte counts checked.
+        {"start magic",              [](checked_file& c, auto, auto, auto, auto) { c.file[c.trailer] ^= 1; }, false, RESULT_OK},
+        {"a byte before the trailer", [](checked_file& c, auto, auto, auto, auto) { c.file.insert(c.file.begin() + static_cast<std::ptrdiff_t>(c.trailer), 0); }, false, RESULT_OK},
         {"chunk 2's checksum",       [](checked_file& c, auto, auto, auto, auto) { c.file[entry_at(c, 2) + 8] ^= 4; }, true, RESULT_DECOMPRESS_CHECK_FAILED},
         {"chunk 3's checksum",       [](checked_file& c, auto, auto, auto, auto) { c.file[entry_at(c, 3) + 15] ^= 4; }, true, RESULT_DECOMPRESS_CHECK_FAILED},
         {"chunk 1 a bit later",      [](checked_file& c, std::uint64_t o1, auto, auto, auto) { put_le(c.file, entry_at(c, 1), o1 + 1, 8); }, true, RESULT_DECOMPRESS_CHECK_FAILED},
@@ -815,41 +930,207 @@ TEST(BadInput, TrailersChangedFieldByFieldAreTold) {
         fc.change(c, offset1, offset2, offset3, stream_bits);
         if (fc.resealed) reseal(c);
         EXPECT_EQ(reference_decompress(c.file).code, fc.expected);
-        expect_decompression(c.file, fc.expected, plain);
+        expect_decompression(c.file, fc.expected, plain, chunk);
         if (HasFatalFailure()) return;
     }
 }
 
-// Eon files side by side: a checked file's trailer is found at its stream's end, so
-// anything after it is ignored, another eon file included; an end record after a
-// file without a check claims a trailer where there is none, which is damage.
-TEST(BadInput, EonFilesJoinedEndToEnd) {
-    bytes plain = to_bytes("joined eon files: the second one is only trailing bytes");
-    bytes with = compressed(plain, true);
-    bytes without = compressed(plain, false);
-    struct joined_case {
+// ---- Streams that end like a trailer ----------------------------------------------
+
+// An input with every byte value equally often has 8-bit codes that invert each byte
+// (EonFile.EveryByteValueOnceGivesInvertedEightBitCodes): its stream is its bytes
+// inverted, so it can be made to end in any bytes. Here the input ends in the
+// inverse of `tail`, each value occurring `each` times in all.
+bytes input_whose_stream_ends_in(const bytes& tail, int each) {
+    int left[256];
+    for (int& n : left) n = each;
+    for (unsigned char b : tail) --left[b ^ 0xFF];
+    bytes input;
+    for (int v = 0; v < 256; ++v) {
+        EXPECT_GE(left[v], 0);
+        input.insert(input.end(), static_cast<std::size_t>(left[v] > 0 ? left[v] : 0),
+                     static_cast<unsigned char>(v));
+    }
+    for (unsigned char b : tail) input.push_back(b ^ 0xFF);
+    return input;
+}
+
+// What eon writes is what eon restores, with the check and without, also where the
+// stream ends in bytes shaped like a trailer: an end record whose length fits the
+// file, a whole trailer of the right size that holds together, the start magic. None
+// stands where a trailer does, right after the stream, so the file without the check
+// is read as the plain format (byte counts checked), as any reader of the format reads
+// it, and --rm never removes an input whose eon file cannot come back.
+TEST(BadInput, StreamsThatEndLikeATrailerRestoreAsWritten) {
+    const int each = 64;
+    const std::int64_t size = 256 * each;
+    bytes end_record(24, 0x33);  // length, the trailer's checksum (any), end magic
+    put_le(end_record, 0, 52 + 16, 8);
+    std::memcpy(end_record.data() + 16, END_MAGIC, 8);
+    bytes trailer(52 + 16, 0);  // one chunk, offset 0, every checksum of its own right
+    std::memcpy(trailer.data(), START_MAGIC, 8);
+    put_le(trailer, 8, 1, 4);
+    put_le(trailer, 12, 1u << 16, 4);
+    put_le(trailer, 16, (size + 65535) / 65536, 4);
+    put_le(trailer, 28 + 8, 0x0123456789ABCDEFu, 8);
+    put_le(trailer, 28 + 16, trailer.size(), 8);
+    put_le(trailer, 28 + 24, check_hash(trailer.data(), 28 + 24), 8);
+    std::memcpy(trailer.data() + 28 + 32, END_MAGIC, 8);
+    struct shaped_case {
+        const char* name;
+        bytes tail;
+    };
+    const shaped_case cases[] = {
+        {"an end record", end_record},
+        {"a whole trailer", trailer},
+        {"the start magic", bytes(START_MAGIC, START_MAGIC + 8)},
+    };
+    for (const shaped_case& c : cases) {
+        bytes input = input_whose_stream_ends_in(c.tail, each);
+        ASSERT_EQ(static_cast<std::int64_t>(input.size()), size);
+        for (bool with_check : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (with_check ? ", with the check" : ""));
+            bytes file = compressed(input, with_check);
+            if (!with_check) {  // the case is what it says: the stream ends so
+                ASSERT_TRUE(std::equal(c.tail.begin(), c.tail.end(), file.end() - c.tail.size()));
+            }
+            EXPECT_EQ(reference_decompress(file).code, RESULT_OK);
+            expect_decompression(file, RESULT_OK, input);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// ---- Members -------------------------------------------------------------------
+
+// Eon files joined end to end are one eon file of several members: it restores to
+// them all, one after another, whatever the mix of members with the check and
+// without. A damaged or cut member gives its code; bytes after the last member that
+// do not begin one are ignored, as after a single member.
+TEST(BadInput, MembersRestoreOneAfterAnother) {
+    bytes a = to_bytes("the first member's text, ");
+    bytes b = text_like_bytes(3000, 9);
+    bytes c = to_bytes("aab");
+    bytes a_checked = compressed(a, true), a_plain = compressed(a, false);
+    bytes b_checked = compressed(b, true), b_plain = compressed(b, false);
+    bytes c_checked = compressed(c, true), c_plain = compressed(c, false);
+    auto cut = [](bytes file, std::size_t n) {
+        file.resize(file.size() - n);
+        return file;
+    };
+    auto changed = [](bytes file, std::size_t at) {
+        file[at] ^= 0x40;
+        return file;
+    };
+    std::size_t b_stream_middle = (b_plain.size() + 1000) / 2;  // the header is under 600 bytes
+    std::size_t first_quote = std::string("eon;3000;").size();
+    struct member_case {
         const char* name;
         bytes file;
         int expected;
-        std::int64_t ignored;
+        bytes restored;
     };
-    const joined_case cases[] = {
-        {"checked, then checked", with + with, RESULT_OK, static_cast<std::int64_t>(with.size())},
-        {"checked, then plain", with + without, RESULT_OK,
-         static_cast<std::int64_t>(without.size())},
-        {"plain, then plain", without + without, RESULT_OK,
-         static_cast<std::int64_t>(without.size())},
-        {"plain, then checked", without + with, RESULT_DECOMPRESS_DAMAGED, 0},
+    const member_case cases[] = {
+        {"checked, then checked", a_checked + b_checked, RESULT_OK, a + b},
+        {"checked, then plain", a_checked + b_plain, RESULT_OK, a + b},
+        {"plain, then checked", a_plain + b_checked, RESULT_OK, a + b},
+        {"plain, then plain", a_plain + b_plain, RESULT_OK, a + b},
+        {"three, checked in the middle", a_plain + b_checked + c_plain, RESULT_OK, a + b + c},
+        {"one member twice", c_checked + c_checked, RESULT_OK, c + c},
+        {"bytes after the last member", a_checked + b_plain + to_bytes("garbage"), RESULT_OK,
+         a + b},
+        {"bytes after it that begin like a magic", a_plain + to_bytes("eon"), RESULT_OK, a},
+        // Cut between members: a magic alone does not begin one, a size field does.
+        {"cut after the next member's magic",
+         a_checked + bytes(b_plain.begin(), b_plain.begin() + 4), RESULT_OK, a},
+        {"cut after the next member's size",
+         a_checked + bytes(b_plain.begin(), b_plain.begin() + 9),
+         RESULT_DECOMPRESS_TRUNCATED,
+         {}},
+        // "eon;", digits and ";" begin a member, whose header must then hold.
+        {"a text that begins like a member",
+         a_plain + to_bytes("eon;2024;total\n"),
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
+        {"the second's header changed",
+         a_checked + changed(b_plain, first_quote),
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
+        {"the second cut in its header",
+         a_checked + bytes(b_plain.begin(), b_plain.begin() + 20),
+         RESULT_DECOMPRESS_TRUNCATED,
+         {}},
+        {"the second cut in its stream",
+         a_checked + cut(b_plain, 10),
+         RESULT_DECOMPRESS_TRUNCATED,
+         {}},
+        {"the second cut in its trailer",
+         a_plain + cut(b_checked, 10),
+         RESULT_DECOMPRESS_TRUNCATED,
+         {}},
+        {"the second cut in its start magic",
+         a_plain + cut(b_checked, check_trailer_bytes(1) - 3),
+         RESULT_DECOMPRESS_TRUNCATED,
+         {}},
+        {"the second's stream changed, plain",
+         a_checked + changed(b_plain, b_stream_middle),
+         RESULT_DECOMPRESS_CHECK_FAILED,
+         {}},
+        {"the second's stream changed, checked",
+         a_plain + changed(b_checked, b_stream_middle),
+         RESULT_DECOMPRESS_CHECK_FAILED,
+         {}},
+        {"the third's trailer changed",
+         a_plain + b_plain + changed(c_checked, c_checked.size() - 20),
+         RESULT_DECOMPRESS_DAMAGED,
+         {}},
     };
-    for (const joined_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        reference_result r = reference_decompress(c.file);
-        EXPECT_EQ(r.code, c.expected);
-        if (c.expected == RESULT_OK) {
-            EXPECT_EQ(r.ignored, c.ignored);
+    for (const member_case& m : cases) {
+        SCOPED_TRACE(m.name);
+        reference_result r = reference_decompress(m.file);
+        EXPECT_EQ(r.code, m.expected);
+        if (m.expected == RESULT_OK) {
+            EXPECT_TRUE(same_bytes(r.output, m.restored));
         }
-        expect_decompression(c.file, c.expected, plain);
+        expect_decompression(m.file, m.expected, m.restored);
         if (HasFatalFailure()) return;
+        // A reader that knows one member restores the first and ignores the rest.
+        reference_result one = reference_decompress(m.file, /* format_only */ true);
+        if (m.expected == RESULT_OK) {
+            EXPECT_EQ(one.code, RESULT_OK);
+        }
+    }
+}
+
+// The listing counts the members and sums their sizes; it tells a mix of members
+// with the check and without.
+TEST(BadInput, TheListingCountsTheMembers) {
+    bytes a = to_bytes("aaabbc"), b = text_like_bytes(5000, 3);
+    scratch_folder dir;
+    struct listing_case {
+        const char* name;
+        bytes file;
+        std::int64_t members, checked;
+        bool has_check;
+    };
+    const listing_case cases[] = {
+        {"one plain", compressed(a), 1, 0, false},
+        {"two checked", compressed(a, true) + compressed(b, true), 2, 2, true},
+        {"checked and plain", compressed(a, true) + compressed(b), 2, 1, false},
+    };
+    for (const listing_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir.path("f.eon"), c.file);
+        eon_header_info info;
+        ASSERT_EQ(read_eon_header_info(dir.path("f.eon").c_str(), &info), RESULT_OK);
+        EXPECT_EQ(info.members, c.members);
+        EXPECT_EQ(info.checked_members, c.checked);
+        EXPECT_EQ(info.has_check, c.has_check);
+        EXPECT_EQ(info.file_bytes, static_cast<std::int64_t>(c.file.size()));
+        EXPECT_EQ(info.header_bytes + info.stream_bytes + info.check_bytes, info.file_bytes);
+        std::int64_t sizes = static_cast<std::int64_t>(a.size()) +
+                             (c.members == 2 ? static_cast<std::int64_t>(b.size()) : 0);
+        EXPECT_EQ(info.uncompressed_size, sizes);
     }
 }
 

@@ -123,48 +123,61 @@ TEST(ParseHeader, EntriesAreTakenByPosition) {
     EXPECT_EQ(header.stream_offset, 16);
 }
 
+// A header is damaged where a check fails; where the bytes end before one could be
+// made, it is incomplete (a stream may bring the rest), unless a window's limit was
+// reached first.
 TEST(ParseHeader, DamagedHeadersAreRefused) {
     std::string many = "eon;257;";
     for (int v = 0; v < 256; ++v) many += std::string("'") + static_cast<char>(v) + "'1";
     many += "'\xff'1\r\n";  // a 257th entry (repeating 255)
     std::string long_list = "eon;2;'a'1'b'1";
     long_list += std::string(LIST_WINDOW, ' ');
+    const int damaged = RESULT_DECOMPRESS_DAMAGED;
+    const int incomplete = HEADER_INCOMPLETE;
     struct damaged_case {
         const char* name;
         std::string text;
+        int expected;
     };
     const damaged_case cases[] = {
-        {"wrong magic", "eon:3;'a'2'b'1\r\n"},
-        {"no size terminator in window", "eon;" + std::string(40, '1')},
-        {"empty size", "eon;;'a'2'b'1\r\n"},
-        {"size of 11 digits", "eon;00000000003;'a'2'b'1\r\n"},
-        {"size above 2^31-1", "eon;2147483648;'a'2147483647'b'1\r\n"},
-        {"letter in size", "eon;3x;'a'2'b'1\r\n"},
-        {"empty frequency", "eon;3;'a''b'3\r\n"},
-        {"frequency of 11 digits", "eon;3;'a'00000000002'b'1\r\n"},
-        {"frequency above 2^31-1", "eon;2147483647;'a'2147483648'b'1\r\n"},
-        {"zero frequency", "eon;3;'a'0'b'3\r\n"},
-        {"letter in frequency", "eon;3;'a'2x'b'1\r\n"},
-        {"missing closing quote", "eon;3;'a-2'b'1\r\n"},
-        {"no CR LF", "eon;3;'a'2'b'1"},
-        {"CR without LF", "eon;3;'a'2'b'1\r"},
-        {"CR then other byte", "eon;3;'a'2'b'1\r\r"},
-        {"no CR within list window", long_list},
-        {"one entry", "eon;3;'a'3\r\n"},
-        {"no entries", "eon;3;\r\n"},
-        {"descending values", "eon;3;'b'2'a'1\r\n"},
-        {"repeated value", "eon;3;'a'2'a'1\r\n"},
-        {"sum below size", "eon;4;'a'2'b'1\r\n"},
-        {"sum above size", "eon;2;'a'2'b'1\r\n"},
-        {"sum beyond 32 bits", "eon;2;'a'2147483647'b'2147483647'c'4\r\n"},
-        {"more than 256 entries", many},
-        {"truncated in the magic", "eo"},
+        {"wrong magic", "eon:3;'a'2'b'1\r\n", damaged},
+        {"no size terminator in window", "eon;" + std::string(40, '1'), damaged},
+        {"empty size", "eon;;'a'2'b'1\r\n", damaged},
+        {"size of 11 digits", "eon;00000000003;'a'2'b'1\r\n", damaged},
+        {"size above 2^31-1", "eon;2147483648;'a'2147483647'b'1\r\n", damaged},
+        {"letter in size", "eon;3x;'a'2'b'1\r\n", damaged},
+        {"empty frequency", "eon;3;'a''b'3\r\n", damaged},
+        {"frequency of 11 digits", "eon;3;'a'00000000002'b'1\r\n", damaged},
+        {"frequency above 2^31-1", "eon;2147483647;'a'2147483648'b'1\r\n", damaged},
+        {"zero frequency", "eon;3;'a'0'b'3\r\n", damaged},
+        {"letter in frequency", "eon;3;'a'2x'b'1\r\n", damaged},
+        {"missing closing quote", "eon;3;'a-2'b'1\r\n", damaged},
+        {"no CR LF", "eon;3;'a'2'b'1", incomplete},
+        {"CR without LF", "eon;3;'a'2'b'1\r", incomplete},
+        {"CR then other byte", "eon;3;'a'2'b'1\r\r", damaged},
+        {"no CR within list window", long_list, damaged},
+        {"one entry", "eon;3;'a'3\r\n", damaged},
+        {"no entries", "eon;3;\r\n", damaged},
+        {"descending values", "eon;3;'b'2'a'1\r\n", damaged},
+        {"repeated value", "eon;3;'a'2'a'1\r\n", damaged},
+        {"sum below size", "eon;4;'a'2'b'1\r\n", damaged},
+        {"sum above size", "eon;2;'a'2'b'1\r\n", damaged},
+        {"sum beyond 32 bits", "eon;2;'a'2147483647'b'2147483647'c'4\r\n", damaged},
+        {"more than 256 entries", many, damaged},
+        {"truncated in the magic", "eo", incomplete},
+        {"cut in the size", "eon;12", incomplete},
+        {"cut after the size", "eon;12;", incomplete},
+        {"cut in an entry", "eon;3;'a", incomplete},
+        {"cut in a frequency", "eon;3;'a'2'b'", incomplete},
+        {"cut with 10 digits, an 11th may follow", "eon;0000000003", incomplete},
+        {"11 digits are never a size", "eon;00000000003", damaged},
+        {"a size window's worth of digits", "eon;" + std::string(32, '1'), damaged},
     };
     for (const damaged_case& c : cases) {
         SCOPED_TRACE(c.name);
         freq_entry list[SYMBOL_COUNT];
         eon_header header;
-        EXPECT_EQ(parse(c.text, list, &header), RESULT_DECOMPRESS_DAMAGED);
+        EXPECT_EQ(parse(c.text, list, &header), c.expected);
     }
 }
 

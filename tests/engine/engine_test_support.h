@@ -18,6 +18,9 @@
 // hex, instead of printing megabytes or nothing: EXPECT_TRUE(same_bytes(a, b)).
 testing::AssertionResult same_bytes(const bytes& got, const bytes& expected);
 
+// The SHA-256 of data in lower-case hex, to hold restored files to published digests.
+std::string sha256_hex(const bytes& data);
+
 // The default options with diagnostics going nowhere.
 operation_options quiet_options();
 
@@ -37,6 +40,18 @@ struct decoded {
 
 // Parses, rebuilds and decodes the eon file at path, fast or by the plain walk.
 decoded decode_file(const std::string& eon, bool plain_only);
+
+// A restore of an eon file read from a pipe, as standard input is: in order, to its
+// end (a thread of its own writes the file into the pipe), into a stream (or nowhere
+// with options.discard_output), with `threads` threads. The trailer's chunk size that
+// the restore keeps its checksums by is check_chunk_bytes.
+struct piped_restore {
+    int status;
+    bytes output;  // what reached the output stream
+    operation_report report;
+};
+piped_restore restore_from_pipe(const bytes& eon, int threads = 1,
+                                std::uint32_t check_chunk_bytes = 1u << 20, bool discard = false);
 
 // Rewrites the input with `replacement` once the second pass of compression has
 // reported its first block (pass it as the progress context of change_input).

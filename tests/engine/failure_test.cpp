@@ -230,7 +230,7 @@ TEST(CompressFailure, InputChangingBetweenPassesIsDetected) {
 // the region buffers a large restore goes on as one stream, to the exact bytes. On
 // several threads every buffer is taken before the workers start, and each is needed.
 TEST(OutOfMemory, EachAllocationFailsInTurn) {
-    enum class operation { compress, restore, check, list };
+    enum class operation { compress, restore, check, list, pipe };
     struct memory_case {
         const char* name;
         operation op;
@@ -254,6 +254,8 @@ TEST(OutOfMemory, EachAllocationFailsInTurn) {
         {"compress in chunks on 3 threads",       operation::compress, 2500000, true,  false, 3, true},
         {"restore stretches on 3 threads",        operation::restore,  700000,  true,  false, 3, false},
         {"restore checked chunks on 3 threads",   operation::restore,  2500000, false, false, 3, true},
+        {"restore from a pipe, in regions",       operation::pipe,     700000,  false, true,  1, true},
+        {"restore a pipe's stretches on 3 threads", operation::pipe,   2500000, false, false, 3, true},
     };
     // clang-format on
     for (const memory_case& c : cases) {
@@ -284,12 +286,19 @@ TEST(OutOfMemory, EachAllocationFailsInTurn) {
             options.threads = c.threads;
             options.write_check = c.trailer;
             eon_header_info info = {};
+            piped_restore piped = {0, {}, {}};
             fail_allocation_in(n);
-            int result =
-                c.op == operation::list ? read_eon_header_info(input.c_str(), &info)
-                : c.op == operation::compress
-                    ? run_operation_ex(input.c_str(), out.c_str(), OP_HUFFMAN_COMPRESS, &options)
-                    : run_operation_ex(input.c_str(), out.c_str(), OP_HUFFMAN_DECOMPRESS, &options);
+            int result = 0;
+            if (c.op == operation::list) {
+                result = read_eon_header_info(input.c_str(), &info);
+            } else if (c.op == operation::pipe) {
+                piped = restore_from_pipe(packed, c.threads);
+                result = piped.status;
+            } else {
+                int type = c.op == operation::compress ? OP_HUFFMAN_COMPRESS
+                                                       : OP_HUFFMAN_DECOMPRESS;
+                result = run_operation_ex(input.c_str(), out.c_str(), type, &options);
+            }
             ran_out = !planned_failure_happened();
             fail_allocation_in(-1);
 
@@ -302,10 +311,14 @@ TEST(OutOfMemory, EachAllocationFailsInTurn) {
                     EXPECT_TRUE(read_file(out) == plain);
                 } else if (c.op == operation::list) {
                     EXPECT_EQ(info.uncompressed_size, static_cast<std::int64_t>(c.size));
+                } else if (c.op == operation::pipe) {
+                    EXPECT_TRUE(piped.output == plain);
                 }
                 continue;
             }
             EXPECT_EQ(result, out_of_memory);
+            // Every allocation comes before the first byte is written.
+            EXPECT_TRUE(piped.output.empty());
             if (c.op == operation::compress) {
                 ASSERT_TRUE(file_exists(out));
                 EXPECT_EQ(fs::file_size(out), 0u);  // left empty, no partial eon file
@@ -407,6 +420,31 @@ TEST(DecompressFailure, OutputPathKeepsWhatWasThere) {
     fs::create_directory(dir.path("taken"));
     EXPECT_EQ(run(eon, dir.path("taken"), OP_HUFFMAN_DECOMPRESS), RESULT_DECOMPRESS_CREATE_FAILED);
     EXPECT_TRUE(fs::is_directory(dir.path("taken")));
+}
+
+// A file of one chunk with a byte of its stream changed, restored into a stream on one
+// thread and on every processor: the chunk fails its checksum (208) and nothing of it
+// reaches the stream, which gets only chunks that were verified.
+TEST(DecompressFailure, ADamagedChunkReachesNoStream) {
+    bytes original = text_like_bytes(1000000, 6);
+    bytes packed = compress_bytes(original, 1u << 20);
+    bytes damaged = packed;
+    damaged[damaged.size() / 2] ^= 0x10;
+    scratch_folder dir;
+    write_file(dir.path("damaged.eon"), damaged);
+    for (int threads : {1, 0}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        std::FILE* stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        operation_options options = quiet_options();
+        options.output_stream = stream;
+        options.threads = threads;
+        EXPECT_EQ(
+            run_operation_ex(dir.path("damaged.eon").c_str(), "", OP_HUFFMAN_DECOMPRESS, &options),
+            RESULT_DECOMPRESS_CHECK_FAILED);
+        EXPECT_EQ(stream_contents(stream).size(), 0u);
+        std::fclose(stream);
+    }
 }
 
 #ifndef _WIN32

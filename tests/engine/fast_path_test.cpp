@@ -312,6 +312,67 @@ TEST(FastPath, EveryThreadCountGivesOneThreadsBytes) {
                 EXPECT_TRUE(same_bytes(compress_on(c.input, threads, check, true), one));
                 EXPECT_TRUE(restore_on(one, threads, false).equal(one_back));
             }
+            // From a pipe, on one thread and on several: the same bytes, the trailer
+            // verified after the data.
+            for (int threads : {1, 3}) {
+                SCOPED_TRACE("from a pipe on " + std::to_string(threads) + " threads");
+                piped_restore piped = restore_from_pipe(one, threads, SMALL_CHUNK);
+                EXPECT_EQ(piped.status, RESULT_OK);
+                EXPECT_TRUE(same_bytes(piped.output, c.input));
+                EXPECT_EQ(piped.report.check_verified, check);
+            }
+        }
+    }
+}
+
+// Members one after another, with the check and without, large enough for threads:
+// the same bytes and answers on every thread count, from the file and from a pipe,
+// also where the second member's stream is damaged.
+TEST(FastPath, MembersRestoreAlikeOnEveryThreadCount) {
+    std::vector<fast_case> inputs = thread_cases();
+    bytes first = inputs[0].input, second = inputs[1].input, third = to_bytes("aab");
+    bytes joined_plain = first;
+    joined_plain.insert(joined_plain.end(), second.begin(), second.end());
+    joined_plain.insert(joined_plain.end(), third.begin(), third.end());
+    bytes eon_first = compress_on(first, 1, true);
+    bytes eon_second = compress_on(second, 1, false);
+    bytes eon_third = compress_on(third, 1, true);
+    bytes joined = eon_first;
+    joined.insert(joined.end(), eon_second.begin(), eon_second.end());
+    joined.insert(joined.end(), eon_third.begin(), eon_third.end());
+    bytes damaged = joined;
+    damaged[eon_first.size() + eon_second.size() / 2] ^= 0x21;
+    struct joined_case {
+        const char* name;
+        const bytes& file;
+        int expected;
+    };
+    const joined_case cases[] = {
+        {"three members", joined, RESULT_OK},
+        {"the second's stream damaged", damaged, RESULT_DECOMPRESS_CHECK_FAILED},
+    };
+    for (const joined_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restored one = restore_on(c.file, 1, true);
+        EXPECT_EQ(one.status, c.expected);
+        if (c.expected == RESULT_OK) {
+            EXPECT_TRUE(same_bytes(one.output, joined_plain));
+        }
+        for (int threads : THREAD_COUNTS) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            EXPECT_TRUE(restore_on(c.file, threads, true).equal(one));
+            EXPECT_TRUE(restore_on(c.file, threads, false).equal(restore_on(c.file, 1, false)));
+        }
+        piped_restore piped_one = restore_from_pipe(c.file, 1, SMALL_CHUNK);
+        EXPECT_EQ(piped_one.status, c.expected);
+        for (int threads : {3, 16}) {
+            SCOPED_TRACE("from a pipe on " + std::to_string(threads) + " threads");
+            piped_restore piped = restore_from_pipe(c.file, threads, SMALL_CHUNK);
+            EXPECT_EQ(piped.status, c.expected);
+            EXPECT_TRUE(same_bytes(piped.output, piped_one.output));
+        }
+        if (c.expected == RESULT_OK) {
+            EXPECT_TRUE(same_bytes(piped_one.output, joined_plain));
         }
     }
 }
@@ -320,7 +381,8 @@ TEST(FastPath, DamageIsToldAsOnOneThread) {
     // A changed stream byte without the check: every thread count restores the same
     // bytes into a stream and answers the same (the counts at the end refuse most
     // such damage), leaving the same file or none. With the check, the same answer,
-    // no file, and a stream gets the chunks before the damaged one, whole.
+    // no file, and a stream gets the chunks before the damaged one, whole, on one
+    // thread as on several: each chunk is held until it is verified.
     std::vector<fast_case> inputs = thread_cases();
     inputs.resize(2);
     for (const fast_case& c : inputs) {
@@ -334,8 +396,22 @@ TEST(FastPath, DamageIsToldAsOnOneThread) {
                              std::to_string(at) + " changed");
                 restored one = restore_on(damaged, 1, false);
                 restored one_stream = restore_on(damaged, 1, true);
+                // From a pipe the trailer comes last: the same answer, and without the
+                // check the same bytes before it.
+                for (int threads : {1, 3}) {
+                    piped_restore piped = restore_from_pipe(damaged, threads, SMALL_CHUNK);
+                    EXPECT_EQ(piped.status, one.status) << "from a pipe, " << threads << " threads";
+                    if (!check) {
+                        EXPECT_TRUE(same_bytes(piped.output, one_stream.output));
+                    }
+                }
                 if (check) {
                     EXPECT_NE(one.status, RESULT_OK);
+                    EXPECT_EQ(one_stream.output.size() % SMALL_CHUNK, 0u);
+                    EXPECT_TRUE(same_bytes(
+                        one_stream.output,
+                        bytes(c.input.begin(), c.input.begin() + static_cast<std::ptrdiff_t>(
+                                                                     one_stream.output.size()))));
                 }
                 for (int threads : THREAD_COUNTS) {
                     SCOPED_TRACE(std::to_string(threads) + " threads");
@@ -346,12 +422,7 @@ TEST(FastPath, DamageIsToldAsOnOneThread) {
                         EXPECT_TRUE(same_bytes(streamed.output, one_stream.output));
                         continue;
                     }
-                    // Whole checked chunks only (one thread writes pieces of them).
-                    EXPECT_EQ(streamed.output.size() % SMALL_CHUNK, 0u);
-                    EXPECT_TRUE(same_bytes(
-                        streamed.output,
-                        bytes(c.input.begin(), c.input.begin() + static_cast<std::ptrdiff_t>(
-                                                                     streamed.output.size()))));
+                    EXPECT_TRUE(same_bytes(streamed.output, one_stream.output));
                 }
             }
         }

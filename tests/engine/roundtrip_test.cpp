@@ -144,4 +144,50 @@ TEST(RoundTrip, DiscardOutputChecksWithoutWriting) {
     EXPECT_EQ(info.distinct_values, std::count(present, present + 256, true));
 }
 
+// The eon files kept from eon 0.1.0 (tests/data/kept, README there) restore to the
+// digests published beside them, as the wizard restores them (its diagnostics aside)
+// and from a pipe on several threads; joined end to end they restore to their
+// contents in turn.
+TEST(RoundTrip, KeptFilesOfEarlierVersionsRestore) {
+    const std::string kept = std::string(EON_TEST_DATA) + "/kept/";
+    const std::string one_mib = "d044ccaaf8de9765ff14ffba933a4be5514c21f7b61d04dc31037b6aaf94577a";
+    const std::string three_mib =
+        "c545ee3f4792c7a2c86868e8b3d7c6bdc544e7ad25abd4c409bb1afe5da81b96";
+    struct kept_case {
+        const char* file;
+        std::size_t size;
+        const std::string& digest;
+    };
+    const kept_case cases[] = {
+        {"one-mib.checked.eon", 1048576, one_mib},
+        {"one-mib.plain.eon", 1048576, one_mib},
+        {"three-mib.checked.eon", 3145728, three_mib},
+        {"three-mib.plain.eon", 3145728, three_mib},
+    };
+    scratch_folder dir;
+    operation_options quiet = quiet_options();
+    bytes joined, joined_plain;
+    for (const kept_case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string restored = dir.path(c.file) + ".out";
+        ASSERT_EQ(run_operation_ex((kept + c.file).c_str(), restored.c_str(), OP_HUFFMAN_DECOMPRESS,
+                                   &quiet),
+                  RESULT_OK);
+        bytes plain = read_file(restored);
+        EXPECT_EQ(plain.size(), c.size);
+        EXPECT_EQ(sha256_hex(plain), c.digest);
+        bytes file = read_file(kept + c.file);
+        piped_restore piped = restore_from_pipe(file, 3);
+        EXPECT_EQ(piped.status, RESULT_OK);
+        EXPECT_TRUE(same_bytes(piped.output, plain));
+        joined.insert(joined.end(), file.begin(), file.end());
+        joined_plain.insert(joined_plain.end(), plain.begin(), plain.end());
+    }
+    write_file(dir.path("joined.eon"), joined);
+    ASSERT_EQ(run_operation_ex(dir.path("joined.eon").c_str(), dir.path("joined").c_str(),
+                               OP_HUFFMAN_DECOMPRESS, &quiet),
+              RESULT_OK);
+    EXPECT_TRUE(same_bytes(read_file(dir.path("joined")), joined_plain));
+}
+
 }  // namespace

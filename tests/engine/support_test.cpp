@@ -46,4 +46,13 @@ TEST(SameBytes, FailsOnEveryKindOfDifferenceAndNamesTheFirstOffset) {
     EXPECT_NE(std::string(same_bytes(changed, big).message()).find(marked), std::string::npos);
 }
 
+// The digest the kept files are held to: FIPS 180-4's examples, one block and two.
+TEST(Sha256, GivesThePublishedDigests) {
+    EXPECT_EQ(sha256_hex(to_bytes("abc")),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256_hex(to_bytes("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    EXPECT_EQ(sha256_hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
 }  // namespace

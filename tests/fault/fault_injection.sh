@@ -131,22 +131,24 @@ if [ $can_mount = 1 ]; then
     TMPDIR=$small "$eon" -q -dc "$src/plain.eon" 2>"$work/stderr" | cmp -s - "$src/plain" ||
         fail "restored bytes differ or exit status not 0: $(head -c 300 "$work/stderr")"
     expect_listing "$small" ""
+    begin "TMPDIR on a small tmpfs: tool restores standard input, larger than TMPDIR"
+    cat "$src/plain.eon" "$src/plain.eon" |
+        TMPDIR=$small "$eon" -q -dc 2>"$work/stderr" | cmp -s - <(cat "$src/plain" "$src/plain") ||
+        fail "restored bytes differ or exit status not 0: $(head -c 300 "$work/stderr")"
+    expect_listing "$small" ""
     umount "$small"
     unset 'mounts[-1]'
 
-    # Standard input that never ends is copied up to the limit of what the action can
-    # take, not until TMPDIR is full: 2^31 bytes for compression (result 104), the
-    # largest eon file for a restore, once the header it begins with is an eon file's;
-    # anything else is refused as soon as its first bytes are read.
+    # Standard input that never ends is copied up to the limit of what compression can
+    # take, not until TMPDIR is full: 2^31 bytes (result 104). A restore reads it
+    # itself and says at once that it is no eon file.
     mount -t tmpfs -o size=2100m,mode=0777 tmpfs "$small"
     mounts+=("$small")
-    # what comes before the endless rest @ arguments @ stderr line (regex)
-    for row in "-@-c@eon: \(stdin\): .* \(result 104\)" \
-        "$src/plain.eon@-dc@eon: \(stdin\): larger than any eon file can be; not read further" \
-        "-@-dc@eon: \(stdin\): not an eon file"; do
-        IFS='@' read -r start args line <<<"$row"
-        begin "endless standard input: tool $args after $start"
-        { [ "$start" = - ] || cat "$start"; yes; } | TMPDIR=$small "$eon" -q "$args" >/dev/null 2>"$work/stderr"
+    # arguments @ stderr line (regex)
+    for row in "-c@eon: \(stdin\): .* \(result 104\)" "-dc@eon: \(stdin\): not an eon file"; do
+        IFS='@' read -r args line <<<"$row"
+        begin "endless standard input: tool $args"
+        yes | TMPDIR=$small "$eon" -q "$args" >/dev/null 2>"$work/stderr"
         status=${PIPESTATUS[1]}
         [ "$status" = 1 ] || fail "exit status $status, expected 1"
         grep -Eqx "$line" "$work/stderr" || fail "stderr: $(head -c 300 "$work/stderr")"
