@@ -35,7 +35,6 @@ int refuse_link(const file_argument& argument, bool force, const std::string& na
 // Huffman code never averages more than 8 bits a byte) after a header of under 4 KiB,
 // and a MiB more leaves room for whatever a writer adds after the stream. Detection
 // takes anything.
-constexpr std::int64_t COMPRESSIBLE_LIMIT = std::int64_t(1) << 31;
 constexpr std::int64_t EON_FILE_LIMIT = (std::int64_t(1) << 31) + (std::int64_t(1) << 20);
 
 namespace {
@@ -43,7 +42,7 @@ namespace {
 std::int64_t stdin_limit(cli_mode mode) {
     // clang-format off
     switch (mode) {
-    case cli_mode::compress: return COMPRESSIBLE_LIMIT;
+    case cli_mode::compress: return INT64_MAX;
     case cli_mode::detect:   return INT64_MAX;
     default:                 return EON_FILE_LIMIT;
     }
@@ -54,9 +53,6 @@ std::int64_t stdin_limit(cli_mode mode) {
 // when compressing). Answers 0, or the status reported.
 int spool_input(const cli_options& options, input_file* input) {
     int status = spool_stdin(&input->path, stdin_limit(options.mode));
-    if (status == COPY_TOO_LARGE && options.mode == cli_mode::compress) {
-        return report_result(input->name, RESULT_COMPRESS_TOO_LARGE);
-    }
     if (status == COPY_TOO_LARGE) {
         return report_error(input->name, "larger than any eon file can be; not read further");
     }

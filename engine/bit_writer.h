@@ -7,6 +7,7 @@
 
 #include "bit_io.h"
 #include "byte_count.h"
+#include "check_trailer.h"
 #include "encoder.h"
 
 #include <cassert>
@@ -160,5 +161,46 @@ inline void encode_span(bit_word& pending_io, unsigned& bits_io, unsigned char*&
 // Builds the header "eon;" size ";" entries "\r\n" into header (room for
 // MAX_HEADER_BYTES); answers its length.
 int format_header(const code_entry code_table[SYMBOL_COUNT], std::int64_t size, char* header);
+
+// ---- Coding on the calling thread ------------------------------------------------
+
+// The check trailer as the coding goes: chunk by chunk, the stream bit where its
+// first code starts and the XXH3-64 of its input bytes.
+struct trailer_writer {
+    check_trailer* trailer;
+    check_hasher hasher;
+    std::uint32_t chunk;        // the chunk being coded
+    std::int64_t chunk_end;     // member bytes at which it ends
+    std::int64_t size;          // the member's bytes in all
+    std::uint64_t chunk_start;  // stream bit of its first code
+};
+
+// Begins trailer entries at `chunk`, whose first code is at stream bit start_bit.
+void begin_trailer_writer(trailer_writer* w, check_trailer* trailer, std::int64_t size,
+                          std::uint32_t chunk, std::uint64_t start_bit);
+
+// A stream written on one thread: `pending` and `pending_bits` as in encode_span, the
+// complete bytes in out_block up to out_next (room for OUT_BLOCK_BYTES), `flushed`
+// stream bytes already given to the sink before them.
+struct stream_writer {
+    bit_word pending;
+    unsigned pending_bits;
+    unsigned char* out_block;
+    unsigned char* out_next;
+    output_sink* sink;
+    std::int64_t flushed;
+};
+
+// Codes the member's bytes [from, to) onto the writer, counting them into seen and,
+// with checking, hashing them into the trailer's chunks (from must be where the
+// writer's chunk is). Full blocks go to the sink as the out block fills; the partial
+// byte and what follows it stay in the writer. in_block is room for a read block.
+// Reports each block to progress when it is given. Answers 0,
+// RESULT_COMPRESS_READ_FAILED (the file gave fewer bytes) or
+// RESULT_COMPRESS_WRITE_FAILED (the system's reason noted in context).
+int code_member_bytes(const code_tables& tables, const member_source& source, std::int64_t from,
+                      std::int64_t to, stream_writer* w, unsigned char* in_block, byte_counts seen,
+                      trailer_writer* checking, operation_context* context,
+                      operation_context* progress);
 
 #endif  // EON_BIT_WRITER_H

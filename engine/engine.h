@@ -31,7 +31,8 @@ constexpr int KIND_0E2   = 3;  // "0e2;" <digits> ";" ... (the LZ77 method's fil
 // Result codes, grouped by hundreds:
 //     0        success
 //     1..3     file kinds (OP_DETECT)
-//   100..199   compression failed; the output file is left empty (absent for 105, 107)
+//   100..199   compression failed; the output file is left empty (absent for 105, 107;
+//              an output stream keeps what it was given before the failure)
 //   200..299   decompression failed; no output is created and an existing file at the
 //              output path is left as it was (a device or pipe written in place keeps
 //              what it was given before the failure)
@@ -44,11 +45,13 @@ constexpr int RESULT_COMPRESS_OPEN_FAILED    = 100;  // input cannot be opened f
 constexpr int RESULT_COMPRESS_TOO_FEW_VALUES = 101;  // fewer than two distinct byte values
 constexpr int RESULT_COMPRESS_NO_CODE        = 102;  // a byte value that occurs got no code
 constexpr int RESULT_COMPRESS_WRITE_FAILED   = 103;  // writing, flushing or closing the output
-constexpr int RESULT_COMPRESS_TOO_LARGE      = 104;  // input has 2^31 bytes or more
 constexpr int RESULT_COMPRESS_CREATE_FAILED  = 105;  // output file cannot be created
 constexpr int RESULT_COMPRESS_READ_FAILED    = 106;  // read error, or the input changed
 constexpr int RESULT_COMPRESS_SAME_FILE      = 107;  // output path names the input file
 constexpr int RESULT_COMPRESS_OUT_OF_MEMORY  = 108;  // not enough memory for the buffers
+constexpr int RESULT_COMPRESS_RUN_TOO_LONG   = 109;  // a run of one byte value that no member
+                                                     // can hold beside another value (more
+                                                     // than 2^31 - 2 bytes)
 
 constexpr int RESULT_DECOMPRESS_OPEN_FAILED   = 200;  // input cannot be opened for reading
 constexpr int RESULT_DECOMPRESS_NO_LIST       = 201;  // rebuild_tree was given no list
@@ -81,7 +84,8 @@ int run_operation(const char* input_path, const char* output_path, int type);
 // Progress report: bytes_done of bytes_total units of work, called at most once per
 // read block and once more at the end (bytes_done == bytes_total). Compression reads
 // its input twice, so its total is twice the input size; decompression counts the
-// bytes it restores.
+// bytes it restores. Compressing a stream, whose size is not known, counts each byte
+// once, with a total of 0, and may also report no new work while it waits for input.
 typedef void (*progress_fn)(void* context, std::int64_t bytes_done, std::int64_t bytes_total);
 
 // What an operation found beyond its result code; filled by compression and
@@ -101,6 +105,12 @@ struct operation_report {
     // (100, 200, 500), creating the output (105, 203), writing it (103, 206) or putting
     // it in place (203). 0 when no system call failed, or for any other result.
     int system_error;
+    // Compression: the members written (an input of 2^31 bytes or more, or a stream, is
+    // cut into several), the bytes read and the eon bytes written; what was done before
+    // a failure counts too.
+    std::int64_t members;
+    std::int64_t input_bytes;
+    std::int64_t output_bytes;
 };
 
 struct operation_options {
@@ -109,12 +119,22 @@ struct operation_options {
     void* progress_context;  // passed back to progress unchanged
     bool discard_output;     // decompression only: decode and check fully, write nothing
                              // (output_path is then ignored)
-    // Decompression only: the restored bytes go to this open stream as they are
-    // decoded, after the header has been checked (output_path is then ignored). It is
-    // flushed, not closed; what a failure cut short stays written (the chunks checked
+    // The output goes to this open stream in order (output_path is then ignored); it
+    // is flushed, not closed, and what a failure cut short stays written. Compression
+    // writes each member as its chunks are coded. Decompression writes the restored
+    // bytes as they are decoded, after the header has been checked (the chunks checked
     // before a failed check are all that reach it). nullptr: the output is written to
     // output_path.
     std::FILE* output_stream;
+    // Compression only: the input is read from this open stream, once, in order, from
+    // where it stands to its end (input_path is then ignored); it is not closed. The
+    // stream is cut into members (README, "The eon format") and each is read into
+    // memory and coded while the next one is read. nullptr: the input is input_path.
+    std::FILE* input_stream;
+    // Compression only: the bytes of each member, for tests that want many members
+    // from little data; 0, the default, cuts a file only where it holds 2^31 bytes or
+    // more (into members of 2^31 - 2^20) and a stream into members of 32 MiB.
+    std::int64_t member_size;
     bool write_check;          // compression only: append the check trailer after the bit
                                // stream (README, "The eon format"); off: the plain bytes
     operation_report* report;  // nullptr: none
@@ -128,9 +148,11 @@ struct operation_options {
     int threads;
 };
 
-// The options run_operation uses: diagnostics to stdout, no progress, output written
-// to output_path, no check trailer written, no report, paths in the ANSI code page,
-// every processor.
+// The options run_operation uses: diagnostics to stdout, no progress, input and output
+// by their paths, no check trailer written, no report, paths in the ANSI code page,
+// every processor, the default member size. Yet run_operation writes an input of 2^31
+// bytes or more, which it cuts into members, with the check trailer: there are no
+// earlier bytes to keep.
 operation_options default_operation_options();
 
 // run_operation with explicit options; options == nullptr means the defaults.

@@ -171,7 +171,7 @@ TEST(CompressFailure, InputOfTwoGibibytesIsRefused) {
     write_file(in, to_bytes("ab"));
     fs::resize_file(in, std::uintmax_t(1) << 31);  // sparse: nothing is read
     std::string out = dir.path("huge.eon");
-    EXPECT_EQ(run(in, out, OP_HUFFMAN_COMPRESS), RESULT_COMPRESS_TOO_LARGE);
+    EXPECT_EQ(run(in, out, OP_HUFFMAN_COMPRESS), RESULT_COMPRESS_RUN_TOO_LONG);
     ASSERT_TRUE(file_exists(out));
     EXPECT_EQ(fs::file_size(out), 0u);
 }
