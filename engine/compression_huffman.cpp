@@ -129,8 +129,10 @@ int code_members(std::FILE* input, std::int64_t size, output_sink* sink, operati
         planned_member member;
         member_source source;
         status = take_member(&supply, &member, &source);
-        if (status == MEMBERS_END) status = 0;
-        if (status != 0) break;
+        if (status != 0) {
+            if (status == MEMBERS_END) status = 0;
+            break;
+        }
         status = code_member(source, sink, coder, context);
         give_back(&supply, member);
         if (status == 0 && !sink->positional && std::fflush(sink->stream) != 0) {

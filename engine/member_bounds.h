@@ -73,8 +73,8 @@ struct member_planner {
     std::int64_t fill_to;  // the held bytes `held` is still read up to (0: it is whole)
     bool has_queued;       // `queued` is the member after the one handed out last
     planned_member queued;
-    bool ended;        // the input has ended
-    bool handed_out;   // a member has been handed out
+    bool ended;       // the input has ended
+    bool handed_out;  // a member has been handed out
 };
 
 void begin_member_planner(member_planner* planner, const input_scan& scan,

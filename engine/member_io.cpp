@@ -38,7 +38,7 @@ int sink_write(output_sink* sink, const void* bytes, std::size_t n) {
     if (n == 0) return 0;
     int status = sink->positional ? write_at(sink->stream, sink->offset, bytes, n)
                  : std::fwrite(bytes, 1, n, sink->stream) == n ? 0
-                                                                : -1;
+                                                               : -1;
     if (status == 0) sink->offset += static_cast<std::int64_t>(n);
     return status;
 }

@@ -146,8 +146,14 @@ std::int64_t stream_last_other(void* source, const planned_member& member, unsig
 }
 
 member_source source_of(const stream_members* s, const planned_member& member) {
-    return {nullptr,     0,           held_bytes(s, member), member.held, member.lead,
-            member.trail, member.lead_value, member.trail_value};
+    return {nullptr,
+            0,
+            held_bytes(s, member),
+            member.held,
+            member.lead,
+            member.trail,
+            member.lead_value,
+            member.trail_value};
 }
 
 // The helper: each member as the planner cuts it, handed over one at a time.
@@ -197,12 +203,18 @@ stream_members* begin_stream_members(std::FILE* input, std::int64_t member_bytes
     s->input = input;
     s->context = context;
     s->current = -1;
-    input_scan scan = {s,           stream_begin_member, stream_take,      stream_skip,
-                       stream_hold_from, stream_drop_held, stream_last_other};
+    input_scan scan = {s,
+                       stream_begin_member,
+                       stream_take,
+                       stream_skip,
+                       stream_hold_from,
+                       stream_drop_held,
+                       stream_last_other};
     begin_member_planner(&s->planner, scan, member_bytes, largest);
     s->buffer_bytes = s->planner.member_bytes;
     for (unsigned char*& buffer : s->buffer) {
-        buffer = static_cast<unsigned char*>(engine_alloc(static_cast<std::size_t>(s->buffer_bytes)));
+        buffer = static_cast<unsigned char*>(
+            engine_alloc(static_cast<std::size_t>(s->buffer_bytes)));
     }
     if (use_helper) s->shared = make_handoff();
     if (s->buffer[0] == nullptr || s->buffer[1] == nullptr ||
