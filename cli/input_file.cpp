@@ -30,11 +30,11 @@ int refuse_link(const file_argument& argument, bool force, const std::string& na
 
 }  // namespace
 
-// The most of standard input worth copying for each mode: compression refuses 2^31
-// bytes and more (104) anyway; an eon file holds at most 2^31 - 1 bytes of stream (a
-// Huffman code never averages more than 8 bits a byte) after a header of under 4 KiB,
-// and a MiB more leaves room for whatever a writer adds after the stream. Detection
-// takes anything.
+// The most of standard input worth copying for the modes that read an eon file: it
+// holds at most 2^31 - 1 bytes of stream (a Huffman code never averages more than 8
+// bits a byte) after a header of under 4 KiB, and a MiB more leaves room for whatever
+// a writer adds after the stream. Detection takes anything. Compression copies none:
+// the engine reads standard input itself.
 constexpr std::int64_t EON_FILE_LIMIT = (std::int64_t(1) << 31) + (std::int64_t(1) << 20);
 
 namespace {
@@ -42,7 +42,6 @@ namespace {
 std::int64_t stdin_limit(cli_mode mode) {
     // clang-format off
     switch (mode) {
-    case cli_mode::compress: return INT64_MAX;
     case cli_mode::detect:   return INT64_MAX;
     default:                 return EON_FILE_LIMIT;
     }
@@ -71,8 +70,15 @@ int spool_input(const cli_options& options, input_file* input) {
 
 int open_input(const file_argument& argument, const cli_options& options, input_file* input) {
     input->from_stdin = argument.path == "-" && !argument.walked;
+    input->streamed = input->from_stdin && options.mode == cli_mode::compress;
     input->walked = argument.walked;
     input->relative_folder = argument.relative_folder;
+    input->info = {};
+    if (input->streamed) {
+        input->name = "(stdin)";
+        input->info.kind = file_kind::regular;
+        return 0;
+    }
     if (input->from_stdin) {
         input->name = "(stdin)";
         int status = spool_input(options, input);
@@ -143,6 +149,7 @@ int run_with_progress(const input_file& input, const cli_options& options, int o
                                 options.progress == progress_choice::off, options.quiet);
     progress_begin(&line, show, input.name, shown_total);
     operation_options engine = engine_options(options, &line);
+    engine.input_stream = input.streamed ? stdin : nullptr;
     engine.output_stream = output.stream;
     engine.discard_output = output.discard;
     std::string input_path = system_path(input.path);

@@ -31,14 +31,16 @@ struct input_file {
     std::string path;  // what the engine reads: the file, or the spool of stdin
     file_info info;    // of path
     bool from_stdin;
-    bool walked;                  // as file_argument
+    bool streamed;  // compressing standard input: the engine reads it itself, once, in
+                    // order (path is empty, info unknown)
+    bool walked;    // as file_argument
     std::string relative_folder;  // as file_argument
 };
 
-// Resolves an argument: "-" is spooled (up to what the mode can take, see
-// spool_stdin); directories, devices and symbolic links (unless -f, and never in a
-// walk) are skipped with a warning. Answers 0 (the input is ready) or the status
-// already reported.
+// Resolves an argument: "-" is handed to the engine as it comes when compressing,
+// and spooled otherwise (up to what the mode can take, see spool_stdin); directories,
+// devices and symbolic links (unless -f, and never in a walk) are skipped with a
+// warning. Answers 0 (the input is ready) or the status already reported.
 int open_input(const file_argument& argument, const cli_options& options, input_file* input);
 
 // Releases what open_input took (the spool of stdin).

@@ -28,10 +28,11 @@ const char HELP_TEXT[] =
     "Started as eoncat, eon restores to standard output (eon -d -c); as uneon, it\n"
     "restores (eon -d).\n"
     "With no FILE, or when FILE is -, read standard input and write standard output.\n"
-    "Standard input is first copied into TMPDIR (the engine reads its input by\n"
-    "name), at most 2 GiB of it when compressing (result 104 beyond); a full TMPDIR\n"
-    "is named in the message. A restore to standard output writes the data as it is\n"
-    "decoded, with no file in between.\n"
+    "Compression reads standard input into memory 32 MiB at a time, each piece a\n"
+    "member of the eon file, coded on every core while the next one is read; a\n"
+    "restore first copies standard input into TMPDIR (a full TMPDIR is named in the\n"
+    "message). Data for standard output is written as it is coded or decoded, with\n"
+    "no file in between: what went out before a failure stays out.\n"
     "\n"
     "Operation:\n"
     "  -d, --decompress       restore eon files\n"
@@ -63,8 +64,8 @@ const char HELP_TEXT[] =
     "                         (DIR not empty)\n"
     "  -c, --stdout           write to standard output and keep the inputs (refused\n"
     "                         when standard output is a terminal, unless -f);\n"
-    "                         several files are restored one after another, but\n"
-    "                         only one FILE may be compressed this way\n"
+    "                         several files are written one after another, each\n"
+    "                         compressed one as members of a single eon file\n"
     "  -f, --force            replace existing outputs, compress files that already\n"
     "                         are eon or 0e2 files (not in a walk of -r), follow a\n"
     "                         symbolic link given as FILE, read data from or write\n"
@@ -105,7 +106,8 @@ const char HELP_TEXT[] =
     "bits and times, and when eon runs as root its owner and group. An existing\n"
     "output is not replaced without -f. Folders (without -r), devices, and symbolic\n"
     "links (without -f) are skipped, and so are files that an eon file cannot hold:\n"
-    "an empty file, or one holding a single byte value over and over. Compressed\n"
+    "an empty file, one holding a single byte value over and over, or one with a\n"
+    "run of one value longer than 2^31 - 2 bytes (result 109). Compressed\n"
     "data is never read from a terminal, nor other data without -f. On a terminal,\n"
     "work that lasts more than about a second shows a progress line on standard\n"
     "error.\n"
@@ -135,9 +137,8 @@ const char HELP_TEXT[] =
     "ignored when it started.\n"
     "\n"
     "Environment:\n"
-    "  TMPDIR                 folder for the copy of standard input and for\n"
-    "                         compressed data bound for standard output (default\n"
-    "                         /tmp)\n"
+    "  TMPDIR                 folder for the copy of standard input that a restore\n"
+    "                         reads (default /tmp)\n"
     "  EON_PROGRESS_DELAY_MS  milliseconds of work before the progress line appears\n"
     "                         (default 1000)\n";
 
@@ -241,13 +242,6 @@ int check_combinations(const cli_options& o, int special_modes) {
     bool data_to_stdout = writes_data_to_stdout(o);
     if (o.diagnostics && data_to_stdout) {
         return usage_error("--diagnostics needs standard output, which would carry the data",
-                           nullptr);
-    }
-    if (o.mode == cli_mode::compress && data_to_stdout && o.files.size() > 1) {
-        return usage_error("only one FILE can be compressed to standard output", nullptr);
-    }
-    if (o.mode == cli_mode::compress && o.to_stdout && o.recursive) {
-        return usage_error("only one FILE can be compressed to standard output; not with -r",
                            nullptr);
     }
     return 0;

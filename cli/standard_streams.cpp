@@ -1,5 +1,5 @@
-// standard_streams.cpp -- the held descriptors, the session folder, the stdin spool
-// and the copy to stdout, with copy loops that stop for an interrupt.
+// standard_streams.cpp -- the held descriptors, the session folder and the stdin
+// spool, with a copy loop that stops for an interrupt.
 #include "standard_streams.h"
 
 #include "interrupt_cleanup.h"
@@ -33,12 +33,11 @@ bool has_room(const std::string& path, std::int64_t bytes) {
     return room < 0 || room >= bytes;  // no answer: the write itself will tell
 }
 
-// Copies everything from one descriptor to another (to_path names the target when
-// watch_room is set), stopping for an interrupt. Answers COPY_TOO_LARGE once the copy
-// would reach limit bytes, COPY_NO_ROOM when watch_room is set and the target's file
-// system is full (or about to be), 0 at the end of the input, or errno.
-int copy_descriptor(int from, int to, const std::string& to_path, std::int64_t limit,
-                    bool watch_room) {
+// Copies everything from one descriptor to another (to_path names the target),
+// stopping for an interrupt. Answers COPY_TOO_LARGE once the copy would reach limit
+// bytes, COPY_NO_ROOM when the target's file system is full (or about to be), 0 at
+// the end of the input, or errno.
+int copy_descriptor(int from, int to, const std::string& to_path, std::int64_t limit) {
     char buffer[1 << 16];
     std::int64_t copied = 0;
     for (;;) {
@@ -54,7 +53,7 @@ int copy_descriptor(int from, int to, const std::string& to_path, std::int64_t l
         }
         copied += got;
         if (copied >= limit) return COPY_TOO_LARGE;
-        if (watch_room && !has_room(to_path, got)) return COPY_NO_ROOM;
+        if (!has_room(to_path, got)) return COPY_NO_ROOM;
         for (long sent = 0; sent < got;) {
             long wrote = write_descriptor(to, buffer + sent, static_cast<std::size_t>(got - sent));
             if (wrote < 0) {
@@ -62,7 +61,7 @@ int copy_descriptor(int from, int to, const std::string& to_path, std::int64_t l
                     exit_if_interrupted();
                     continue;
                 }
-                if (watch_room && (errno == ENOSPC || errno == QUOTA_ERRNO)) return COPY_NO_ROOM;
+                if (errno == ENOSPC || errno == QUOTA_ERRNO) return COPY_NO_ROOM;
                 return errno;
             }
             sent += wrote;
@@ -79,21 +78,10 @@ int spool_stdin(std::string* spool_path, std::int64_t limit) {
     int fd = -1;
     int status = create_unique_file(join_path(folder, "stdin-"), spool_path, &fd);
     if (status != 0) return status;
-    status = copy_descriptor(STANDARD_INPUT_DESCRIPTOR, fd, *spool_path, limit,
-                             /* watch_room */ true);
+    status = copy_descriptor(STANDARD_INPUT_DESCRIPTOR, fd, *spool_path, limit);
     int closed = close_descriptor(fd);
     if (closed != 0 && status == 0) {
         status = closed == ENOSPC || closed == QUOTA_ERRNO ? COPY_NO_ROOM : closed;
     }
-    return status;
-}
-
-int copy_file_to_stdout(const std::string& path) {
-    std::fflush(stdout);  // keep whatever stdio already holds in front
-    int fd = -1;
-    int status = open_for_reading(path, &fd);
-    if (status != 0) return status;
-    status = copy_descriptor(fd, STANDARD_OUTPUT_DESCRIPTOR, "", INT64_MAX, /* watch_room */ false);
-    close_descriptor(fd);
     return status;
 }

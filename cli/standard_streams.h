@@ -1,6 +1,6 @@
-// standard_streams.h -- standard input and output through files: the three
-// descriptors held open, the session's private temporary folder, the spool that gives the engine a
-// named copy of standard input, and the copy of a finished output to standard output.
+// standard_streams.h -- standard input through a file for the modes that read eon
+// files: the three descriptors held open, the session's private temporary folder, and
+// the spool that gives the engine a named copy of standard input.
 #ifndef EON_CLI_STANDARD_STREAMS_H
 #define EON_CLI_STANDARD_STREAMS_H
 
@@ -13,9 +13,9 @@
 // Called first thing in main.
 void hold_standard_descriptors();
 
-// A private folder under temp_parent_folder (platform.h) for the stdin spool and for compressed
-// outputs bound for standard output; made on first use, removed by
-// remove_all_temp_folders. Answers an empty string (errno set) when it cannot be made.
+// A private folder under temp_parent_folder (platform.h) for the stdin spool; made on
+// first use, removed by remove_all_temp_folders. Answers an empty string (errno set) when it cannot
+// be made.
 const std::string& session_temp_folder();
 
 // Answers of spool_stdin besides 0 and errno values (which are positive).
@@ -29,8 +29,5 @@ constexpr int COPY_NO_ROOM   = -2;  // the file system of the session folder is 
 // hold limit bytes and before the folder's file system is full. Answers 0,
 // COPY_TOO_LARGE, COPY_NO_ROOM or errno.
 int spool_stdin(std::string* spool_path, std::int64_t limit);
-
-// Copies a file to standard output and flushes it. Answers 0 or errno.
-int copy_file_to_stdout(const std::string& path);
 
 #endif  // EON_CLI_STANDARD_STREAMS_H

@@ -110,37 +110,45 @@ int choose_output_path(const input_file& input, const cli_options& options, bool
 }
 
 // Reports a failed engine run, with the system's reason where the engine gave one.
-int report_failed_run(const input_file& input, int result, int system_error,
-                      const std::string& folder, const std::string& final_path) {
+int report_failed_run(const input_file& input, int result, const operation_report& report,
+                      const std::string& final_path) {
     if (result == RESULT_COMPRESS_TOO_FEW_VALUES) {
         // Not an error: the format has no way to hold such a file, so it is
         // skipped like any other file the tool cannot take.
-        const char* why = input.info.size == 0 ? "the file is empty"
-                                               : "the file holds only one byte value";
+        std::int64_t size = input.streamed ? report.input_bytes : input.info.size;
+        const char* why = size == 0 ? "the file is empty" : "the file holds only one byte value";
         return report_warning(input.name, std::string(result_message(result)) + "; " + why +
                                               " (result " + std::to_string(result) + ")");
     }
     if (result == RESULT_COMPRESS_OPEN_FAILED || result == RESULT_DECOMPRESS_OPEN_FAILED) {
-        return report_input_failure(input, result, system_error);
+        return report_input_failure(input, result, report.system_error);
     }
     if (result == RESULT_COMPRESS_WRITE_FAILED || result == RESULT_DECOMPRESS_WRITE_FAILED) {
-        std::string shown = final_path.empty() ? "the copy for standard output in " + folder
-                                               : final_path;
-        return report_result(input.name, result, write_failure_cause(shown, system_error));
+        return report_result(input.name, result,
+                             write_failure_cause(final_path, report.system_error));
+    }
+    if (result == RESULT_COMPRESS_READ_FAILED && report.system_error != 0) {
+        return report_result(input.name, result, std::strerror(report.system_error));
     }
     return report_result(input.name, result);
 }
 
-// Restores to standard output as the data is decoded: the engine checks the header
-// and the length first, then writes block by block, with no file in between. What
-// went out before a failure cannot be taken back, but the failure still answers its
-// code.
-int restore_to_stdout(const input_file& input, const cli_options& options) {
+// Compresses or restores (operation) to standard output as the data is coded: the
+// engine writes each member, or the restored data block by block after checking the
+// header and the length, with no file in between. What went out before a failure
+// cannot be taken back, but the failure still answers its code.
+int write_to_stdout(const input_file& input, const cli_options& options, int operation) {
+    bool compressing = operation == OP_HUFFMAN_COMPRESS;
     operation_report report = {};
     double seconds = 0;
-    int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
-                                   {"", stdout, /* discard */ false, &report}, 0, &seconds);
-    if (result == RESULT_DECOMPRESS_WRITE_FAILED && std::ferror(stdout)) {
+    // Compression reads a file twice: show the work as bytes of the input.
+    std::int64_t shown_total = compressing && !input.streamed ? input.info.size : 0;
+    int result = run_with_progress(input, options, operation,
+                                   {"", stdout, /* discard */ false, &report}, shown_total,
+                                   &seconds);
+    bool write_failed = result == RESULT_COMPRESS_WRITE_FAILED ||
+                        result == RESULT_DECOMPRESS_WRITE_FAILED;
+    if (write_failed && std::ferror(stdout)) {
         int error_number = write_failure_errno(STANDARD_OUTPUT_DESCRIPTOR, report.system_error);
         exit_if_reader_gone(error_number);
         // Dropped, so that the end of the run does not report the same failure again.
@@ -149,9 +157,12 @@ int restore_to_stdout(const input_file& input, const cli_options& options) {
                                             std::strerror(error_number) + " (result " +
                                             std::to_string(result) + ")");
     }
-    if (result == RESULT_DECOMPRESS_WRITE_FAILED) return report_result(input.name, result);
-    if (result != RESULT_OK) return report_failed_run(input, result, report.system_error, "", "");
-    if (options.verbose) {
+    if (write_failed) return report_result(input.name, result);
+    if (result != RESULT_OK) return report_failed_run(input, result, report, "");
+    if (options.verbose && compressing) {
+        print_summary(input, "(stdout)", static_cast<double>(report.input_bytes),
+                      static_cast<double>(report.output_bytes), seconds, true);
+    } else if (options.verbose) {
         eon_header_info info = {};
         read_header_info(input, &info);
         print_summary(input, "(stdout)", static_cast<double>(input.info.size),
@@ -164,20 +175,14 @@ int restore_to_stdout(const input_file& input, const cli_options& options) {
 }
 
 // Runs one compression or restoration (operation) into a staged output in folder
-// and puts it in place at final_path, or copies it to standard output when
-// final_path is empty.
+// and puts it in place at final_path.
 int write_staged(const input_file& input, const cli_options& options, int operation,
                  const std::string& final_path, const std::string& folder) {
     bool compressing = operation == OP_HUFFMAN_COMPRESS;
-    // Compression reads its input twice: show the work as bytes of the input.
-    std::int64_t shown_total = compressing ? input.info.size : 0;
+    // Compression reads a file twice: show the work as bytes of the input.
+    std::int64_t shown_total = compressing && !input.streamed ? input.info.size : 0;
     staged_output staged;
     int error_number = begin_staged_output(folder, &staged);
-    if (error_number != 0 && final_path.empty()) {
-        return report_errno(input.name,
-                            "cannot make a temporary folder in " + printable_name(folder),
-                            error_number);
-    }
     if (error_number != 0) return report_output_folder_failure(folder, error_number);
 
     operation_report report = {};
@@ -187,34 +192,26 @@ int write_staged(const input_file& input, const cli_options& options, int operat
         {staged.temp_path.c_str(), nullptr, /* discard */ false, &report}, shown_total, &seconds);
     if (result != RESULT_OK) {
         discard_staged_output(&staged);
-        return report_failed_run(input, result, report.system_error, folder, final_path);
+        return report_failed_run(input, result, report, final_path);
     }
 
     bool entry_flushed = true;
     file_info written = {};
     file_status(staged.temp_path, /* follow_links */ true, &written);
-    std::string output_name = final_path.empty() ? "(stdout)" : final_path;
-    if (final_path.empty()) {
-        error_number = copy_file_to_stdout(staged.temp_path);
-        discard_staged_output(&staged);
-        exit_if_reader_gone(error_number);
-        if (error_number != 0) {
-            return report_errno(input.name, "cannot write to standard output", error_number);
-        }
-    } else {
-        const file_info* source = input.from_stdin ? nullptr : &input.info;
-        error_number = commit_staged_output(&staged, final_path, source, options.force,
-                                            /* sync */ options.remove_input, &entry_flushed);
-        if (error_number == EEXIST) {
-            return report_warning(final_path, "already exists; not overwritten (-f replaces it)");
-        }
-        if (error_number != 0) {
-            return report_errno(final_path, "cannot put the output in place", error_number);
-        }
+    const file_info* source = input.from_stdin ? nullptr : &input.info;
+    error_number = commit_staged_output(&staged, final_path, source, options.force,
+                                        /* sync */ options.remove_input, &entry_flushed);
+    if (error_number == EEXIST) {
+        return report_warning(final_path, "already exists; not overwritten (-f replaces it)");
+    }
+    if (error_number != 0) {
+        return report_errno(final_path, "cannot put the output in place", error_number);
     }
     if (options.verbose) {
-        print_summary(input, output_name, static_cast<double>(input.info.size),
-                      static_cast<double>(written.size), seconds, compressing);
+        double input_bytes = static_cast<double>(input.streamed ? report.input_bytes
+                                                                : input.info.size);
+        print_summary(input, final_path, input_bytes, static_cast<double>(written.size), seconds,
+                      compressing);
     }
     // Bytes after the compressed data were not restored: the input keeps them.
     if (report.ignored_bytes > 0) {
@@ -244,9 +241,8 @@ int write_output(const input_file& input, const cli_options& options, int operat
     std::string final_path;
     int status = choose_output_path(input, options, compressing, &final_path);
     if (status != 0) return status;
-    if (final_path.empty() && !compressing) return restore_to_stdout(input, options);
-    std::string folder = final_path.empty() ? session_temp_folder() : folder_of(final_path);
-    if (folder.empty()) return report_errno(input.name, "cannot make a temporary folder", errno);
+    if (final_path.empty()) return write_to_stdout(input, options, operation);
+    std::string folder = folder_of(final_path);
     std::vector<std::string> made;
     if (!final_path.empty() && options.output_dir != nullptr && !input.relative_folder.empty()) {
         std::string failed_folder;
@@ -266,6 +262,8 @@ int write_output(const input_file& input, const cli_options& options, int operat
 }
 
 int compress_opened(const input_file& input, const cli_options& options) {
+    // Standard input is compressed whatever it holds: what it holds is read once.
+    if (input.streamed) return write_output(input, options, OP_HUFFMAN_COMPRESS);
     detection found = detect_kind(input, options);
     int kind = found.kind;
     // In a walk -f only replaces outputs: running "eon -rf" twice must not compress

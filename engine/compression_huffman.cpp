@@ -69,9 +69,9 @@ std::int64_t chunks_of(std::int64_t bytes, const operation_context* context) {
     return (bytes + context->check_chunk_bytes - 1) / context->check_chunk_bytes;
 }
 
-// Codes the input's members one after another into sink; the members are counted into
-// report. A file has `size` bytes (-1: the input is a stream). Answers 0 or the first
-// code of a stage.
+// Codes the input's members one after another into sink; the members and the input's
+// bytes are counted into report. A file has `size` bytes (-1: the input is a stream). Answers 0 or
+// the first code of a stage.
 int code_members(std::FILE* input, std::int64_t size, output_sink* sink, operation_context* context,
                  operation_report* report) {
     // One member holds a whole file that it can, unless tests ask for smaller ones;
@@ -143,7 +143,8 @@ int code_members(std::FILE* input, std::int64_t size, output_sink* sink, operati
         ++report->members;
     }
 release:
-    if (supply.stream != nullptr) end_stream_members(supply.stream);
+    // A stream's bytes as read, also where they made no member (fewer than two values).
+    if (supply.stream != nullptr) report->input_bytes = end_stream_members(supply.stream);
     engine_free(scan_block);
     end_chunk_coder(coder);
     return status;

@@ -102,12 +102,13 @@ struct operation_report {
                                  // not all 0 (a sign of damage; the data was still checked)
     // The system's error number (an errno value; on Windows the system's code mapped
     // onto one) of the call whose failure the result code reports: opening the input
-    // (100, 200, 500), creating the output (105, 203), writing it (103, 206) or putting
-    // it in place (203). 0 when no system call failed, or for any other result.
+    // (100, 200, 500), creating the output (105, 203), writing it (103, 206), putting
+    // it in place (203) or reading an input stream (106). 0 when no system call failed,
+    // or for any other result.
     int system_error;
     // Compression: the members written (an input of 2^31 bytes or more, or a stream, is
-    // cut into several), the bytes read and the eon bytes written; what was done before
-    // a failure counts too.
+    // cut into several), the input's bytes in them (a stream's as read, also where they
+    // made none) and the eon bytes written; what was done before a failure counts too.
     std::int64_t members;
     std::int64_t input_bytes;
     std::int64_t output_bytes;

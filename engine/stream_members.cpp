@@ -34,6 +34,7 @@ struct stream_members {
     std::int64_t fill;
     std::int64_t read;
     std::int64_t last_take;
+    int read_error;  // errno of a read that failed
     // Shared with the helper, under `shared` (nullptr: no helper).
     handoff* shared;
     thread_handle helper;
@@ -62,12 +63,17 @@ bool stopped(stream_members* s) {
 // progress, where the caller notices an interrupt.
 std::int64_t read_input(stream_members* s, unsigned char* at, std::int64_t n) {
     if (stopped(s)) return -1;
+    // The end stays the end: a terminal would give more after its end of file.
+    if (std::feof(s->input)) return 0;
     std::int64_t got = 0;
     while (got < n) {
         got += static_cast<std::int64_t>(
             std::fread(at + got, 1, static_cast<std::size_t>(n - got), s->input));
         if (got == n || !std::ferror(s->input)) break;
-        if (errno != EINTR) return -1;
+        if (errno != EINTR) {
+            s->read_error = errno;
+            return -1;
+        }
         std::clearerr(s->input);
         if (s->shared == nullptr) report_progress(s->context, 0);
     }
@@ -237,11 +243,15 @@ int take_stream_member(stream_members* s, planned_member* member, member_source*
     if (s->shared == nullptr) {
         int status = next_member(&s->planner, member);
         if (status == 0) *source = source_of(s, *member);
+        if (status == RESULT_COMPRESS_READ_FAILED)
+            note_system_error(s->context, s->read_error, status);
         return status;
     }
     handoff_lock(s->shared);
     wait_reporting(s, [](stream_members* t) { return t->has_posted || t->helper_done; });
     int status = s->end_status;
+    // The helper's errno is its own: noted here, on the calling thread.
+    if (status == RESULT_COMPRESS_READ_FAILED) note_system_error(s->context, s->read_error, status);
     if (s->has_posted) {
         *member = s->posted;
         *source = s->posted_source;
@@ -265,7 +275,7 @@ void give_back_stream_member(stream_members* s, const planned_member& member) {
     handoff_unlock(s->shared);
 }
 
-void end_stream_members(stream_members* s) {
+std::int64_t end_stream_members(stream_members* s) {
     if (s->helper_running) {
         handoff_lock(s->shared);
         s->stop = true;
@@ -274,8 +284,10 @@ void end_stream_members(stream_members* s) {
         handoff_unlock(s->shared);
         join_helper(&s->helper);
     }
+    std::int64_t read = s->read;
     free_handoff(s->shared);
     engine_free(s->buffer[1]);
     engine_free(s->buffer[0]);
     engine_free(s);
+    return read;
 }

@@ -22,7 +22,8 @@ stream_members* begin_stream_members(std::FILE* input, std::int64_t member_bytes
                                      operation_context* context);
 
 // The next member and where its bytes are. Answers next_member's answers: 0,
-// MEMBERS_END or a code. While it waits for the helper it reports progress (nothing
+// MEMBERS_END or a code; for a failed read, the system's reason is noted in the
+// context. While it waits for the helper it reports progress (nothing
 // done), which is where a caller notices an interrupt.
 int take_stream_member(stream_members* members, planned_member* member, member_source* source);
 
@@ -30,6 +31,7 @@ int take_stream_member(stream_members* members, planned_member* member, member_s
 void give_back_stream_member(stream_members* members, const planned_member& member);
 
 // Stops the reading and releases everything; the helper has ended when this returns.
-void end_stream_members(stream_members* members);
+// Answers the bytes read from the input.
+std::int64_t end_stream_members(stream_members* members);
 
 #endif  // EON_STREAM_MEMBERS_H

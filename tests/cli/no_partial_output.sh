@@ -13,7 +13,7 @@ cases=(
     "truncated restore@cp \$WORK/cut.eon .@\"\$EON\" -d cut.eon@1@eon: cut.eon: .* \\(result 205\\)@cut.eon"
     "truncated restore keeps the old file@cp \$WORK/cut.eon .; echo old >cut@\"\$EON\" -d -f cut.eon@1@eon: cut.eon: .* \\(result 205\\)@cut cut.eon@cut"
     "refused compression keeps the old file@printf zzzz >z; echo old >z.eon@\"\$EON\" -f z@2@eon: z: .* \\(result 101\\)@z z.eon@z.eon"
-    "compress to a full disk@cp \$WORK/a.txt .@\"\$EON\" -c a.txt >/dev/full@1@eon: a.txt: cannot write to standard output: No space left on device@a.txt"
+    "compress to a full disk@cp \$WORK/a.txt .@\"\$EON\" -c a.txt >/dev/full@1@eon: a.txt: cannot write to standard output: No space left on device \\(result 103\\)@a.txt"
     "restore to a full disk@cp \$WORK/a.txt.eon .@\"\$EON\" -dc a.txt.eon >/dev/full@1@eon: a.txt.eon: cannot write to standard output: No space left on device \\(result 206\\)@a.txt.eon"
     "stdin to a full disk@cp \$WORK/a.txt .@\"\$EON\" <a.txt >/dev/full@1@eon: \\(stdin\\): cannot write to standard output: .*@a.txt"
     "--help to a full disk@cp \$WORK/a.txt .@\"\$EON\" --help >/dev/full@1@eon: \\(stdout\\): write error: No space left on device@a.txt"
@@ -56,7 +56,6 @@ interrupts=(
     "compress over an old file, SIGTERM@TERM@make_text input \$size; echo old >input.eon@-f input@143@input input.eon@input.eon"
     "restore, SIGINT@INT@make_text plain \$size; \"\$EON\" -c plain >input.eon; rm plain@-d input.eon@130@input.eon"
     "restore over an old file, SIGHUP@HUP@make_text plain \$size; \"\$EON\" -c plain >input.eon; rm plain; echo old >input@-d -f input.eon@129@input input.eon@input"
-    "compress to stdout, SIGINT@INT@make_text input \$size@-c input@130@input"
     "compress, SIGQUIT@QUIT@make_text input \$size@input@131@input"
     "restore, SIGXCPU (a CPU-time limit)@XCPU@make_text plain \$size; \"\$EON\" -c plain >input.eon; rm plain@-d input.eon@152@input.eon"
     "compress, SIGHUP ignored at start (nohup)@HUP@make_text input \$size@input@0@input input.eon@@HUP"
@@ -113,7 +112,6 @@ fi
 killed=(
     "compress killed, then a compression beside it@make_text input \$size; make_text other 900@input@\"\$EON\" other@input other other.eon"
     "restore killed, then a restore beside it@make_text plain \$size; \"\$EON\" -c plain >input.eon; rm plain; make_eon other.eon 900@-d input.eon@\"\$EON\" -d other.eon@input.eon other other.eon"
-    "compress to stdout killed, then a run that uses TMPDIR@make_text input \$size@-c input@\"\$EON\" -c input >/dev/null@input"
 )
 for row in "${killed[@]}"; do
     IFS='@' read -r name setup arguments next listing <<<"$row"
@@ -131,7 +129,7 @@ done
 # name @ setup @ command @ entries afterwards @ entries left in TMPDIR
 shapes=(
     "beside an output@make_text a 900; mkdir .eon-99999999-AbC123 .eon-\$\$-AbC123 .eon-99999999-AbC12 .eon-x9-AbC123 eon-99999999-AbC123; echo x >.eon-99999999-AbC123/out; echo x >.eon-99999999-AbC12x@\"\$EON\" a@.eon-\$\$-AbC123 .eon-99999999-AbC12 .eon-99999999-AbC12x .eon-x9-AbC123 a a.eon eon-99999999-AbC123@"
-    "in TMPDIR@make_text a 900; mkdir -p \$TMPDIR/eon-99999999-QwE456/.eon-99999999-RtY789 \$TMPDIR/eon-\$\$-QwE456 \$TMPDIR/eon-99999999-QwE4567; echo x >\$TMPDIR/eon-99999999-QwE456/stdin-AbC123; echo x >\$TMPDIR/eon-99999999-QwE456/.eon-99999999-RtY789/out@\"\$EON\" <a >a.eon@a a.eon@eon-\$\$-QwE456 eon-99999999-QwE4567"
+    "in TMPDIR@make_eon a.eon 900; mkdir -p \$TMPDIR/eon-99999999-QwE456/.eon-99999999-RtY789 \$TMPDIR/eon-\$\$-QwE456 \$TMPDIR/eon-99999999-QwE4567; echo x >\$TMPDIR/eon-99999999-QwE456/stdin-AbC123; echo x >\$TMPDIR/eon-99999999-QwE456/.eon-99999999-RtY789/out@\"\$EON\" -d <a.eon >a@a a.eon@eon-\$\$-QwE456 eon-99999999-QwE4567"
 )
 for row in "${shapes[@]}"; do
     IFS='@' read -r name setup command listing left <<<"$row"
@@ -145,23 +143,34 @@ for row in "${shapes[@]}"; do
     rm -rf "${TMPDIR:?}"/* "$TMPDIR"/.[!.]*
 done
 
-# Standard input is being spooled when the signal comes: the tool is blocked
-# reading a pipe whose writer stays open, so the moment is certain.
-new_case "interrupt while spooling standard input"
-mkfifo feed
-sleep 600 >feed &
-writer=$!
-(trap - INT; exec "$EON" -c <feed >"$OUT" 2>"$ERR") &
-pid=$!
-while kill -0 "$pid" 2>/dev/null && ! compgen -G "$TOOL_TMPDIR/eon-*/stdin-*" >/dev/null; do :; done
-kill -INT "$pid"
-{ wait "$pid"; } 2>/dev/null
-STATUS=$?
-kill "$writer"
-{ wait "$writer"; } 2>/dev/null
-expect_status 130
-expect_no_stdout
-expect_no_leftovers
+# The tool is blocked reading standard input when the signal comes: a pipe whose
+# writer stays open. Compressing, it reads on a thread of its own, and the thread
+# that waits for it sees the interrupt; restoring, it is copying the input (its
+# spool shows it).
+for args in -c -dc; do
+    new_case "interrupt while reading standard input: $args" || continue
+    mkfifo feed
+    sleep 600 >feed &
+    writer=$!
+    (trap - INT; exec "$EON" "$args" <feed >"$OUT" 2>"$ERR") &
+    pid=$!
+    if [ "$args" = -dc ]; then
+        while kill -0 "$pid" 2>/dev/null && ! compgen -G "$TOOL_TMPDIR/eon-*/stdin-*" >/dev/null; do :; done
+    elif [ -z "$ON_WINDOWS" ]; then
+        # Some thread of it in read(2) of descriptor 0 (x86-64 numbers it 0, i386 3).
+        while kill -0 "$pid" 2>/dev/null && ! grep -Eqs '^(0|3) 0x0 ' /proc/"$pid"/task/*/syscall; do :; done
+    else
+        sleep 2  # Wine's process is not the tool's own: give it time to start reading
+    fi
+    kill -INT "$pid"
+    { wait "$pid"; } 2>/dev/null
+    STATUS=$?
+    kill "$writer"
+    { wait "$writer"; } 2>/dev/null
+    expect_status 130
+    expect_no_stdout
+    expect_no_leftovers
+done
 
 # A reader that stops early (head) is not an error of eon's: it ends quietly by
 # SIGPIPE, as a pipeline expects, after removing its temporary files. Where SIGPIPE
@@ -171,7 +180,7 @@ readers=(
     "compress -c@make_text big 3000000@\"\$EON\" -c big | head -c 10 >/dev/null@141@-"
     "restore -dc@make_text p 3000000; \"\$EON\" -c p >big.eon; rm p@\"\$EON\" -dc big.eon | head -c 10 >/dev/null@141@-"
     "compress standard input@make_text big 3000000@\"\$EON\" <big | head -c 10 >/dev/null@141@-"
-    "SIGPIPE ignored at start@make_text big 3000000@(trap '' PIPE; exec \"\$EON\" -c big) | head -c 10 >/dev/null@1@eon: big: cannot write to standard output: Broken pipe"
+    "SIGPIPE ignored at start@make_text big 3000000@(trap '' PIPE; exec \"\$EON\" -c big) | head -c 10 >/dev/null@1@eon: big: cannot write to standard output: Broken pipe \\(result 103\\)"
 )
 for row in "${readers[@]}"; do
     IFS='@' read -r name setup pipeline status line <<<"$row"

@@ -32,11 +32,11 @@ namespace {
 struct settings {
     int threads = 1;
     bool check = true;
-    std::int64_t member_size = 0;        // the option; 0: the default
-    std::int64_t largest = 0;            // the context's largest member; 0: the format's
+    std::int64_t member_size = 0;         // the option; 0: the default
+    std::int64_t largest = 0;             // the context's largest member; 0: the format's
     std::uint32_t chunk_bytes = 1 << 16;  // the check trailer's chunk: the smallest
-    bool from_stream = false;            // the input through input_stream
-    bool to_stream = false;              // the output through output_stream
+    bool from_stream = false;             // the input through input_stream
+    bool to_stream = false;               // the output through output_stream
 };
 
 struct compressed {
@@ -169,7 +169,7 @@ TEST(Members, BoundsMoveAroundRunsOfOneValue) {
     struct bounds_case {
         const char* name;
         bytes input;
-        int expected;                      // the result
+        int expected;                     // the result
         std::vector<std::int64_t> sizes;  // the members' sizes when it is 0
     };
     // clang-format off
@@ -193,8 +193,9 @@ TEST(Members, BoundsMoveAroundRunsOfOneValue) {
     for (const bounds_case& c : cases) {
         for (bool from_stream : {false, true}) {
             for (int threads : {1, 3}) {
-                SCOPED_TRACE(std::string(c.name) + (from_stream ? ", from a stream" : ", from a file") +
-                             ", " + std::to_string(threads) + " threads");
+                SCOPED_TRACE(std::string(c.name) +
+                             (from_stream ? ", from a stream" : ", from a file") + ", " +
+                             std::to_string(threads) + " threads");
                 settings how;
                 how.member_size = 10;
                 how.largest = 40;
@@ -220,8 +221,8 @@ TEST(Members, BoundsMoveAroundRunsOfOneValue) {
 TEST(Members, EveryWayInAndOutGivesTheSameBytes) {
     // Text, a run of one value across two members' worth, and rare bytes: members of
     // several chunks, one opened by the run, coded on the workers or on one thread.
-    bytes input = joined({text_like_bytes(500000, 31), run_of('\0', 700000),
-                          fibonacci_bytes(17, 5), text_like_bytes(300000, 32)});
+    bytes input = joined({text_like_bytes(500000, 31), run_of('\0', 700000), fibonacci_bytes(17, 5),
+                          text_like_bytes(300000, 32)});
     for (bool check : {true, false}) {
         settings how;
         how.check = check;
@@ -263,7 +264,8 @@ TEST(Members, ChunksOutgrowingTheirSlotGoIntoAStreamInOrder) {
     // A rare value early on makes the chunk start inside a byte.
     bytes input = joined({run_of('a', 8 << 16), run_of('b', 4 << 16), run_of('c', 2 << 16),
                           run_of('d', 1 << 16), random_bytes(1 << 16, 41, 252)});
-    for (std::size_t i = 15 << 16; i < input.size(); ++i) input[i] = static_cast<unsigned char>('e' + input[i]);
+    for (std::size_t i = 15 << 16; i < input.size(); ++i)
+        input[i] = static_cast<unsigned char>('e' + input[i]);
     input[100] = 'e';
     settings how;
     compressed one = compress_with(input, how);

@@ -116,12 +116,18 @@ if [ $can_mount = 1 ]; then
 
     small=$work/small
     mkdir -p "$small"
-    # TMPDIR on a small tmpfs: a copy of standard input that does not fit stops with
-    # a message that names the folder; restoring to a pipe needs no room there.
+    # TMPDIR on a small tmpfs: compressing standard input needs no room there, a copy
+    # of standard input for a restore that does not fit stops with a message that
+    # names the folder (before its kind is known), and restoring to a pipe needs no
+    # room there.
     mount -t tmpfs -o size=1m,mode=0777 tmpfs "$small"
     mounts+=("$small")
     begin "TMPDIR on a small tmpfs: tool compresses standard input"
-    TMPDIR=$small "$eon" -q -c <"$src/plain" >/dev/null 2>"$work/stderr"
+    TMPDIR=$small "$eon" -q -c <"$src/plain" 2>"$work/stderr" | cmp -s - "$src/plain.eon" ||
+        fail "compressed bytes differ or exit status not 0: $(head -c 300 "$work/stderr")"
+    expect_listing "$small" ""
+    begin "TMPDIR on a small tmpfs: tool restores standard input"
+    TMPDIR=$small "$eon" -q -dc <"$src/plain" >/dev/null 2>"$work/stderr"  # 1.5 MB
     status=$?
     [ "$status" = 1 ] || fail "exit status $status, expected 1"
     grep -q "no room left in $small (TMPDIR can name a folder with more room)" "$work/stderr" ||
@@ -134,13 +140,12 @@ if [ $can_mount = 1 ]; then
     umount "$small"
     unset 'mounts[-1]'
 
-    # Standard input that never ends is copied up to the limit of what the action can
-    # take, not until TMPDIR is full: 2^31 bytes for compression (result 104), the
-    # largest eon file for a restore.
+    # Standard input that never ends is copied for a restore up to the largest eon
+    # file, not until TMPDIR is full.
     mount -t tmpfs -o size=2100m,mode=0777 tmpfs "$small"
     mounts+=("$small")
     # arguments @ stderr line (regex)
-    for row in "-c@eon: \(stdin\): .* \(result 104\)" "-dc@eon: \(stdin\): larger than any eon file can be; not read further"; do
+    for row in "-dc@eon: \(stdin\): larger than any eon file can be; not read further"; do
         IFS='@' read -r args line <<<"$row"
         begin "endless standard input: tool $args"
         yes | TMPDIR=$small "$eon" -q "$args" >/dev/null 2>"$work/stderr"
