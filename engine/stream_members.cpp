@@ -243,8 +243,9 @@ int take_stream_member(stream_members* s, planned_member* member, member_source*
     if (s->shared == nullptr) {
         int status = next_member(&s->planner, member);
         if (status == 0) *source = source_of(s, *member);
-        if (status == RESULT_COMPRESS_READ_FAILED)
+        if (status == RESULT_COMPRESS_READ_FAILED) {
             note_system_error(s->context, s->read_error, status);
+        }
         return status;
     }
     handoff_lock(s->shared);

@@ -264,8 +264,9 @@ TEST(Members, ChunksOutgrowingTheirSlotGoIntoAStreamInOrder) {
     // A rare value early on makes the chunk start inside a byte.
     bytes input = joined({run_of('a', 8 << 16), run_of('b', 4 << 16), run_of('c', 2 << 16),
                           run_of('d', 1 << 16), random_bytes(1 << 16, 41, 252)});
-    for (std::size_t i = 15 << 16; i < input.size(); ++i)
+    for (std::size_t i = 15 << 16; i < input.size(); ++i) {
         input[i] = static_cast<unsigned char>('e' + input[i]);
+    }
     input[100] = 'e';
     settings how;
     compressed one = compress_with(input, how);
