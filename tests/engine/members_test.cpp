@@ -62,7 +62,7 @@ compressed compress_with(const bytes& input, const settings& how) {
         // A stream read from where it stands: a byte before it is not the input's.
         input_stream = std::tmpfile();
         std::fputc('#', input_stream);
-        std::fwrite(input.data(), 1, input.size(), input_stream);
+        if (!input.empty()) std::fwrite(input.data(), 1, input.size(), input_stream);
         std::fseek(input_stream, 1, SEEK_SET);
         options.input_stream = input_stream;
     }
