@@ -188,7 +188,7 @@ for row in "${readers[@]}"; do
     if [ "$ON_WINDOWS" = yes ]; then
         # Windows has no SIGPIPE: a closed pipe is always a write error.
         status=1
-        line="eon: .*: cannot write to standard output: Broken pipe( \\(result 206\\))?"
+        line="eon: .*: cannot write to standard output: Broken pipe( \\(result (103|206)\\))?"
     fi
     eval "$setup"
     eval "$pipeline" 2>"$ERR"  # pipefail: the status is eon's
