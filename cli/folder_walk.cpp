@@ -11,12 +11,11 @@
 #include "interrupt_cleanup.h"
 #include "messages.h"
 #include "output_names.h"
-#include "staged_output.h"
+#include "translation.h"
 
 #include "platform.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -27,7 +26,9 @@ int list_tree(const std::string& folder, const std::string& relative,
               std::vector<file_argument>* files) {
     std::vector<std::string> names;
     int error_number = list_folder(folder, &names);
-    if (error_number != 0) return report_errno(folder, "cannot read the folder", error_number);
+    if (error_number != 0) {
+        return report_errno(folder, translate("cannot read the folder"), error_number);
+    }
     std::sort(names.begin(), names.end());
 
     int status = EXIT_STATUS_OK;
@@ -39,8 +40,7 @@ int list_tree(const std::string& folder, const std::string& relative,
                          info.kind == file_kind::folder;
         if (!is_folder) {
             files->push_back({path, relative, /* walked */ true});
-        } else if (name.compare(0, std::strlen(STAGING_PREFIX), STAGING_PREFIX) != 0) {
-            // Not another eon's unfinished output: that one is its own business.
+        } else {
             std::string below = relative.empty() ? name : relative + PATH_SEPARATOR + name;
             status = worse_status(status, list_tree(path, below, files));
         }

@@ -1,5 +1,5 @@
 // input_file.cpp -- the input side every action shares: resolving an argument and
-// releasing it after the action, spooling standard input, detection, and the
+// releasing it after the action, copying standard input, detection, and the
 // engine options of the run.
 #include "input_file.h"
 
@@ -7,12 +7,12 @@
 #include "messages.h"
 #include "progress.h"
 #include "standard_streams.h"
+#include "translation.h"
 
 #include "platform.h"
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -24,8 +24,9 @@ int refuse_link(const file_argument& argument, bool force, const std::string& na
         link.kind != file_kind::link) {
         return 0;
     }
-    if (argument.walked) return report_warning(name, "is a symbolic link; not followed");
-    return force ? 0 : report_warning(name, "is a symbolic link; skipped (-f follows it)");
+    if (argument.walked) return report_warning(name, translate("is a symbolic link; not followed"));
+    return force ? 0
+                 : report_warning(name, translate("is a symbolic link; skipped (-f follows it)"));
 }
 
 }  // namespace
@@ -48,22 +49,47 @@ std::int64_t stdin_limit(cli_mode mode) {
     // clang-format on
 }
 
-// Copies standard input for the engine, which reads its input by name (and twice
-// when compressing). Answers 0, or the status reported.
-int spool_input(const cli_options& options, input_file* input) {
-    int status = spool_stdin(&input->path, stdin_limit(options.mode));
+// What of standard input is read before the rest when restoring, testing or
+// listing: more than the longest eon header (3345 bytes), so that what is not an eon
+// file is told by it, and the rest is never read.
+constexpr std::int64_t HEADER_PROBE_BYTES = 4096;
+
+bool reads_eon_files(cli_mode mode) {
+    return mode == cli_mode::decompress || mode == cli_mode::test || mode == cli_mode::list;
+}
+
+// Copies standard input for the engine, which reads its input by name when it
+// restores, tests, lists or detects (compression reads standard input itself); an
+// input that the modes reading eon files would refuse is copied only as far as its
+// first bytes, which tell them as much. Answers 0, or the status reported.
+int copy_input(const cli_options& options, input_file* input) {
+    int status = begin_stdin_copy(&input->stdin_copy);
+    if (status != 0) {
+        return report_errno(input->name, translate("cannot keep a copy of standard input"), status);
+    }
+    input->path = reading_path(input->stdin_copy);
+    std::int64_t limit = stdin_limit(options.mode);
+    std::int64_t copied = 0;
+    if (reads_eon_files(options.mode)) {
+        status = copy_stdin(input->stdin_copy, HEADER_PROBE_BYTES, limit, &copied);
+        if (status == 0 && detect_kind(*input, options).kind != KIND_EON) {
+            return 0;  // the action says what it is, from what was read
+        }
+    }
+    if (status == 0) status = copy_stdin(input->stdin_copy, INT64_MAX, limit, &copied);
+    if (status == COPY_ENDED) return 0;
     if (status == COPY_TOO_LARGE) {
-        return report_error(input->name, "larger than any eon file can be; not read further");
+        return report_error(input->name,
+                            translate("larger than any eon file can be; not read further"));
     }
     if (status == COPY_NO_ROOM) {
-        return report_error(input->name, "cannot keep a copy of standard input: no room left in " +
-                                             printable_name(temp_parent_folder()) +
-                                             " (TMPDIR can name a folder with more room)");
+        return report_error(input->name,
+                            formatted(translate("cannot keep a copy of standard input: no room "
+                                                "left in %s (TMPDIR can name a folder with more "
+                                                "room)"),
+                                      printable_name(temp_parent_folder()).c_str()));
     }
-    if (status != 0) {
-        return report_errno(input->name, "cannot keep a copy of standard input", status);
-    }
-    return 0;
+    return report_errno(input->name, translate("cannot keep a copy of standard input"), status);
 }
 
 }  // namespace
@@ -73,6 +99,7 @@ int open_input(const file_argument& argument, const cli_options& options, input_
     input->streamed = input->from_stdin && options.mode == cli_mode::compress;
     input->walked = argument.walked;
     input->relative_folder = argument.relative_folder;
+    input->stdin_copy = {nullptr, -1, std::string(), false, false};
     input->info = {};
     if (input->streamed) {
         input->name = "(stdin)";
@@ -81,7 +108,7 @@ int open_input(const file_argument& argument, const cli_options& options, input_
     }
     if (input->from_stdin) {
         input->name = "(stdin)";
-        int status = spool_input(options, input);
+        int status = copy_input(options, input);
         if (status != 0) {
             close_input(input);
             return status;
@@ -94,22 +121,22 @@ int open_input(const file_argument& argument, const cli_options& options, input_
     }
     int error_number = file_status(input->path, /* follow_links */ true, &input->info);
     if (error_number != 0) {
-        int status = report_error(input->name, std::strerror(error_number));
+        int status = report_error(input->name, system_error_text(error_number));
         close_input(input);
         return status;
     }
     if (input->info.kind == file_kind::folder) {
-        return report_warning(input->name, "is a directory; skipped");
+        return report_warning(input->name, translate("is a directory; skipped"));
     }
     if (input->info.kind != file_kind::regular) {
-        return report_warning(input->name, "is not a regular file; skipped");
+        return report_warning(input->name, translate("is not a regular file; skipped"));
     }
     return 0;
 }
 
 void close_input(input_file* input) {
-    if (input->from_stdin && !input->path.empty()) {
-        remove_file(input->path);
+    if (input->from_stdin && input->stdin_copy.descriptor >= 0) {
+        discard_temp_file(&input->stdin_copy);
         input->path.clear();
     }
 }
@@ -118,8 +145,12 @@ int with_input(const file_argument& argument, const cli_options& options, bool e
                int (*action)(const input_file&, const cli_options&)) {
     input_file input;
     int status = open_input(argument, options, &input);
-    if (status == 0 && eon_only) status = refuse_unless_eon(input, detect_kind(input, options));
-    if (status == ANSWER_BY_ENGINE) {
+    if (status == 0 && eon_only) {
+        status = refuse_unless_eon(input, detect_kind(input, options), options.verbose);
+    }
+    if (status == PASSED_OVER) {
+        status = EXIT_STATUS_OK;
+    } else if (status == ANSWER_BY_ENGINE) {
         status = restore_0e2(input, options);
     } else if (status == 0) {
         status = action(input, options);
@@ -184,19 +215,21 @@ detection detect_kind(const input_file& input, const cli_options& options) {
 
 int report_input_failure(const input_file& input, int result, int system_error) {
     if (system_error == 0) return report_result(input.name, result);
-    return report_result(input.name, result, std::strerror(system_error));
+    return report_result(input.name, result, system_error_text(system_error));
 }
 
-int refuse_unless_eon(const input_file& input, const detection& found) {
+int refuse_unless_eon(const input_file& input, const detection& found, bool verbose) {
     int kind = found.kind;
     if (kind == KIND_EON) return 0;
     // An empty file is no eon file, and telling so is all a walk needs.
     bool plain = kind == KIND_PLAIN || (kind == RESULT_DETECT_EMPTY && input.info.size == 0);
-    if (input.walked && plain) return report_warning(input.name, "not an eon file; skipped");
-    if (input.walked && kind == KIND_0E2) {
-        return report_warning(input.name, "a 0e2 file, which cannot be restored; skipped");
+    // A walk over a tree meets the originals beside their eon files (eon -r, then
+    // eon -dr): passed over as gzip -dr does, named with -v.
+    if (input.walked && (plain || kind == KIND_0E2)) {
+        if (verbose) report_note(input.name, translate("not an eon file; skipped"));
+        return PASSED_OVER;
     }
-    if (kind == KIND_PLAIN) return report_error(input.name, "not an eon file");
+    if (kind == KIND_PLAIN) return report_error(input.name, translate("not an eon file"));
     if (kind == KIND_0E2) return ANSWER_BY_ENGINE;
     return report_input_failure(input, kind, found.system_error);
 }

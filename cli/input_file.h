@@ -28,22 +28,25 @@ struct file_argument {
 // One input as the engine sees it.
 struct input_file {
     std::string name;  // for messages: the argument (printable_name), or "(stdin)"
-    std::string path;  // what the engine reads: the file, or the spool of stdin
+    std::string path;  // what the engine reads: the file, or the copy of stdin
     file_info info;    // of path
     bool from_stdin;
-    bool streamed;  // compressing standard input: the engine reads it itself, once, in
-                    // order (path is empty, info unknown)
-    bool walked;    // as file_argument
+    bool streamed;         // compressing standard input: the engine reads it itself, once, in
+                           // order (path is empty, info unknown)
+    temp_file stdin_copy;  // from_stdin: the copy (its descriptor -1 when none)
+    bool walked;           // as file_argument
     std::string relative_folder;  // as file_argument
 };
 
 // Resolves an argument: "-" is handed to the engine as it comes when compressing,
-// and spooled otherwise (up to what the mode can take, see spool_stdin); directories,
-// devices and symbolic links (unless -f, and never in a walk) are skipped with a
-// warning. Answers 0 (the input is ready) or the status already reported.
+// and otherwise copied into a temporary file (up to what the mode can take; when
+// restoring, testing or listing, only its first bytes unless they begin an eon
+// file); directories, devices and symbolic links (unless -f, and never in a walk)
+// are skipped with a warning. Answers 0 (the input is ready) or the status already
+// reported.
 int open_input(const file_argument& argument, const cli_options& options, input_file* input);
 
-// Releases what open_input took (the spool of stdin).
+// Releases what open_input took (the copy of stdin).
 void close_input(input_file* input);
 
 // Opens an argument, runs action on it when it is ready, and releases it. With
@@ -95,11 +98,12 @@ int report_input_failure(const input_file& input, int result, int system_error);
 // What restoring, testing and listing do with an input of the detected kind, decided
 // and, for a refusal, reported: 0, an eon file to work on; ANSWER_BY_ENGINE, a 0e2
 // file named as FILE, which the engine is asked about all the same (restore_0e2);
-// otherwise the status reported. In a walk the files that are not eon files are
-// skipped with a warning; a failed detection or a plain file named as FILE is an
-// error.
+// PASSED_OVER, a file that is not an eon file met in a walk, skipped without a word
+// (with verbose, a note names it) and without a status of its own; otherwise the
+// status reported. A failed detection or a plain file named as FILE is an error.
 constexpr int ANSWER_BY_ENGINE = -1;
-int refuse_unless_eon(const input_file& input, const detection& found);
+constexpr int PASSED_OVER = -2;
+int refuse_unless_eon(const input_file& input, const detection& found, bool verbose);
 
 // Asks the engine to restore a 0e2 file, so that its own answer (600, not available)
 // is what the user sees. Answers the status reported.

@@ -1,4 +1,5 @@
-// messages.cpp -- result-code words and the error line format.
+// messages.cpp -- result-code words, the error line format, and the figures and
+// padding of what the tool prints.
 //
 // The table is checked line by line against the result codes of engine.h; no two
 // codes share their words, so a message alone tells which code it was. The engine
@@ -8,6 +9,7 @@
 #include "engine.h"
 #include "exit_status.h"
 #include "platform.h"
+#include "translation.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -21,44 +23,51 @@ struct result_text {
 namespace {
 
 const result_text RESULT_TEXTS[] = {
-    {RESULT_OK, "done"},
-    {KIND_PLAIN, "a plain file"},
-    {KIND_EON, "an eon file"},
-    {KIND_0E2, "a 0e2 file"},
-    {RESULT_COMPRESS_OPEN_FAILED, "cannot open the file to compress it"},
+    {RESULT_OK, for_translation("done")},
+    {KIND_PLAIN, for_translation("a plain file")},
+    {KIND_EON, for_translation("an eon file")},
+    {KIND_0E2, for_translation("a 0e2 file")},
+    {RESULT_COMPRESS_OPEN_FAILED, for_translation("cannot open the file to compress it")},
     {RESULT_COMPRESS_TOO_FEW_VALUES,
-     "cannot be compressed: an eon file needs at least two different byte values"},
-    {RESULT_COMPRESS_NO_CODE, "a byte value got no code (internal error)"},
-    {RESULT_COMPRESS_WRITE_FAILED, "writing the compressed file failed"},
-    {RESULT_COMPRESS_CREATE_FAILED, "cannot create the compressed file"},
-    {RESULT_COMPRESS_READ_FAILED, "read error, or the input changed while being compressed"},
-    {RESULT_COMPRESS_SAME_FILE, "the compressed file would replace the input itself"},
-    {RESULT_COMPRESS_OUT_OF_MEMORY, "not enough memory to compress"},
+     for_translation("cannot be compressed: an eon file needs at least two different byte values")},
+    {RESULT_COMPRESS_NO_CODE, for_translation("a byte value got no code (internal error)")},
+    {RESULT_COMPRESS_WRITE_FAILED, for_translation("writing the compressed file failed")},
+    {RESULT_COMPRESS_CREATE_FAILED, for_translation("cannot create the compressed file")},
+    {RESULT_COMPRESS_READ_FAILED,
+     for_translation("read error, or the input changed while being compressed")},
+    {RESULT_COMPRESS_SAME_FILE,
+     for_translation("the compressed file would replace the input itself")},
+    {RESULT_COMPRESS_OUT_OF_MEMORY, for_translation("not enough memory to compress")},
     {RESULT_COMPRESS_RUN_TOO_LONG,
-     "cannot be compressed: a run of one byte value longer than any member can hold"},
-    {RESULT_DECOMPRESS_OPEN_FAILED, "cannot open the eon file"},
-    {RESULT_DECOMPRESS_NO_LIST, "no frequency list to rebuild the code tree from (internal error)"},
-    {RESULT_DECOMPRESS_NO_ROOT, "no code tree to decode with (internal error)"},
-    {RESULT_DECOMPRESS_CREATE_FAILED, "cannot create the restored file"},
-    {RESULT_DECOMPRESS_DAMAGED, "damaged: the header or its check trailer is not valid"},
-    {RESULT_DECOMPRESS_TRUNCATED, "truncated: the bit stream ends too early"},
-    {RESULT_DECOMPRESS_WRITE_FAILED, "writing the restored file failed"},
-    {RESULT_DECOMPRESS_SAME_FILE, "the restored file would replace the eon file itself"},
+     for_translation("cannot be compressed: a run of one byte value longer than any member can "
+                     "hold")},
+    {RESULT_DECOMPRESS_OPEN_FAILED, for_translation("cannot open the eon file")},
+    {RESULT_DECOMPRESS_NO_LIST,
+     for_translation("no frequency list to rebuild the code tree from (internal error)")},
+    {RESULT_DECOMPRESS_NO_ROOT, for_translation("no code tree to decode with (internal error)")},
+    {RESULT_DECOMPRESS_CREATE_FAILED, for_translation("cannot create the restored file")},
+    {RESULT_DECOMPRESS_DAMAGED,
+     for_translation("damaged: the header or its check trailer is not valid")},
+    {RESULT_DECOMPRESS_TRUNCATED, for_translation("truncated: the bit stream ends too early")},
+    {RESULT_DECOMPRESS_WRITE_FAILED, for_translation("writing the restored file failed")},
+    {RESULT_DECOMPRESS_SAME_FILE,
+     for_translation("the restored file would replace the eon file itself")},
     {RESULT_DECOMPRESS_CHECK_FAILED,
-     "check failed: the restored data does not match the file's check"},
-    {RESULT_DECOMPRESS_OUT_OF_MEMORY, "not enough memory to restore"},
-    {RESULT_DETECT_OPEN_FAILED, "cannot open the file to tell its kind"},
-    {RESULT_DETECT_EMPTY, "the file is empty (or could not be read)"},
-    {RESULT_NOT_AVAILABLE, "not available: 0e2 files (the LZ77 method) cannot be restored"},
+     for_translation("check failed: the restored data does not match the file's check")},
+    {RESULT_DECOMPRESS_OUT_OF_MEMORY, for_translation("not enough memory to restore")},
+    {RESULT_DETECT_OPEN_FAILED, for_translation("cannot open the file to tell its kind")},
+    {RESULT_DETECT_EMPTY, for_translation("the file is empty (or could not be read)")},
+    {RESULT_NOT_AVAILABLE,
+     for_translation("not available: 0e2 files (the LZ77 method) cannot be restored")},
 };
 
 }  // namespace
 
 const char* result_message(int result) {
     for (const result_text& entry : RESULT_TEXTS) {
-        if (entry.result == result) return entry.message;
+        if (entry.result == result) return translate(entry.message);
     }
-    return "unexpected answer from the engine";
+    return translate("unexpected answer from the engine");
 }
 
 const char* kind_name(int kind) {
@@ -70,6 +79,59 @@ const char* kind_name(int kind) {
     }
     // clang-format on
     return nullptr;
+}
+
+std::string saved_percent(std::int64_t compressed, std::int64_t uncompressed) {
+    if (uncompressed <= 0) return "-";
+    double saved = 100.0 -
+                   100.0 * static_cast<double>(compressed) / static_cast<double>(uncompressed);
+    return formatted("%.1f%%", saved);
+}
+
+namespace {
+
+// Whether the character U+code takes two columns: the East Asian wide and full-width
+// ranges (Unicode's EastAsianWidth W and F) that Japanese text uses, and the emoji.
+bool is_wide(std::uint32_t code) {
+    // clang-format off
+    return (code >= 0x1100 && code <= 0x115F) ||    // Hangul initial consonants
+           (code >= 0x2E80 && code <= 0x303E) ||    // CJK radicals, punctuation
+           (code >= 0x3041 && code <= 0x33FF) ||    // kana, CJK symbols
+           (code >= 0x3400 && code <= 0x4DBF) ||    // CJK extension A
+           (code >= 0x4E00 && code <= 0x9FFF) ||    // CJK ideographs
+           (code >= 0xA000 && code <= 0xA4CF) ||    // Yi
+           (code >= 0xAC00 && code <= 0xD7A3) ||    // Hangul syllables
+           (code >= 0xF900 && code <= 0xFAFF) ||    // CJK compatibility ideographs
+           (code >= 0xFE30 && code <= 0xFE4F) ||    // CJK compatibility forms
+           (code >= 0xFF00 && code <= 0xFF60) ||    // full-width forms
+           (code >= 0xFFE0 && code <= 0xFFE6) ||    // full-width signs
+           (code >= 0x1F300 && code <= 0x1F64F) ||  // pictographs, emoticons
+           (code >= 0x1F900 && code <= 0x1F9FF) ||  // supplemental pictographs
+           (code >= 0x20000 && code <= 0x3FFFD);    // CJK extensions B and later
+    // clang-format on
+}
+
+}  // namespace
+
+std::size_t display_width(const std::string& text) {
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char lead = static_cast<unsigned char>(text[i]);
+        int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        std::uint32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (int k = 1; k < length && i + k < text.size(); ++k) {
+            code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        width += is_wide(code) ? 2 : 1;
+        i += static_cast<std::size_t>(length);
+    }
+    return width;
+}
+
+std::string padded(const std::string& text, std::size_t width, bool align_right) {
+    std::size_t shown = display_width(text);
+    std::string spaces(shown < width ? width - shown : 0, ' ');
+    return align_right ? spaces + text : text + spaces;
 }
 
 namespace {
@@ -111,34 +173,65 @@ std::string printable_name(const std::string& name) {
     return quoted + "'";
 }
 
-void print_text(std::FILE* stream, const char* format, ...) {
+namespace {
+
+// vsnprintf into a string, whatever its length.
+std::string format_list(const char* format, std::va_list arguments) EON_PRINTF_LIKE(1, 0);
+
+std::string format_list(const char* format, std::va_list arguments) {
     char small[512];
+    std::va_list again;
+    va_copy(again, arguments);
+    int length = std::vsnprintf(small, sizeof small, format, arguments);
+    std::string text;
+    if (length >= 0 && static_cast<std::size_t>(length) < sizeof small) {
+        text.assign(small, static_cast<std::size_t>(length));
+    } else if (length >= 0) {
+        text.assign(static_cast<std::size_t>(length) + 1, '\0');
+        std::vsnprintf(&text[0], text.size(), format, again);
+        text.resize(static_cast<std::size_t>(length));
+    }
+    va_end(again);
+    return text;
+}
+
+bool warnings_silenced = false;
+
+}  // namespace
+
+void print_text(std::FILE* stream, const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
-    int length = std::vsnprintf(small, sizeof small, format, arguments);
+    std::string text = format_list(format, arguments);
     va_end(arguments);
-    if (length < 0) return;
-    if (static_cast<std::size_t>(length) < sizeof small) {
-        write_text(stream, std::string(small, static_cast<std::size_t>(length)));
-        return;
-    }
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    va_start(arguments, format);
-    std::vsnprintf(&text[0], text.size(), format, arguments);
-    va_end(arguments);
-    text.resize(static_cast<std::size_t>(length));
     write_text(stream, text);
 }
 
+std::string formatted(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::string text = format_list(format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+void silence_warnings() {
+    warnings_silenced = true;
+}
+
+std::string result_suffix(int result) {
+    return formatted(translate(" (result %d)"), result);
+}
+
 int report_result(const std::string& file, int result) {
-    print_text(stderr, "eon: %s: %s (result %d)\n", printable_name(file).c_str(),
-               result_message(result), result);
+    print_text(stderr, "eon: %s: %s%s\n", printable_name(file).c_str(), result_message(result),
+               result_suffix(result).c_str());
     return EXIT_STATUS_ERROR;
 }
 
 int report_result(const std::string& file, int result, const std::string& cause) {
-    print_text(stderr, "eon: %s: %s: %s (result %d)\n", file.c_str(), result_message(result),
-               cause.c_str(), result);
+    print_text(stderr, "eon: %s: %s: %s%s\n", file.c_str(), result_message(result), cause.c_str(),
+               result_suffix(result).c_str());
     return EXIT_STATUS_ERROR;
 }
 
@@ -148,16 +241,28 @@ int report_error(const std::string& file, const std::string& message) {
 }
 
 int report_errno(const std::string& file, const std::string& what, int error_number) {
-    return report_error(file, what + ": " + std::strerror(error_number));
+    return report_error(file, what + ": " + system_error_text(error_number));
 }
 
 int report_warning(const std::string& file, const std::string& message) {
-    print_text(stderr, "eon: %s: %s\n", printable_name(file).c_str(), message.c_str());
+    if (!warnings_silenced) {
+        print_text(stderr, "eon: %s: %s\n", printable_name(file).c_str(), message.c_str());
+    }
     return EXIT_STATUS_WARNING;
 }
 
-int report_ignored_bytes(const std::string& file, long long count, bool quiet) {
-    if (quiet) return EXIT_STATUS_WARNING;
-    return report_warning(file, std::to_string(count) + (count == 1 ? " byte" : " bytes") +
-                                    " after the compressed data ignored");
+int report_warning(const std::string& message) {
+    if (!warnings_silenced) print_text(stderr, "eon: %s\n", message.c_str());
+    return EXIT_STATUS_WARNING;
+}
+
+void report_note(const std::string& file, const std::string& message) {
+    print_text(stderr, "eon: %s: %s\n", printable_name(file).c_str(), message.c_str());
+}
+
+int report_ignored_bytes(const std::string& file, long long count) {
+    return report_warning(
+        file, count == 1
+                  ? formatted(translate("%lld byte after the compressed data ignored"), count)
+                  : formatted(translate("%lld bytes after the compressed data ignored"), count));
 }

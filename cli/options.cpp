@@ -6,6 +6,7 @@
 
 #include "messages.h"
 #include "platform.h"
+#include "translation.h"
 
 #include <getopt.h>
 #include <cctype>
@@ -19,128 +20,88 @@
 
 namespace {
 
-const char USAGE_TEXT[] =
-    "Usage: eon [OPTION]... [FILE]...      compress each FILE to FILE.eon beside it\n"
-    "       eon -d [OPTION]... [FILE]...   restore each FILE to its name without\n"
-    "                                      the last extension\n";
+constexpr const char* USAGE_TEXT = for_translation("Usage: eon [OPTION]... [FILE]...\n");
 
-const char HELP_TEXT[] =
-    "Started as eoncat, eon restores to standard output (eon -d -c); as uneon, it\n"
-    "restores (eon -d).\n"
-    "With no FILE, or when FILE is -, read standard input and write standard output.\n"
-    "Compression reads standard input into memory 32 MiB at a time, each piece a\n"
-    "member of the eon file, coded on every core while the next one is read; a\n"
-    "restore first copies standard input into TMPDIR (a full TMPDIR is named in the\n"
-    "message). Data for standard output is written as it is coded or decoded, with\n"
-    "no file in between: what went out before a failure stays out.\n"
-    "\n"
-    "Operation:\n"
-    "  -d, --decompress       restore eon files\n"
-    "  -t, --test             decode each eon FILE fully and write nothing; say 'ok'\n"
-    "                         or what is wrong with it (truncated, damaged, check\n"
-    "                         failed)\n"
-    "  -l, --list             one line per eon FILE: compressed size, uncompressed\n"
-    "                         size, space saved (in percent of the uncompressed\n"
-    "                         size; negative when the eon file is the larger),\n"
-    "                         distinct byte values, check (yes: the file carries\n"
-    "                         a check), status (ok, truncated(205) or\n"
-    "                         damaged(204)), name; then a totals line when there\n"
-    "                         are several; reads only the header and the check,\n"
-    "                         not the compressed data\n"
-    "      --detect           print 'FILE: KIND' per file, KIND being plain, eon\n"
-    "                         or 0e2\n"
-    "  -r, --recursive        work on every regular file below each folder given as\n"
-    "                         FILE, depth first in byte order of the names;\n"
-    "                         compressing skips eon and 0e2 files, the other modes\n"
-    "                         skip files that are not eon files; symbolic links\n"
-    "                         met there are not followed; with --output-dir the\n"
-    "                         outputs keep the folders' layout below DIR, which\n"
-    "                         must exist (not with -o)\n"
-    "\n"
-    "Output:\n"
-    "  -o, --output PATH      write the output to PATH (one FILE only); -o - is\n"
-    "                         the same as -c; an empty PATH is a usage error\n"
-    "      --output-dir DIR   put outputs into DIR instead of beside their inputs\n"
-    "                         (DIR not empty)\n"
-    "  -c, --stdout           write to standard output and keep the inputs (refused\n"
-    "                         when standard output is a terminal, unless -f);\n"
-    "                         several files are written one after another, each\n"
-    "                         compressed one as members of a single eon file\n"
-    "  -f, --force            replace existing outputs, compress files that already\n"
-    "                         are eon or 0e2 files (not in a walk of -r), follow a\n"
-    "                         symbolic link given as FILE, read data from or write\n"
-    "                         it to a terminal\n"
-    "      --rm               remove each input once its output is complete\n"
-    "                         (not with -c); an input that was replaced or changed\n"
-    "                         meanwhile is kept, with a warning, and so is an eon\n"
-    "                         file with bytes after its compressed data\n"
-    "  -k, --keep             keep the inputs (the default); of -k and --rm the one\n"
-    "                         given last counts\n"
-    "      --no-check         compress without the check: the eon file then ends\n"
-    "                         with its bit stream, as the wizard writes it\n"
-    "  -T, --threads N        compress and restore on N threads (0, the default:\n"
-    "                         one per processor eon may run on; 1: one thread);\n"
-    "                         the output is the same whatever N, and a file of\n"
-    "                         1 MiB or less takes one thread\n"
-    "      --diagnostics      let the engine write its own diagnostic texts to\n"
-    "                         standard output (off otherwise); reports then go to\n"
-    "                         standard error; not when standard output carries\n"
-    "                         data (-c, or standard input without -o)\n"
-    "\n"
-    "Messages:\n"
-    "  -q, --quiet            no 'ok' lines, no list heading, no progress line\n"
-    "                         (unless --progress), no line for bytes ignored after\n"
-    "                         the compressed data: errors and warnings only\n"
-    "  -v, --verbose          sizes, ratio and MB/s per file: a summary line on\n"
-    "                         standard error after compressing or restoring, or\n"
-    "                         in the 'ok' line of -t\n"
-    "      --progress         show the progress line even when standard error is\n"
-    "                         not a terminal\n"
-    "      --no-progress      never show the progress line\n"
-    "  -h, --help             show this help and exit\n"
-    "  -V, --version          show the version and exit\n"
-    "\n"
-    "Inputs are kept unless --rm is given. Each output is written to a temporary\n"
-    "file in its target folder and renamed into place only when complete, so a\n"
-    "failure or an interrupt leaves no partial file; it takes the input's permission\n"
-    "bits and times, and when eon runs as root its owner and group. An existing\n"
-    "output is not replaced without -f. Folders (without -r), devices, and symbolic\n"
-    "links (without -f) are skipped, and so are files that an eon file cannot hold:\n"
-    "an empty file, one holding a single byte value over and over, or one with a\n"
-    "run of one value longer than 2^31 - 2 bytes (result 109). Compressed\n"
-    "data is never read from a terminal, nor other data without -f. On a terminal,\n"
-    "work that lasts more than about a second shows a progress line on standard\n"
-    "error.\n"
-    "\n"
-    "The check: eon writes after each file's bit stream a trailer holding the XXH3-64\n"
-    "checksum of every MiB of the data and of the header, and where each MiB's codes\n"
-    "start; -d and -t verify it as they decode (result 208 when the data does not\n"
-    "match, 204 when the header or the trailer itself is damaged). Readers that know\n"
-    "nothing of it stop before it. Files without it (--no-check, the wizard's) are\n"
-    "checked only by the header's byte counts, which catch most damage but not all\n"
-    "(such as two bytes swapped). The check finds accidental damage, not deliberate\n"
-    "changes. Bytes after the compressed data and its trailer are ignored with a\n"
-    "warning: 'eon: FILE: N bytes after the compressed data ignored' (exit status 2).\n"
-    "\n"
-    "Errors read 'eon: FILE: message (result NNN)', NNN being the engine's result\n"
-    "code when the engine answered one; a FILE with control characters in its name\n"
-    "is written in the shell's $'...' form ($'a\\nb'). With several files eon carries\n"
-    "on after a failure. Exit status: 0 success, 1 an error, 2 a file skipped or\n"
-    "refused with a warning (an error outranks a warning), 64 a usage error. An\n"
-    "interrupt (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU) removes the unfinished\n"
-    "output and ends eon by that signal; one that was ignored when eon started\n"
-    "(nohup) stays ignored. The temporary folders of a run that could not clean up\n"
-    "(SIGKILL), .eon-PID-XXXXXX beside outputs and eon-PID-XXXXXX in TMPDIR, are\n"
-    "removed by the next run that uses that folder once process PID is gone. When\n"
-    "the reader of standard output stops early (| head), eon removes its temporary\n"
-    "files and ends quietly by SIGPIPE (status 141 in a shell), unless SIGPIPE was\n"
-    "ignored when it started.\n"
-    "\n"
-    "Environment:\n"
-    "  TMPDIR                 folder for the copy of standard input that a restore\n"
-    "                         reads (default /tmp)\n"
-    "  EON_PROGRESS_DELAY_MS  milliseconds of work before the progress line appears\n"
-    "                         (default 1000)\n";
+// --help: what eon does, one line an option, and the few facts a user needs at once;
+// the manual page (cli/eon.1) tells every detail. The option column is the same in
+// every language.
+constexpr const char* HELP_INTRODUCTION = for_translation(
+    "Compress each FILE into FILE.eon beside it, or restore eon files (-d), with a\n"
+    "static Huffman code. With no FILE, or when FILE is -, read standard input.\n");
+#ifdef _WIN32
+constexpr const char* HELP_OTHER_NAMES = for_translation(
+    "Copies named eoncat.exe and uneon.exe are eon -d -c and eon -d.\n");
+#else
+constexpr const char* HELP_OTHER_NAMES = for_translation(
+    "eoncat is eon -d -c, and uneon is eon -d.\n");
+#endif
+
+struct help_row {
+    const char* options;
+    const char* description;
+};
+
+constexpr std::size_t HELP_OPTION_COLUMN = 24;  // the descriptions' column
+
+// clang-format off
+const help_row HELP_ROWS[] = {
+    {"-d, --decompress",      for_translation("restore eon files (FILE.eon to FILE)")},
+    {"-t, --test",            for_translation("decode and check each eon FILE, write nothing")},
+    {"-l, --list",            for_translation("sizes, space saved and check of each eon FILE")},
+    {"    --detect",          for_translation("print whether each FILE is plain, eon or 0e2")},
+    {"-r, --recursive",       for_translation("every file below each folder given as FILE")},
+    {"-o, --output PATH",     for_translation("write the output to PATH (one FILE; - is stdout)")},
+    {"    --output-dir DIR",  for_translation("put the outputs into DIR, keeping a walk's folders")},
+    {"-c, --stdout",          for_translation("write to standard output, keep the inputs")},
+#ifdef _WIN32
+    {"-f, --force",           for_translation("replace outputs (read-only too), recompress, use consoles")},
+#else
+    {"-f, --force",           for_translation("replace outputs, recompress, follow links, use terminals")},
+#endif
+    {"    --rm",              for_translation("remove each input once its output is complete")},
+    {"-k, --keep",            for_translation("keep the inputs (the default)")},
+    {"    --no-check",        for_translation("compress without the check, as the wizard writes")},
+    {"-T, --threads N",       for_translation("work on N threads (0, the default: every processor)")},
+    {"    --diagnostics",     for_translation("the engine's diagnostic texts to standard output")},
+    {"-q, --quiet",           for_translation("no warnings, ok lines or progress line: errors only")},
+    {"-v, --verbose",         for_translation("sizes, space saved and speed of each file")},
+    {"    --progress",        for_translation("show the progress line also off a terminal")},
+    {"    --no-progress",     for_translation("never show the progress line")},
+    {"-h, --help",            for_translation("show this help and exit")},
+    {"-V, --version",         for_translation("show the version and exit")},
+};
+// clang-format on
+
+#ifdef _WIN32
+constexpr const char* HELP_SYSTEM = for_translation(
+    "A restore copies standard input into %TMPDIR%, or else %TEMP%, first. eon.exe\n"
+    "expands * and ? in each FILE itself. Outputs keep the read-only attribute, and\n"
+    "-f replaces a read-only file. A reader that stops early is a write error:\n"
+    "Windows has no SIGPIPE.\n");
+constexpr const char* HELP_MORE = for_translation(
+    "README-windows.txt describes every option and behaviour in full.\n");
+#else
+constexpr const char* HELP_SYSTEM = for_translation(
+    "Standard input is compressed as it comes; a restore copies it into TMPDIR\n"
+    "(default /tmp) first. A reader that stops early (| head) ends eon by SIGPIPE.\n");
+constexpr const char* HELP_MORE = for_translation(
+    "The manual page (man eon) describes every option in full.\n");
+#endif
+constexpr const char* HELP_EXIT_STATUS = for_translation(
+    "Exit status: 0 success, 1 an error, 2 a warning (a file skipped or refused),\n"
+    "64 a usage error. An error line ends in the engine's result code.\n");
+
+void print_help() {
+    print_text(stdout, "%s", translate(USAGE_TEXT));
+    print_text(stdout, "%s%s\n", translate(HELP_INTRODUCTION), translate(HELP_OTHER_NAMES));
+    for (const help_row& row : HELP_ROWS) {
+        std::string options = std::string("  ") + row.options;
+        print_text(stdout, "%s%s\n", padded(options, HELP_OPTION_COLUMN, false).c_str(),
+                   translate(row.description));
+    }
+    print_text(stdout, "\n%s%s%s", translate(HELP_SYSTEM), translate(HELP_EXIT_STATUS),
+               translate(HELP_MORE));
+}
 
 }  // namespace
 
@@ -181,13 +142,15 @@ const option LONG_OPTIONS[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// message comes translated.
 int usage_error(const char* message, const char* detail) {
     if (detail != nullptr) {
         print_text(stderr, "eon: %s: %s\n", message, detail);
     } else {
         print_text(stderr, "eon: %s\n", message);
     }
-    print_text(stderr, "%sTry 'eon --help' for more information.\n", USAGE_TEXT);
+    print_text(stderr, "%s%s", translate(USAGE_TEXT),
+               translate("Try 'eon --help' for more information.\n"));
     return EXIT_STATUS_USAGE;
 }
 
@@ -217,32 +180,34 @@ int check_combinations(const cli_options& o, int special_modes) {
     // An empty PATH would read as "no -o" further on: standard output, where --rm and
     // the terminal check do not look.
     if (o.output_path != nullptr && *o.output_path == '\0') {
-        return usage_error("empty argument", "-o");
+        return usage_error(translate("empty argument"), "-o");
     }
     if (o.output_dir != nullptr && *o.output_dir == '\0') {
-        return usage_error("empty argument", "--output-dir");
+        return usage_error(translate("empty argument"), "--output-dir");
     }
-    if (special_modes > 1) return usage_error("-t, -l and --detect exclude each other", nullptr);
+    if (special_modes > 1) {
+        return usage_error(translate("-t, -l and --detect exclude each other"), nullptr);
+    }
     if (reads_only && (o.output_path || o.output_dir || o.to_stdout || o.remove_input)) {
-        return usage_error("-o, --output-dir, -c and --rm do not go with -t, -l or --detect",
-                           nullptr);
+        return usage_error(
+            translate("-o, --output-dir, -c and --rm do not go with -t, -l or --detect"), nullptr);
     }
     if (o.output_path && (o.output_dir || o.to_stdout)) {
-        return usage_error("-o excludes --output-dir and -c", nullptr);
+        return usage_error(translate("-o excludes --output-dir and -c"), nullptr);
     }
     if (o.output_path && o.recursive) {
-        return usage_error("-o names one output; it does not go with -r", nullptr);
+        return usage_error(translate("-o names one output; it does not go with -r"), nullptr);
     }
     if (o.output_path && o.files.size() != 1) {
-        return usage_error("-o takes exactly one FILE", nullptr);
+        return usage_error(translate("-o takes exactly one FILE"), nullptr);
     }
     if (o.to_stdout && o.remove_input) {
-        return usage_error("--rm does not go with -c: the inputs are kept", nullptr);
+        return usage_error(translate("--rm does not go with -c: the inputs are kept"), nullptr);
     }
     bool data_to_stdout = writes_data_to_stdout(o);
     if (o.diagnostics && data_to_stdout) {
-        return usage_error("--diagnostics needs standard output, which would carry the data",
-                           nullptr);
+        return usage_error(
+            translate("--diagnostics needs standard output, which would carry the data"), nullptr);
     }
     return 0;
 }
@@ -325,16 +290,17 @@ int parse_arguments(int argc, char** argv, cli_options* options) {
             char* end = nullptr;
             long count = std::strtol(optarg, &end, 10);
             if (*optarg < '0' || *optarg > '9' || *end != '\0' || count > 4096) {
-                return usage_error("-T needs a thread count from 0 to 4096", optarg);
+                return usage_error(translate("-T needs a thread count from 0 to 4096"), optarg);
             }
             options->threads = static_cast<int>(count);
             break;
         }
-        case 'h': print_text(stdout, "%s%s", USAGE_TEXT, HELP_TEXT); return PARSE_DONE;
+        case 'h': print_help(); return PARSE_DONE;
         case 'V': print_text(stdout, "eon %s\n", EON_CLI_VERSION); return PARSE_DONE;
         default:
-            return usage_error(c == ':' ? "option needs an argument" : "unknown option",
-                               offending_option(argv));
+            return usage_error(
+                c == ':' ? translate("option needs an argument") : translate("unknown option"),
+                offending_option(argv));
         }
     }
     for (int i = optind; i < argc; ++i) options->files.push_back(argv[i]);

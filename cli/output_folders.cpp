@@ -5,11 +5,11 @@
 #include "exit_status.h"
 #include "messages.h"
 #include "output_names.h"
+#include "translation.h"
 
 #include "platform.h"
 
 #include <cerrno>
-#include <cstring>
 
 int make_output_folders(const std::string& base, const std::string& relative,
                         std::string* failed_folder, std::vector<std::string>* made) {
@@ -63,22 +63,45 @@ int report_output_folder_failure(const std::string& folder, int error_number) {
     }
     reported.push_back(folder);
     switch (error_number) {
-    case ENOENT: return report_error(folder, "the output folder does not exist");
-    case ENOTDIR: return report_error(folder, "the output folder is not a folder");
+    case ENOENT: return report_error(folder, translate("the output folder does not exist"));
+    case ENOTDIR: return report_error(folder, translate("the output folder is not a folder"));
     case EACCES:
     case EPERM:
-    case EROFS: return report_errno(folder, "the output folder is not writable", error_number);
+    case EROFS:
+        return report_errno(folder, translate("the output folder is not writable"), error_number);
     }
-    return report_errno(folder, "cannot write into the output folder", error_number);
+    return report_errno(folder, translate("cannot write into the output folder"), error_number);
+}
+
+int refuse_unusable_output_name(const std::string& path) {
+    unusable_name why = unusable_file_name(file_name_of(path));
+    const char* detail = why.detail.c_str();
+    // clang-format off
+    switch (why.fault) {
+    case name_fault::usable:
+        return 0;
+    case name_fault::control_character:
+        return report_error(path, translate("not a file name Windows can hold: it holds a control character"));
+    case name_fault::reserved_character:
+        return report_error(path, formatted(translate("not a file name Windows can hold: it holds '%s'"), detail));
+    case name_fault::dropped_end:
+        return report_error(path, formatted(translate("not a file name Windows can hold: it ends in '%s'"), detail));
+    case name_fault::device:
+        return report_error(path, formatted(translate("not a file name Windows can hold: %s is a device"), detail));
+    }
+    // clang-format on
+    return 0;
 }
 
 std::string write_failure_cause(const std::string& output_shown, int system_error) {
     std::int64_t limit = file_size_limit();
     if (system_error == EFBIG && limit >= 0) {
-        return output_shown + " reached the file-size limit of " + std::to_string(limit) +
-               " bytes (ulimit -f)";
+        return formatted(translate("%s reached the file-size limit of %lld bytes (ulimit -f)"),
+                         output_shown.c_str(), static_cast<long long>(limit));
     }
-    if (system_error == ENOSPC) return "the disk holding " + output_shown + " is full";
-    if (system_error != 0) return output_shown + ": " + std::strerror(system_error);
+    if (system_error == ENOSPC) {
+        return formatted(translate("the disk holding %s is full"), output_shown.c_str());
+    }
+    if (system_error != 0) return output_shown + ": " + system_error_text(system_error);
     return output_shown;
 }

@@ -50,6 +50,17 @@ std::size_t path_root_length(const std::string& path);
 // elsewhere the path is returned as it is.
 std::string system_path(const std::string& path);
 
+// Why the system cannot give a file the name name (a last component, not a path):
+// on Windows it holds one of <>:"|?* or a control character, it is a device's name
+// (CON, NUL.txt, COM1 ...), or it ends in "." or " ", which Windows drops. detail is
+// the character or the device's name. usable when it can, as it always can on POSIX.
+enum class name_fault { usable, control_character, reserved_character, dropped_end, device };
+struct unusable_name {
+    name_fault fault;
+    std::string detail;
+};
+unusable_name unusable_file_name(const std::string& name);
+
 // Replaces each FILE argument whose last component holds * or ? by the names it
 // matches, in byte order (Windows, whose shells leave patterns to the program); a
 // pattern that matches nothing stays as given. Does nothing where the shell expands.
@@ -93,26 +104,66 @@ int remove_folder(const std::string& path);
 // The names in a folder, "." and ".." left out, in the system's order. 0 or errno.
 int list_folder(const std::string& path, std::vector<std::string>* names);
 
-// Makes a new folder named stem followed by six letters or digits that make it new,
-// and stores its path in folder; a name beginning with "." is hidden on Windows too.
-// Answers 0 or errno.
-int make_unique_folder(const std::string& stem, std::string* folder);
+// ---- Temporary files ---------------------------------------------------------------
+//
+// Every file the tool writes starts as a temporary file of its own. Where the system
+// allows, it has no name until it is complete (Linux: O_TMPFILE), so that a run
+// killed outright leaves nothing of it; on Windows it is marked for deletion until
+// then, so that the system deletes it with the process. Otherwise it has a name of
+// its own (stem followed by six letters or digits, made exclusively; hidden on
+// Windows too when it begins with "."), which this run removes on every path it
+// controls and no other run touches.
 
-// Creates a new file named stem followed by six letters or digits, open for
-// writing, and stores its path and descriptor. Answers 0 or errno.
-int create_unique_file(const std::string& stem, std::string* path, int* descriptor);
+// What a temporary file is for.
+enum class temp_use {
+    output,    // written through stream, then given its name (name_temp_file)
+    reopened,  // written through descriptor, then opened again by its reading_path
+};
 
-// Gives the file at path source's times and permissions (read-only attribute), and
-// when running as root its owner and group. Answers 0 or errno.
-int copy_file_attributes(const std::string& path, const file_info& source);
+struct temp_file {
+    std::FILE* stream;   // output: what the engine writes; else nullptr
+    int descriptor;      // the file's descriptor (the stream's, when there is one)
+    std::string path;    // its name while it has one of its own; empty while it has none
+    bool read_only;      // Windows: the read-only attribute to give it with its name
+    bool delete_marked;  // Windows: marked for deletion (until name_temp_file)
+};
 
-// Flushes the file at path to disk. On POSIX *kept is an open descriptor of it for
-// flush_folder_entry (-1 elsewhere), which the caller closes. Answers 0 or errno.
-int flush_to_disk(const std::string& path, int* kept);
+// Creates a temporary file in folder for use (see temp_file) and fills file. Answers
+// 0, or errno: the folder's, as making any file there would.
+int create_temp_file(const std::string& folder, const std::string& stem, temp_use use,
+                     temp_file* file);
 
-// Flushes folder, which has just got a new entry, to disk (kept: see
-// flush_to_disk). Answers 0 or errno.
-int flush_folder_entry(const std::string& folder, int kept);
+// The path that opens a reopened file again: its name, or on Linux the
+// /proc/self/fd/N of one without a name.
+std::string reading_path(const temp_file& file);
+
+// Flushes the stream and the file to disk. 0 or errno.
+int flush_temp_file(const temp_file& file);
+
+// Gives the file source's times and permission bits (read-only attribute), and when
+// running as root its owner and group; without a source (an output made from
+// standard input), the permissions of any new file (0666 less the umask). 0 or
+// errno.
+int copy_file_attributes(temp_file* file, const file_info* source);
+
+// Gives the file the name final_path: replacing an existing file only when replace
+// is set (EEXIST otherwise, also when final_path appeared just now), on disk before
+// this returns when write_through is set. A file without a name is linked in (under
+// a name of stem's shape first, which is then renamed over the target, when
+// replacing). A target that another program holds open for a moment is tried again
+// for a moment. On success path is cleared; the file stays open. Answers 0 or errno.
+int name_temp_file(temp_file* file, const std::string& final_path, const std::string& stem,
+                   bool replace, bool write_through);
+
+// Flushes folder, which has just got file's new entry, to disk. Answers 0 or errno.
+int flush_folder_entry(const std::string& folder, const temp_file& file);
+
+// Closes the file (its stream, or its descriptor). Answers 0 or errno (a write that
+// only now failed, on some file systems).
+int close_temp_file(temp_file* file);
+
+// Six letters or digits, new each time: what makes a temporary name of a stem.
+std::string new_letters();
 
 // Moves the file from into place at to in one step: replacing an existing file only
 // when replace is set (EEXIST otherwise, also when to appeared just now), on disk
@@ -168,20 +219,29 @@ void write_text(std::FILE* stream, const std::string& text);
 // the run does not report the same failure again.
 void discard_buffered_output(std::FILE* stream);
 
+// ---- Language -------------------------------------------------------------------
+
+// Whether the system says the user reads Japanese, where no locale variable names a
+// language (translation.h): on Windows when the console's output code page is 932 or
+// the user interface language is Japanese; never on POSIX, whose default (the C
+// locale) is English.
+bool system_language_is_japanese();
+
+// From now on system_error_text answers in the system's own language where it has
+// one: on POSIX strerror once setlocale has set LC_MESSAGES from the environment
+// (glibc's translations, where they are installed) and LC_CTYPE to UTF-8, the
+// tool's output; on Windows FormatMessageW's text. Before that call the answers are
+// the C library's English ones, the same words on every system.
+void use_system_language_for_errors();
+
+// The system's words for an errno value, as the line of a message ends.
+std::string system_error_text(int error_number);
+
 // $TMPDIR when set; otherwise /tmp, or on Windows the system's temporary folder.
 std::string temp_parent_folder();
 
 // Seconds on a monotonic clock.
 double monotonic_seconds();
-
-long current_process_id();
-
-// True when no process with this id exists any more.
-bool process_is_gone(long process_id);
-
-// Whether a file belongs to the user running the tool (always so on Windows, whose
-// files the tool does not sort by owner).
-bool owned_by_this_user(const file_info& info);
 
 // Closes every file that the tool and the engine still hold open, before an
 // interrupted run removes its temporary files: Windows cannot remove an open file.
@@ -190,20 +250,31 @@ void release_open_files();
 
 // ---- Interrupts ----------------------------------------------------------------------
 
-// Starts noting interrupts: SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGXCPU on POSIX
+// Starts watching interrupts: SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGXCPU on POSIX
 // (except those ignored at start, which stay ignored), with SIGPIPE and SIGXFSZ
 // ignored so that their causes become write errors; Ctrl-C, Ctrl-Break and the
-// closing of the console on Windows. The handler only notes the interrupt; the tool
-// acts on it at its next safe point.
-void watch_interrupts();
+// closing of the console on Windows. On POSIX an interrupt that arrives while the
+// tool does not hold interrupts back (hold_interrupts) calls at_once(interrupt) from
+// the signal handler, whatever the tool is blocked in: at_once may make only
+// async-signal-safe calls and ends the process (end_by_interrupt). Otherwise, and
+// always on Windows, the interrupt is only noted (pending_interrupt), and the tool
+// acts on it at its next safe point; on Windows a read of a pipe or the console that
+// holds the tool is given up then.
+void watch_interrupts(void (*at_once)(int interrupt));
+
+// Holds interrupts back until the matching release_interrupts (they nest): one that
+// arrives meanwhile is only noted. For the steps that must not be cut short: the
+// list of temporary files changing, an output being put in place.
+void hold_interrupts();
+void release_interrupts();
 
 // The interrupt noted (a signal number; on Windows the signal of the same meaning),
 // or 0.
 int pending_interrupt();
 
 // Ends the process the way the interrupt asks (the caller has cleaned up): by the
-// signal itself on POSIX, so that the shell sees it; with status 128 + the signal
-// number on Windows.
+// signal itself on POSIX, so that the shell sees it (also from within its handler);
+// with status 128 + the signal number on Windows.
 [[noreturn]] void end_by_interrupt(int interrupt);
 
 // When a write failed with error_number because the reader of standard output has

@@ -235,6 +235,31 @@ std::string system_path(const std::string& path) {
     return narrow(wide_path(path));
 }
 
+unusable_name unusable_file_name(const std::string& name) {
+    for (unsigned char c : name) {
+        if (c < 0x20) return {name_fault::control_character, std::string()};
+        if (std::strchr("<>:\"|?*", c) != nullptr) {
+            return {name_fault::reserved_character, std::string(1, static_cast<char>(c))};
+        }
+    }
+    // "a." and "a " are "a" to Windows: the output would get another name.
+    if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
+        return {name_fault::dropped_end, std::string(1, name.back())};
+    }
+    // A device's name stands for the device whatever extension follows it.
+    std::string base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    std::string upper = base;
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    bool numbered = upper.size() == 4 && upper[3] >= '1' && upper[3] <= '9' &&
+                    (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0);
+    if (numbered || upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" ||
+        upper == "CONIN$" || upper == "CONOUT$") {
+        return {name_fault::device, base};
+    }
+    return {name_fault::usable, std::string()};
+}
+
 void expand_wildcards(std::vector<std::string>* files) {
     std::vector<std::string> expanded;
     for (const std::string& file : *files) {
@@ -353,82 +378,150 @@ int list_folder(const std::string& path, std::vector<std::string>* names) {
     return 0;
 }
 
-int make_unique_folder(const std::string& stem, std::string* folder) {
-    std::size_t name = path_root_length(stem);
-    for (std::size_t i = name; i < stem.size(); ++i) {
-        if (is_path_separator(stem[i])) name = i + 1;
-    }
-    bool hidden = name < stem.size() && stem[name] == '.';
-    for (int attempt = 0; attempt < UNIQUE_ATTEMPTS; ++attempt) {
-        std::string candidate = stem + narrow(random_letters());
-        std::wstring wide = wide_path(candidate);
-        if (CreateDirectoryW(wide.c_str(), nullptr)) {
-            // A name that is hidden on POSIX is hidden in Explorer too.
-            if (hidden) SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_HIDDEN);
-            *folder = candidate;
-            return 0;
-        }
-        if (GetLastError() != ERROR_ALREADY_EXISTS) return path_errno(candidate);
-    }
-    return EEXIST;
+namespace {
+
+HANDLE handle_of_descriptor(int descriptor) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
 }
 
-int create_unique_file(const std::string& stem, std::string* path, int* descriptor) {
-    for (int attempt = 0; attempt < UNIQUE_ATTEMPTS; ++attempt) {
-        std::string candidate = stem + narrow(random_letters());
-        int fd = _wopen(wide_path(candidate).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                        _S_IREAD | _S_IWRITE);
-        if (fd >= 0) {
-            open_descriptors.push_back(fd);
-            *path = candidate;
-            *descriptor = fd;
-            return 0;
-        }
-        if (errno != EEXIST) return errno;
+// Where the last component of path begins.
+std::size_t name_start(const std::string& path) {
+    std::size_t start = path_root_length(path);
+    for (std::size_t i = start; i < path.size(); ++i) {
+        if (is_path_separator(path[i])) start = i + 1;
     }
-    return EEXIST;
+    return start;
 }
 
-int copy_file_attributes(const std::string& path, const file_info& source) {
-    std::wstring wide = wide_path(path);
-    HANDLE h = CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return last_errno();
-    FILETIME accessed = filetime_of(source.accessed);
-    FILETIME modified = filetime_of(source.modified);
-    BOOL ok = SetFileTime(h, nullptr, &accessed, &modified);
-    int error_number = ok ? 0 : last_errno();
-    CloseHandle(h);
-    if (!ok) return error_number;
-    // The read-only attribute is Windows' permission bits: a read-only input gives a
-    // read-only output.
-    if ((source.permissions & 0222) == 0) {
-        DWORD attributes = GetFileAttributesW(wide.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES ||
-            !SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_READONLY)) {
-            return last_errno();
+}  // namespace
+
+int create_temp_file(const std::string& folder, const std::string& stem, temp_use use,
+                     temp_file* file) {
+    (void)folder;  // every file has a name here: stem's, in that folder
+    *file = {nullptr, -1, std::string(), false, false};
+    std::size_t name = name_start(stem);
+    DWORD flags = name < stem.size() && stem[name] == '.' ? FILE_ATTRIBUTE_HIDDEN
+                                                          : FILE_ATTRIBUTE_NORMAL;
+    // A file that is opened again by name (the copy of standard input, which the
+    // engine reads) is shared for that, and neither marked for deletion (Windows
+    // refuses to open a file so marked) nor held with the right to delete it (which
+    // an open that does not share deletion, as the C runtime's, is refused beside).
+    bool reopened = use == temp_use::reopened;
+    DWORD access = GENERIC_WRITE | (reopened ? 0 : DELETE) |
+                   (use == temp_use::output ? 0 : GENERIC_READ);
+    DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE | (reopened ? FILE_SHARE_WRITE : 0);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    std::string candidate;
+    for (int attempt = 0; h == INVALID_HANDLE_VALUE && attempt < UNIQUE_ATTEMPTS; ++attempt) {
+        candidate = stem + narrow(random_letters());
+        h = CreateFileW(wide_path(candidate).c_str(), access, share, nullptr, CREATE_NEW, flags,
+                        nullptr);
+        DWORD error = GetLastError();
+        if (h == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS &&
+            error != ERROR_ALREADY_EXISTS) {
+            return path_errno(candidate);
         }
+    }
+    if (h == INVALID_HANDLE_VALUE) return EEXIST;
+    // Deleted by the system when its last handle closes, also when the process is
+    // killed, until name_temp_file takes the mark away. Where the file system refuses
+    // the mark, the run removes the file itself on every path it controls.
+    if (!reopened) {
+        FILE_DISPOSITION_INFO mark = {TRUE};
+        file->delete_marked = SetFileInformationByHandle(h, FileDispositionInfo, &mark,
+                                                         sizeof mark) != 0;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        remove_file(candidate);
+        return EMFILE;
+    }
+    file->descriptor = fd;
+    file->path = candidate;
+    if (reopened) {
+        open_descriptors.push_back(fd);
+        return 0;
+    }
+    file->stream = _fdopen(fd, use == temp_use::output ? "wb" : "w+b");
+    if (file->stream == nullptr) {
+        int error_number = errno;
+        _close(fd);
+        remove_file(candidate);
+        *file = {nullptr, -1, std::string(), false, false};
+        return error_number;
     }
     return 0;
 }
 
-int flush_to_disk(const std::string& path, int* kept) {
-    *kept = -1;
-    HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return last_errno();
-    BOOL ok = FlushFileBuffers(h);
-    int error_number = ok ? 0 : last_errno();
-    CloseHandle(h);
-    return error_number;
+std::string reading_path(const temp_file& file) {
+    return file.path;
 }
 
-int flush_folder_entry(const std::string& folder, int kept) {
+int flush_temp_file(const temp_file& file) {
+    if (file.stream != nullptr && std::fflush(file.stream) != 0) return errno;
+    return FlushFileBuffers(handle_of_descriptor(file.descriptor)) ? 0 : last_errno();
+}
+
+int copy_file_attributes(temp_file* file, const file_info* source) {
+    if (source == nullptr) return 0;  // a new file's attributes
+    FILETIME accessed = filetime_of(source->accessed);
+    FILETIME modified = filetime_of(source->modified);
+    if (!SetFileTime(handle_of_descriptor(file->descriptor), nullptr, &accessed, &modified)) {
+        return last_errno();
+    }
+    // The read-only attribute is Windows' permission bits: a read-only input gives a
+    // read-only output, once it has its name (name_temp_file).
+    file->read_only = (source->permissions & 0222) == 0;
+    return 0;
+}
+
+int name_temp_file(temp_file* file, const std::string& final_path, const std::string& stem,
+                   bool replace, bool write_through) {
+    (void)stem;  // the file has had its own name all along
+    HANDLE h = handle_of_descriptor(file->descriptor);
+    if (file->delete_marked) {
+        FILE_DISPOSITION_INFO keep = {FALSE};
+        if (!SetFileInformationByHandle(h, FileDispositionInfo, &keep, sizeof keep)) {
+            return last_errno();
+        }
+        file->delete_marked = false;
+    }
+    // The output shows as a hidden file no longer, and read-only when asked.
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) return last_errno();
+    DWORD attributes = (basic.FileAttributes & ~FILE_ATTRIBUTE_HIDDEN) |
+                       (file->read_only ? FILE_ATTRIBUTE_READONLY : 0);
+    FILE_BASIC_INFO changed = {};  // times of 0 stay as they are
+    changed.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(h, FileBasicInfo, &changed, sizeof changed)) {
+        return last_errno();
+    }
+    int status = move_into_place(file->path, final_path, replace, write_through);
+    if (status == 0) file->path.clear();
+    return status;
+}
+
+int flush_folder_entry(const std::string& folder, const temp_file& file) {
     (void)folder;
-    (void)kept;
+    (void)file;
     return 0;  // MOVEFILE_WRITE_THROUGH returned only once the move was on disk
+}
+
+int close_temp_file(temp_file* file) {
+    int status = 0;
+    if (file->stream != nullptr) {
+        status = std::fclose(file->stream) == 0 ? 0 : errno;
+    } else if (file->descriptor >= 0) {
+        status = close_descriptor(file->descriptor);
+    }
+    file->stream = nullptr;
+    file->descriptor = -1;
+    return status;
+}
+
+std::string new_letters() {
+    return narrow(random_letters());
 }
 
 int move_into_place(const std::string& from, const std::string& to, bool replace,
@@ -622,6 +715,45 @@ void discard_buffered_output(std::FILE* stream) {
     std::clearerr(stream);
 }
 
+bool system_language_is_japanese() {
+    return GetConsoleOutputCP() == 932 ||
+           PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
+namespace {
+
+bool system_words = false;  // set by use_system_language_for_errors
+
+}  // namespace
+
+void use_system_language_for_errors() {
+    system_words = true;
+}
+
+std::string system_error_text(int error_number) {
+    DWORD code = system_words ? windows_error_of(error_number) : 0;
+    wchar_t* text = nullptr;
+    DWORD length = 0;
+    if (code != 0) {
+        // The system's language (0): the user's, as far as the system has texts in it.
+        length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                    FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    }
+    if (length == 0) return std::strerror(error_number);
+    // A sentence of its own ends in a full stop (U+3002 in Japanese) and a line end:
+    // the message's line ends here instead.
+    constexpr wchar_t IDEOGRAPHIC_FULL_STOP = 0x3002;
+    while (length > 0 &&
+           (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ' ||
+            text[length - 1] == L'.' || text[length - 1] == IDEOGRAPHIC_FULL_STOP)) {
+        --length;
+    }
+    std::string words = narrow(text, length, CP_UTF8);
+    LocalFree(text);
+    return words;
+}
+
 std::string temp_parent_folder() {
     const wchar_t* tmpdir = _wgetenv(L"TMPDIR");
     if (tmpdir != nullptr && *tmpdir != L'\0') return narrow(tmpdir, std::wcslen(tmpdir), CP_UTF8);
@@ -638,23 +770,6 @@ double monotonic_seconds() {
     QueryPerformanceCounter(&now);
     QueryPerformanceFrequency(&frequency);
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-long current_process_id() {
-    return static_cast<long>(GetCurrentProcessId());
-}
-
-bool process_is_gone(long process_id) {
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process_id));
-    if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
-    bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return ended;
-}
-
-bool owned_by_this_user(const file_info& info) {
-    (void)info;
-    return true;
 }
 
 void release_open_files() {
@@ -694,13 +809,20 @@ BOOL WINAPI note_console_event(DWORD event) {
 
 }  // namespace
 
-void watch_interrupts() {
+void watch_interrupts(void (*at_once)(int interrupt)) {
+    // The console's handler runs on a thread of its own while the tool's goes on:
+    // the interrupt is noted, and the tool acts at its next safe point.
+    (void)at_once;
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread, 0,
                     FALSE, DUPLICATE_SAME_ACCESS);
     // A process started with Ctrl-C ignored (a new process group, start /b) gets no
     // Ctrl-C events here: the interrupt stays ignored, as an ignored signal does.
     SetConsoleCtrlHandler(note_console_event, TRUE);
 }
+
+void hold_interrupts() {}
+
+void release_interrupts() {}
 
 int pending_interrupt() {
     return static_cast<int>(noted_interrupt);

@@ -6,6 +6,7 @@
 #include "interrupt_cleanup.h"
 #include "messages.h"
 #include "platform.h"
+#include "translation.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -92,15 +93,15 @@ void draw(progress_line* line, double done, double total, double elapsed) {
     double fraction = total > 0 ? done / total : 1.0;
     double rate = elapsed > 0 ? done / elapsed : 0;
     std::string left = fraction > 0 ? clock_text(elapsed * (1 - fraction) / fraction) : "--:--";
-    char text[160];
-    int width = std::snprintf(text, sizeof text, "%s: %3d%%  %s of %s  %.1f MB/s  %s left",
-                              line->name.c_str(), static_cast<int>(fraction * 100),
-                              human_size(done).c_str(), human_size(total).c_str(), rate / 1e6,
-                              left.c_str());
-    if (width >= static_cast<int>(sizeof text)) width = static_cast<int>(sizeof text) - 1;
+    std::string text = formatted(translate("%s: %3d%%  %s of %s  %.1f MB/s  %s left"),
+                                 line->name.c_str(), static_cast<int>(fraction * 100),
+                                 human_size(done).c_str(), human_size(total).c_str(), rate / 1e6,
+                                 left.c_str());
+    // Columns, not bytes: a Japanese character takes two, and three or four bytes.
+    int width = static_cast<int>(display_width(text));
     // Pad over the rest of a longer previous line rather than rely on terminal codes.
-    print_text(stderr, "\r%s%*s", text, line->drawn_width > width ? line->drawn_width - width : 0,
-               "");
+    print_text(stderr, "\r%s%*s", text.c_str(),
+               line->drawn_width > width ? line->drawn_width - width : 0, "");
     std::fflush(stderr);
     if (width > line->drawn_width) line->drawn_width = width;
 }

@@ -6,6 +6,7 @@
 #include "interrupt_cleanup.h"
 #include "messages.h"
 #include "progress.h"
+#include "translation.h"
 
 namespace {
 
@@ -36,46 +37,44 @@ int test_opened(const input_file& input, const cli_options& options) {
     if (options.verbose) {
         eon_header_info info = {};
         read_header_info(input, &info);
-        double restored = static_cast<double>(info.uncompressed_size);
-        double compressed = static_cast<double>(input.info.size);
-        print_text(report_stream(options), "%s: ok (%.0f -> %.0f bytes (%.1f%%), %.1f MB/s)\n",
-                   input.name.c_str(), compressed, restored,
-                   restored > 0 ? 100.0 * compressed / restored : 0.0,
-                   seconds > 0 ? restored / seconds / 1e6 : 0.0);
+        std::int64_t restored = info.uncompressed_size;
+        double rate = seconds > 0 ? static_cast<double>(restored) / seconds / 1e6 : 0.0;
+        // "ok" is the word scripts look for, in every language; the figures are -v's.
+        print_text(report_stream(options),
+                   translate("%s: ok (%lld -> %lld bytes, %s saved, %.1f MB/s)\n"),
+                   input.name.c_str(), static_cast<long long>(input.info.size),
+                   static_cast<long long>(restored),
+                   saved_percent(input.info.size, restored).c_str(), rate);
     } else if (!options.quiet) {
         print_text(report_stream(options), "%s: ok\n", input.name.c_str());
     }
     // The data passed every check; what lies around it may still tell of damage.
     int status = EXIT_STATUS_OK;
     if (report.fill_bits_nonzero) {
-        status = report_warning(input.name, "the fill bits after the last code are not 0");
+        status = report_warning(input.name,
+                                translate("the fill bits after the last code are not 0"));
     }
-    if (report.ignored_bytes > 0) {
-        status = report_ignored_bytes(input.name, report.ignored_bytes, options.quiet);
-    }
+    if (report.ignored_bytes > 0) status = report_ignored_bytes(input.name, report.ignored_bytes);
     return status;
 }
 
+// The heading of -l, for reading: in the user's language, each word padded to its
+// column's width as a terminal shows it (a Japanese character takes two columns).
 void print_list_heading(const cli_options& options) {
     static bool printed = false;
     if (!printed && !options.quiet) {
-        print_text(report_stream(options), "%12s %12s %7s %6s %5s  %-14s %s\n", "compressed",
-                   "uncompressed", "saved", "values", "check", "status", "name");
+        // clang-format off
+        std::string heading =
+            padded(translate("compressed"),   12, true) + " " +
+            padded(translate("uncompressed"), 12, true) + " " +
+            padded(translate("saved"),         7, true) + " " +
+            padded(translate("values"),        6, true) + " " +
+            padded(translate("check"),         5, true) + "  " +
+            padded(translate("status"),       14, false) + " " + translate("name");
+        // clang-format on
+        print_text(report_stream(options), "%s\n", heading.c_str());
     }
     printed = true;
-}
-
-// Space saved in percent of the uncompressed size, as gzip -l shows it: negative
-// when the eon file is the larger one; "-" with nothing to measure against.
-void format_saved(std::int64_t compressed, std::int64_t uncompressed, char* text,
-                  std::size_t size) {
-    if (uncompressed <= 0) {
-        std::snprintf(text, size, "-");
-        return;
-    }
-    double saved = 100.0 -
-                   100.0 * static_cast<double>(compressed) / static_cast<double>(uncompressed);
-    std::snprintf(text, size, "%.1f%%", saved);
 }
 
 }  // namespace
@@ -101,14 +100,13 @@ int list_opened(const input_file& input, const cli_options& options) {
     std::FILE* out = report_stream(options);
     if (result == RESULT_OK || result == RESULT_DECOMPRESS_TRUNCATED) {
         // The header was read, so every field is known (also when the stream is short).
-        char saved[24];
-        format_saved(info.file_bytes, info.uncompressed_size, saved, sizeof saved);
+        std::string saved = saved_percent(info.file_bytes, info.uncompressed_size);
         // A truncated file's end is not where its trailer would be: no check to show.
         const char* check = result != RESULT_OK ? "-" : info.has_check ? "yes" : "no";
         print_text(out, "%12lld %12lld %7s %6d %5s  %-14s %s\n",
                    static_cast<long long>(info.file_bytes),
-                   static_cast<long long>(info.uncompressed_size), saved, info.distinct_values,
-                   check, status_word(result).c_str(), input.name.c_str());
+                   static_cast<long long>(info.uncompressed_size), saved.c_str(),
+                   info.distinct_values, check, status_word(result).c_str(), input.name.c_str());
         totals.compressed += info.file_bytes;
         totals.uncompressed += info.uncompressed_size;
     } else {
@@ -134,11 +132,11 @@ int detect_opened(const input_file& input, const cli_options& options) {
 void list_totals(const cli_options& options) {
     // As gzip -l: a heading and a totals line are for reading, and -q is for scripts.
     if (totals.rows < 2 || options.quiet) return;
-    char saved[24];
-    format_saved(totals.compressed, totals.uncompressed, saved, sizeof saved);
+    std::string saved = saved_percent(totals.compressed, totals.uncompressed);
     print_text(report_stream(options), "%12lld %12lld %7s %6s %5s  %-14s %s\n",
                static_cast<long long>(totals.compressed),
-               static_cast<long long>(totals.uncompressed), saved, "-", "-", "-", "(totals)");
+               static_cast<long long>(totals.uncompressed), saved.c_str(), "-", "-", "-",
+               translate("(totals)"));
 }
 
 int test_file(const file_argument& argument, const cli_options& options) {

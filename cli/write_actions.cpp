@@ -1,6 +1,7 @@
 // write_actions.cpp -- compressing and restoring one file: choosing the output,
-// refusing what must not be replaced, running the engine into a staged output,
-// and putting the result in place (or on standard output).
+// refusing what must not be replaced, running the engine into a staged output and
+// putting the result in place, or into standard output as it is coded, and removing
+// the input (--rm).
 #include "write_actions.h"
 
 #include "interrupt_cleanup.h"
@@ -10,11 +11,11 @@
 #include "progress.h"
 #include "staged_output.h"
 #include "standard_streams.h"
+#include "translation.h"
 
 #include "platform.h"
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -32,6 +33,11 @@ std::string output_folder_for(const input_file& input, const cli_options& option
                                          : join_path(options.output_dir, input.relative_folder);
 }
 
+int report_already_exists(const std::string& final_path) {
+    return report_warning(final_path,
+                          translate("already exists; not overwritten (-f replaces it)"));
+}
+
 // Refuses an output that names the input (same_file_result: the engine's code for
 // that case), a folder or device in the way, and any existing file without -f.
 int check_existing_output(const input_file& input, const std::string& final_path, bool force,
@@ -45,7 +51,7 @@ int check_existing_output(const input_file& input, const std::string& final_path
         if (error_number == ENOTDIR) {
             return report_output_folder_failure(folder_of(final_path), error_number);
         }
-        return report_errno(final_path, "cannot check the output", error_number);
+        return report_errno(final_path, translate("cannot check the output"), error_number);
     }
     file_info target;
     if (!input.from_stdin && file_status(final_path, /* follow_links */ true, &target) == 0 &&
@@ -53,36 +59,81 @@ int check_existing_output(const input_file& input, const std::string& final_path
         return report_result(input.name, same_file_result);
     }
     if (existing.kind == file_kind::folder) {
-        return report_warning(final_path, "is a directory; not overwritten");
+        return report_warning(final_path, translate("is a directory; not overwritten"));
     }
-    if (!force) {
-        return report_warning(final_path, "already exists; not overwritten (-f replaces it)");
-    }
+    if (!force) return report_already_exists(final_path);
     if (existing.kind != file_kind::regular && existing.kind != file_kind::link) {
-        return report_warning(final_path, "is not a regular file; not overwritten");
+        return report_warning(final_path, translate("is not a regular file; not overwritten"));
     }
     return 0;
 }
 
-// True when the input's path still names the file that was read: the same file
-// (device and inode), unchanged (size and modification time). An editor or a
-// download may have renamed a new file over it meanwhile, which was never read.
-bool input_unchanged(const input_file& input) {
-    file_info now;
-    return file_status(input.path, /* follow_links */ true, &now) == 0 &&
-           same_file(now, input.info) && now.size == input.info.size &&
+// True when the file described by now is the one that was read: the same file
+// (device and inode), unchanged (size and modification time).
+bool same_as_read(const file_info& now, const input_file& input) {
+    return same_file(now, input.info) && now.size == input.info.size &&
            now.modified.seconds == input.info.modified.seconds &&
            now.modified.nanoseconds == input.info.modified.nanoseconds;
 }
 
-void print_summary(const input_file& input, const std::string& output_name, double input_bytes,
-                   double output_bytes, double seconds, bool compressing) {
-    double uncompressed = compressing ? input_bytes : output_bytes;
-    double compressed = compressing ? output_bytes : input_bytes;
-    double ratio = uncompressed > 0 ? 100.0 * compressed / uncompressed : 0;
-    double rate = seconds > 0 ? uncompressed / seconds / 1e6 : 0;
-    print_text(stderr, "%s: %.0f -> %.0f bytes (%.1f%%), %.1f MB/s -> %s\n", input.name.c_str(),
-               input_bytes, output_bytes, ratio, rate, printable_name(output_name).c_str());
+// Removes the input once its output is complete, only while its path still names
+// the file that was read: an editor or a download may have renamed a new file over
+// it meanwhile, which was never read. The file at the path is first moved to a name
+// of eon's own beside it, never replacing anything, then compared and removed there,
+// so that nothing renamed over the input at that moment can be what goes; a file that
+// is not the one read goes back to its name, again replacing nothing.
+int remove_read_input(const input_file& input) {
+    constexpr int ATTEMPTS = 100;  // names taken already are tried again
+    std::string aside;
+    int error_number = EEXIST;
+    for (int attempt = 0; attempt < ATTEMPTS && error_number == EEXIST; ++attempt) {
+        aside = temp_stem(input.path, ".eon-removing-") + new_letters();
+        error_number = move_into_place(input.path, aside, /* replace */ false, false);
+    }
+    const char* changed = translate(
+        "changed or replaced while eon worked; kept (the output is complete)");
+    if (error_number == ENOENT) return report_warning(input.name, changed);
+    if (error_number != 0) {
+        return report_errno(input.name,
+                            translate("output complete, but the input cannot be removed"),
+                            error_number);
+    }
+    file_info now;
+    bool same = file_status(aside, /* follow_links */ true, &now) == 0 && same_as_read(now, input);
+    error_number = same ? remove_file(aside) : 0;
+    if (same && error_number == 0) return EXIT_STATUS_OK;
+    int status = 0;
+    if (move_into_place(aside, input.path, /* replace */ false, false) != 0) {
+        // A file took the name meanwhile: the input stays where it is, and is named.
+        status = report_warning(
+            input.name,
+            formatted(translate("changed or replaced while eon worked; kept as %s (the output "
+                                "is complete)"),
+                      printable_name(aside).c_str()));
+    } else if (!same) {
+        status = report_warning(input.name, changed);
+    }
+    if (same) {
+        status = report_errno(input.name,
+                              translate("output complete, but the input cannot be removed"),
+                              error_number);
+    }
+    return status;
+}
+
+// -v: "FILE: IN -> OUT bytes, SAVED% saved, RATE MB/s -> OUTPUT", the space saved as
+// -l shows it.
+void print_summary(const input_file& input, const std::string& output_name,
+                   std::int64_t input_bytes, std::int64_t output_bytes, double seconds,
+                   bool compressing) {
+    std::int64_t uncompressed = compressing ? input_bytes : output_bytes;
+    std::int64_t compressed = compressing ? output_bytes : input_bytes;
+    double rate = seconds > 0 ? static_cast<double>(uncompressed) / seconds / 1e6 : 0;
+    print_text(stderr, translate("%s: %lld -> %lld bytes, %s saved, %.1f MB/s -> %s\n"),
+               input.name.c_str(), static_cast<long long>(input_bytes),
+               static_cast<long long>(output_bytes),
+               saved_percent(compressed, uncompressed).c_str(), rate,
+               printable_name(output_name).c_str());
 }
 
 // Where the output goes: the path -o names, an empty string for standard output, or
@@ -99,36 +150,44 @@ int choose_output_path(const input_file& input, const cli_options& options, bool
         if (compressing) {
             name = compressed_name(file_name_of(input.path));
         } else if (!restored_name(file_name_of(input.path), &name)) {
-            return report_warning(input.name,
-                                  "has no extension to cut off for the output name; use -o");
+            return report_warning(
+                input.name, translate("has no extension to cut off for the output name; use -o"));
         }
         *final_path = join_path(output_folder_for(input, options), name);
     }
     if (final_path->empty()) return 0;
+    if (refuse_unusable_output_name(*final_path) != 0) return EXIT_STATUS_ERROR;
     int same_file_result = compressing ? RESULT_COMPRESS_SAME_FILE : RESULT_DECOMPRESS_SAME_FILE;
     return check_existing_output(input, *final_path, options.force, same_file_result);
+}
+
+// The bytes of the input: a file's size, or what the engine read of standard input.
+std::int64_t input_bytes(const input_file& input, const operation_report& report) {
+    return input.streamed ? report.input_bytes : input.info.size;
 }
 
 // Reports a failed engine run, with the system's reason where the engine gave one.
 int report_failed_run(const input_file& input, int result, const operation_report& report,
                       const std::string& final_path) {
+    int system_error = report.system_error;
     if (result == RESULT_COMPRESS_TOO_FEW_VALUES) {
         // Not an error: the format has no way to hold such a file, so it is
         // skipped like any other file the tool cannot take.
-        std::int64_t size = input.streamed ? report.input_bytes : input.info.size;
-        const char* why = size == 0 ? "the file is empty" : "the file holds only one byte value";
-        return report_warning(input.name, std::string(result_message(result)) + "; " + why +
-                                              " (result " + std::to_string(result) + ")");
+        const char* why = input_bytes(input, report) == 0
+                              ? translate("the file is empty")
+                              : translate("the file holds only one byte value");
+        return report_warning(
+            input.name,
+            formatted(translate("%s; %s"), result_message(result), why) + result_suffix(result));
     }
     if (result == RESULT_COMPRESS_OPEN_FAILED || result == RESULT_DECOMPRESS_OPEN_FAILED) {
-        return report_input_failure(input, result, report.system_error);
+        return report_input_failure(input, result, system_error);
     }
     if (result == RESULT_COMPRESS_WRITE_FAILED || result == RESULT_DECOMPRESS_WRITE_FAILED) {
-        return report_result(input.name, result,
-                             write_failure_cause(final_path, report.system_error));
+        return report_result(input.name, result, write_failure_cause(final_path, system_error));
     }
-    if (result == RESULT_COMPRESS_READ_FAILED && report.system_error != 0) {
-        return report_result(input.name, result, std::strerror(report.system_error));
+    if (result == RESULT_COMPRESS_READ_FAILED && system_error != 0) {
+        return report_result(input.name, result, system_error_text(system_error));
     }
     return report_result(input.name, result);
 }
@@ -153,86 +212,93 @@ int write_to_stdout(const input_file& input, const cli_options& options, int ope
         exit_if_reader_gone(error_number);
         // Dropped, so that the end of the run does not report the same failure again.
         discard_buffered_output(stdout);
-        return report_error(input.name, std::string("cannot write to standard output: ") +
-                                            std::strerror(error_number) + " (result " +
-                                            std::to_string(result) + ")");
+        return report_error(input.name, formatted(translate("cannot write to standard output: %s"),
+                                                  system_error_text(error_number).c_str()) +
+                                            result_suffix(result));
     }
     if (write_failed) return report_result(input.name, result);
     if (result != RESULT_OK) return report_failed_run(input, result, report, "");
     if (options.verbose && compressing) {
-        print_summary(input, "(stdout)", static_cast<double>(report.input_bytes),
-                      static_cast<double>(report.output_bytes), seconds, true);
+        print_summary(input, "(stdout)", input_bytes(input, report), report.output_bytes, seconds,
+                      true);
     } else if (options.verbose) {
         eon_header_info info = {};
         read_header_info(input, &info);
-        print_summary(input, "(stdout)", static_cast<double>(input.info.size),
-                      static_cast<double>(info.uncompressed_size), seconds, false);
+        print_summary(input, "(stdout)", input.info.size, info.uncompressed_size, seconds, false);
     }
-    if (report.ignored_bytes > 0) {
-        return report_ignored_bytes(input.name, report.ignored_bytes, options.quiet);
-    }
+    if (report.ignored_bytes > 0) return report_ignored_bytes(input.name, report.ignored_bytes);
     return EXIT_STATUS_OK;
 }
 
-// Runs one compression or restoration (operation) into a staged output in folder
-// and puts it in place at final_path.
+// What follows a complete output: the summary (-v), the warning for bytes after the
+// compressed data (which keeps the input), and with --rm the removal of the input.
+// entry_flushed: the output's name is known to be on disk. Answers the status.
+int finish_file(const input_file& input, const cli_options& options, const operation_report& report,
+                const std::string& output_name, std::int64_t written, double seconds,
+                bool compressing, bool entry_flushed) {
+    if (options.verbose) {
+        print_summary(input, output_name, input_bytes(input, report), written, seconds,
+                      compressing);
+    }
+    // Bytes after the compressed data were not restored: the input keeps them.
+    if (report.ignored_bytes > 0) return report_ignored_bytes(input.name, report.ignored_bytes);
+    if (!options.remove_input || input.from_stdin) return EXIT_STATUS_OK;
+    if (!entry_flushed) {
+        // The output is in place, but a crash now might still lose its name.
+        return report_warning(
+            output_name, translate("in place, but not known to be on disk; the input is kept"));
+    }
+    return remove_read_input(input);
+}
+
+// Runs one compression or restoration (operation) into a staged output for
+// final_path, in folder, and puts it in place.
 int write_staged(const input_file& input, const cli_options& options, int operation,
                  const std::string& final_path, const std::string& folder) {
     bool compressing = operation == OP_HUFFMAN_COMPRESS;
     // Compression reads a file twice: show the work as bytes of the input.
     std::int64_t shown_total = compressing && !input.streamed ? input.info.size : 0;
     staged_output staged;
-    int error_number = begin_staged_output(folder, &staged);
+    int error_number = begin_staged_output(final_path, &staged);
     if (error_number != 0) return report_output_folder_failure(folder, error_number);
 
     operation_report report = {};
     double seconds = 0;
-    int result = run_with_progress(
-        input, options, operation,
-        {staged.temp_path.c_str(), nullptr, /* discard */ false, &report}, shown_total, &seconds);
+    int result = run_with_progress(input, options, operation,
+                                   {"", staged.file.stream, /* discard */ false, &report},
+                                   shown_total, &seconds);
     if (result != RESULT_OK) {
         discard_staged_output(&staged);
         return report_failed_run(input, result, report, final_path);
     }
 
+    bool sync = options.remove_input;
+    error_number = finish_staged_output(&staged, input.from_stdin ? nullptr : &input.info, sync);
+    if (error_number != 0) {
+        discard_staged_output(&staged);
+        return report_errno(final_path, translate("cannot put the output in place"), error_number);
+    }
+    // The last point where an interrupt leaves nothing behind (the flush above may
+    // take a while); once the output has its name, the run finishes this file, and
+    // an interrupt meanwhile is acted on before the next one.
+    exit_if_interrupted();
+    hold_interrupts();
     bool entry_flushed = true;
-    file_info written = {};
-    file_status(staged.temp_path, /* follow_links */ true, &written);
-    const file_info* source = input.from_stdin ? nullptr : &input.info;
-    error_number = commit_staged_output(&staged, final_path, source, options.force,
-                                        /* sync */ options.remove_input, &entry_flushed);
+    error_number = commit_staged_output(&staged, final_path, options.force, sync, &entry_flushed);
+    int status = EXIT_STATUS_OK;
     if (error_number == EEXIST) {
-        return report_warning(final_path, "already exists; not overwritten (-f replaces it)");
+        status = report_already_exists(final_path);
+    } else if (error_number != 0) {
+        status = report_errno(final_path, translate("cannot put the output in place"),
+                              error_number);
+    } else {
+        file_info placed = {};
+        file_status(final_path, /* follow_links */ false, &placed);
+        status = finish_file(input, options, report, final_path, placed.size, seconds, compressing,
+                             entry_flushed);
     }
-    if (error_number != 0) {
-        return report_errno(final_path, "cannot put the output in place", error_number);
-    }
-    if (options.verbose) {
-        double input_bytes = static_cast<double>(input.streamed ? report.input_bytes
-                                                                : input.info.size);
-        print_summary(input, final_path, input_bytes, static_cast<double>(written.size), seconds,
-                      compressing);
-    }
-    // Bytes after the compressed data were not restored: the input keeps them.
-    if (report.ignored_bytes > 0) {
-        return report_ignored_bytes(input.name, report.ignored_bytes, options.quiet);
-    }
-    if (!options.remove_input || input.from_stdin) return EXIT_STATUS_OK;
-    if (!entry_flushed) {
-        // The output is in place, but a crash now might still lose its name.
-        return report_warning(final_path,
-                              "in place, but not known to be on disk; the input is kept");
-    }
-    if (!input_unchanged(input)) {
-        return report_warning(
-            input.name, "changed or replaced while eon worked; kept (the output is complete)");
-    }
-    error_number = remove_file(input.path);
-    if (error_number != 0) {
-        return report_errno(input.name, "output complete, but the input cannot be removed",
-                            error_number);
-    }
-    return EXIT_STATUS_OK;
+    release_interrupts();
+    return status;
 }
 
 // Chooses the output, makes the folders a walk into --output-dir needs, and writes.
@@ -269,10 +335,17 @@ int compress_opened(const input_file& input, const cli_options& options) {
     // In a walk -f only replaces outputs: running "eon -rf" twice must not compress
     // the first run's outputs.
     if ((kind == KIND_EON || kind == KIND_0E2) && (input.walked || !options.force)) {
-        std::string what = kind == KIND_EON ? "already an eon file" : "already a 0e2 file";
-        return report_warning(
-            input.name,
-            what + (input.walked ? "; skipped" : "; not compressed again (-f does it)"));
+        const char* what;
+        if (kind == KIND_EON) {
+            what = input.walked
+                       ? translate("already an eon file; skipped")
+                       : translate("already an eon file; not compressed again (-f does it)");
+        } else {
+            what = input.walked
+                       ? translate("already a 0e2 file; skipped")
+                       : translate("already a 0e2 file; not compressed again (-f does it)");
+        }
+        return report_warning(input.name, what);
     }
     if (kind == RESULT_DETECT_OPEN_FAILED) {
         return report_input_failure(input, kind, found.system_error);

@@ -67,4 +67,28 @@ inline int errno_of(DWORD error) {
     return EIO;
 }
 
+// A system error code for an errno value, the way back from errno_of, so that the
+// system can word an error in its own language (FormatMessageW); 0 for a value with
+// no one code behind it (EIO, which stands for every code without a closer one).
+inline DWORD windows_error_of(int error_number) {
+    // clang-format off
+    switch (error_number) {
+    case ENOENT:       return ERROR_FILE_NOT_FOUND;
+    case EACCES:       return ERROR_ACCESS_DENIED;
+    case EROFS:        return ERROR_WRITE_PROTECT;
+    case EEXIST:       return ERROR_FILE_EXISTS;
+    case ENOSPC:       return ERROR_DISK_FULL;
+    case ENOTDIR:      return ERROR_DIRECTORY;
+    case ENOTEMPTY:    return ERROR_DIR_NOT_EMPTY;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case ENOMEM:       return ERROR_NOT_ENOUGH_MEMORY;
+    case EPIPE:        return ERROR_BROKEN_PIPE;
+    case EBADF:        return ERROR_INVALID_HANDLE;
+    case EXDEV:        return ERROR_NOT_SAME_DEVICE;
+    case EINTR:        return ERROR_OPERATION_ABORTED;
+    }
+    // clang-format on
+    return 0;
+}
+
 #endif  // EON_WINDOWS_FILES_H

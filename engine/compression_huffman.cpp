@@ -87,8 +87,7 @@ int code_members(std::FILE* input, std::int64_t size, output_sink* sink, operati
     work_plan plan = plan_work(context->options.threads, max_chunks);
     // Where the output takes positional writes, every worker writes; elsewhere the
     // calling thread writes every byte, in order.
-    sink->positional = plan.workers > 1 && context->options.output_stream == nullptr &&
-                       stream_is_regular_file(sink->stream);
+    sink->positional = plan.workers > 1 && stream_is_regular_file(sink->stream);
     // An input of several members has no earlier bytes to keep: the wizard's gets the
     // check (run_operation).
     if (!one_member && context->check_members) context->options.write_check = true;
@@ -195,6 +194,7 @@ int compression_huffman(const char* input_path, const char* output_path,
     report->output_bytes = sink.offset;
 
     if (given_input == nullptr) std::fclose(input);
+    // The caller's stream stays open: only what stdio still holds must reach it.
     int closed = given_output != nullptr ? std::fflush(output) : std::fclose(output);
     if (status == 0 && closed != 0) status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
     if (status != 0 && given_output == nullptr) empty_output(paths.output);

@@ -120,12 +120,15 @@ struct operation_options {
     void* progress_context;  // passed back to progress unchanged
     bool discard_output;     // decompression only: decode and check fully, write nothing
                              // (output_path is then ignored)
-    // The output goes to this open stream in order (output_path is then ignored); it
-    // is flushed, not closed, and what a failure cut short stays written. Compression
-    // writes each member as its chunks are coded. Decompression writes the restored
-    // bytes as they are decoded, after the header has been checked (the chunks checked
-    // before a failed check are all that reach it). nullptr: the output is written to
-    // output_path.
+    // The output goes to this open stream instead of output_path, which is then
+    // ignored; it is flushed, not closed. Decompression writes the restored bytes as
+    // they are decoded, after the header has been checked; what a failure cut short
+    // stays written (the chunks checked before a failed check are all that reach it).
+    // Compression writes the eon file from the stream's start: into a regular file,
+    // which must be new and empty, several threads write at their offsets, and after
+    // a failure the caller discards it; into a pipe or a device each member goes out
+    // in order as its chunks are coded, and what a failure cut short stays written.
+    // nullptr: the output is written to output_path.
     std::FILE* output_stream;
     // Compression only: the input is read from this open stream, once, in order, from
     // where it stands to its end (input_path is then ignored); it is not closed. The

@@ -3,7 +3,10 @@
 // console and the same standard streams, and exits with PROGRAM's exit code. The
 // Windows cases of the tool's tests (windows.sh) run it in a console that Wine opens
 // on a pseudo-terminal, to see what eon.exe writes to a redirected stream when the
-// console says UTF-8 (65001) or code page 932. Exit code 120: it could not do so.
+// console says UTF-8 (65001) or code page 932, and which language it chooses there.
+// PROGRAM starts without LC_ALL, LC_MESSAGES and LANG, as in a console of Windows,
+// which sets none of them (Wine hands them on from Linux). Exit code 120: it could
+// not do so.
 #include <windows.h>
 #include <cstdio>
 #include <cwchar>
@@ -46,6 +49,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::wstring line;
     for (int i = 2; i < argc; ++i) append_argument(&line, argv[i]);
+    for (const wchar_t* name : {L"LC_ALL", L"LC_MESSAGES", L"LANG"}) {
+        SetEnvironmentVariableW(name, nullptr);
+    }
 
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;

@@ -109,7 +109,7 @@ done
 diagnostics=(
     "restore without --diagnostics@-d aab.eon@-@-"
     "restore with --diagnostics@-d --diagnostics aab.eon@golden@-"
-    "verbose restore with --diagnostics@-d -v --diagnostics aab.eon@golden@aab.eon: 17 -> 3 bytes .*"
+    "verbose restore with --diagnostics@-d -v --diagnostics aab.eon@golden@aab.eon: 17 -> 3 bytes, -466.7% saved, .*"
     "test without --diagnostics@-t aab.eon@aab.eon: ok@-"
     "test with --diagnostics@-t --diagnostics aab.eon@golden@aab.eon: ok"
     "list with --diagnostics@-l --diagnostics aab.eon@-@ +17 +3 .* aab.eon"

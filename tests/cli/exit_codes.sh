@@ -11,6 +11,9 @@
 cases=(
     "all good@good.txt@0@-"
     "warning only@kept.txt@2@eon: kept.txt.eon: already exists; not overwritten \\(-f replaces it\\)"
+    "warning only, quiet@-q kept.txt@2@-"
+    "skip only, quiet@-q dir@2@-"
+    "warning then error, quiet: the error is said@-q -d dir cut.eon@1@eon: cut.eon: .* \\(result 205\\)"
     "skip only@dir@2@eon: dir: is a directory; skipped"
     "error then warning@-d cut.eon dir@1@eon: dir: is a directory; skipped"
     "warning then error@-d dir cut.eon@1@eon: cut.eon: .* \\(result 205\\)"
@@ -60,7 +63,7 @@ new_case "--help and --version"
 run --help
 expect_status 0
 expect_out_line "Usage: eon .*"
-tr '\n' ' ' <"$OUT" | tr -s ' ' | grep -q "Exit status: 0 success, 1 an error, 2 a file skipped or refused with a warning (an error outranks a warning), 64 a usage error" ||
+tr '\n' ' ' <"$OUT" | tr -s ' ' | grep -q "Exit status: 0 success, 1 an error, 2 a warning (a file skipped or refused), 64 a usage error" ||
     fail "--help does not state the exit statuses"
 expect_no_stderr
 cp "$OUT" "$WORK/help"
@@ -101,7 +104,7 @@ awk '/^\.SH/ { inside = ($0 == ".SH OPTIONS") }
     sed -e 's/\\%//g' -e 's/\\-/-/g' -e 's/\\f[A-Z]//g' -e 's/^\.[A-Z]* //' |
     options_named >"$WORK/page-options"
 options_named <"$WORK/manual" >"$WORK/page-all"
-readme_section "Command-line tool" >"$WORK/readme"
+readme_section "Using the tool" >"$WORK/readme"
 grep '^|' "$WORK/readme" | cut -d'|' -f2 | options_named >"$WORK/readme-table"
 options_named <"$WORK/readme" >"$WORK/readme-all"
 

@@ -2,8 +2,8 @@
 #
 # A group script is started as `bash GROUP.sh PATH_TO_EON DATA_DIR`. It gets a
 # private work folder (removed at exit), so groups run in parallel; each case makes
-# a folder of its own with new_case. TMPDIR points into the work folder, so a
-# spool or staged output the tool forgets shows up in expect_no_leftovers.
+# a folder of its own with new_case. TMPDIR points into the work folder, so a copy
+# of standard input or an output the tool forgets shows up in expect_no_leftovers.
 #
 # One switch for the platform: EON_TEST_PLATFORM=windows (set by the win32 build's
 # ctest) says that PATH_TO_EON runs eon.exe under Wine. A group lists the cases that
@@ -11,6 +11,11 @@
 # (or catch_midway) answers 1 for them there, after saying so.
 set -u
 set -o pipefail  # a pipe fails when the tool in it fails
+# The tool speaks the language that LC_ALL, LC_MESSAGES or LANG names: the groups read
+# its English texts whatever the caller's locale, and a case that wants Japanese sets
+# LC_MESSAGES itself.
+unset LC_ALL
+export LC_MESSAGES=C
 
 EON=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 DATA=$(cd "$2" && pwd)
@@ -43,6 +48,7 @@ if [ "$ON_WINDOWS" = yes ]; then
 else
     TOOL_TMPDIR=$TMPDIR
 fi
+TOOL_TMPDIR_REAL=$(cd "$TOOL_TMPDIR" && pwd -P)
 
 # skipped_here NAME: true, after saying so, when NAME matches one of the group's
 # WINDOWS_SKIPS and the tool under test is eon.exe.
@@ -143,20 +149,35 @@ expect_listing() {
     [ "$actual" = "$1 " ] || fail "folder holds '$actual', expected '$1 '"
 }
 
-# expect_no_leftovers: the tool's spool and stdout staging were removed.
+# expect_no_leftovers: nothing is left in TMPDIR (the copy of standard input, data
+# bound for standard output).
 expect_no_leftovers() {
     [ -z "$(ls -A "$TMPDIR")" ] || fail "left in TMPDIR: $(ls -A "$TMPDIR")"
     [ -z "$(cd "$TOOL_TMPDIR" && compgen -G 'eon-*')" ] ||
         fail "left in $TOOL_TMPDIR: $(cd "$TOOL_TMPDIR" && compgen -G 'eon-*' | tr '\n' ' ')"
 }
 
-# first_written_file FOLDER: echoes a non-empty file inside one of the tool's
-# staged folders in FOLDER or in TOOL_TMPDIR (ours or the engine's temporary file),
-# using builtins only.
+# first_written_file PID [TEST]: echoes a temporary file of eon's in the current
+# folder (or below it) or in TOOL_TMPDIR that process PID holds open: one without a
+# name yet, or with one of eon's temporary names (an output being written, or the
+# copy of standard input), never an output that has its name already; or else
+# such a named file there that PID does not hold itself (eon.exe under Wine, whose
+# files the Wine server may hold). The file passes test TEST (-s, holding data,
+# unless told otherwise: -e). One process a call (find), so that a loop of calls
+# sees the file early.
 first_written_file() {
-    local f
-    for f in "$1"/.eon-*/* "$1"/.eon-*/.[!.]* "$TOOL_TMPDIR"/eon-*/.eon-*/*; do
-        if [ -s "$f" ]; then
+    local test=${2:--s} here number target f
+    here=$(pwd -P)
+    while read -r number target; do
+        case $target in "$here"/* | "$TOOL_TMPDIR_REAL"/*) ;; *) continue ;; esac
+        case ${target##*/} in *" (deleted)" | .*.eon-unfinished-* | eon-std*-*) ;; *) continue ;; esac
+        if [ "$test" "/proc/$1/fd/$number" ]; then
+            echo "$target"
+            return 0
+        fi
+    done < <(find "/proc/$1/fd" -mindepth 1 -printf '%f %l\n' 2>/dev/null)
+    for f in ./.*.eon-unfinished-* "$TOOL_TMPDIR"/eon-std*-*; do
+        if [ "$test" "$f" ]; then
             echo "$f"
             return 0
         fi
@@ -165,12 +186,14 @@ first_written_file() {
 }
 
 # stop_midway ACTION ARGS...: runs eon with ARGS in the background (stdin from
-# /dev/null, stdout to $OUT, stderr to $ERR) and, once one of its staged outputs
-# holds data, stops it, evaluates the shell command ACTION (TOOL_PID is the tool's
-# process id), lets it go on and waits for it. Sets STATUS, and SEEN to the staged
-# file it saw (empty when the tool had ended first). The tool starts with SIGINT and
-# SIGQUIT at their defaults (a script's background job would ignore them) and with
-# the signals named in IGNORED_SIGNALS ignored, as nohup or a script would leave them.
+# /dev/null, stdout to $OUT, stderr to $ERR) and, once it writes a file that holds
+# data (first_written_file), stops it, evaluates the shell command ACTION (TOOL_PID
+# is the tool's process id), lets it go on and waits for it. Sets STATUS, SEEN to
+# the file it saw (empty when the tool had ended first), and LISTED to what the
+# current folder and TOOL_TMPDIR held while it was stopped. The tool starts with
+# SIGINT and SIGQUIT at their defaults (a script's background job would ignore
+# them) and with the signals named in IGNORED_SIGNALS ignored, as nohup or a script
+# would leave them.
 stop_midway() {
     local action=$1
     shift
@@ -181,9 +204,10 @@ stop_midway() {
         exec "$EON" "$@" </dev/null >"$OUT" 2>"$ERR"
     ) &
     TOOL_PID=$!
-    while kill -0 "$TOOL_PID" 2>/dev/null && ! first_written_file . >/dev/null; do :; done
+    while kill -0 "$TOOL_PID" 2>/dev/null && ! first_written_file "$TOOL_PID" >/dev/null; do :; done
     kill -STOP "$TOOL_PID" 2>/dev/null
-    SEEN=$(first_written_file .)
+    SEEN=$(first_written_file "$TOOL_PID")
+    LISTED="$(ls -A | sort | tr '\n' ' ')| $(ls -A "$TOOL_TMPDIR" | tr '\n' ' ')"
     eval "$action"
     kill -CONT "$TOOL_PID" 2>/dev/null
     { wait "$TOOL_PID"; } 2>/dev/null  # no job-control notice from the shell

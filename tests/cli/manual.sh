@@ -31,8 +31,8 @@ page_version=$(sed -n 's/^\.TH [^ ]* [^ ]* [^ ]* "\([^"]*\)".*/\1/p' "$MANUAL")
 grep -Eo '^constexpr int (RESULT|KIND)_[A-Z0-9_]+ += [0-9]+' "$SOURCE/engine/engine.h" |
     awk '{ print $3, $5 }' >"$WORK/codes"
 tr '\n' ' ' <"$SOURCE/cli/messages.cpp" |
-    grep -Eo '\{(RESULT|KIND)_[A-Z0-9_]+, *"[^"]*"( *"[^"]*")*\}' |
-    sed -E 's/^\{([A-Z0-9_]+), *"(.*)"\}$/\1\t\2/; s/" *"//g' >"$WORK/words"
+    grep -Eo '\{(RESULT|KIND)_[A-Z0-9_]+, *for_translation\( *"[^"]*"( *"[^"]*")*\)\}' |
+    sed -E 's/^\{([A-Z0-9_]+), *for_translation\( *"(.*)"\)\}$/\1\t\2/; s/" *"//g' >"$WORK/words"
 manual_section "RESULT CODES" <"$WORK/manual" |
     awk '/^       [0-9]+( |$)/ { if (code != "") print code "\t" text; code = $1; $1 = ""
                                   text = $0; sub(/^ +/, "", text); next }

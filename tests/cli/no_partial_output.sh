@@ -1,6 +1,9 @@
 # No partial or empty output after a failure: a truncated eon file, a compressor
-# refusal, a full disk (/dev/full), and an interrupt while the output is being
-# written; an existing file that -f would have replaced survives all of them.
+# refusal, a full disk (/dev/full), an interrupt while the output is being written
+# (also one the tool is blocked in a write or a read for), a run killed outright;
+# an existing file that -f would have replaced survives all of them. An output has
+# no name while it is written where the system allows (Linux), and one of eon's own
+# otherwise; no run removes what another made.
 . "$(dirname "$0")/lib.sh"
 
 make_text "$WORK/a.txt" 200000
@@ -26,7 +29,10 @@ WINDOWS_SKIPS=(
     "*SIGXCPU*@Windows has no CPU-time limit"
     "*SIGINT ignored at start*@a signal ignored by the Linux parent does not reach a Windows program; a process started with Ctrl-C disabled is Windows' own form"
     "*while the * is flushed@strace sees Wine's system calls, not eon.exe's own flush points"
-    "stale folders*@the live process id of the case is the shell's, which is no Windows process id"
+    "*in another PID namespace*@Windows has no PID namespaces"
+    "*the folder refuses unnamed files*@unnamed files are Linux's; eon.exe always names its outputs (marked for deletion until complete)"
+    "*stopped reading*@under Wine Ctrl-C does not end a write blocked on a pipe (a console sends Ctrl-C to the reader too, whose leaving ends the write)"
+    "*silent standard input*@Wine ends the process itself on SIGHUP"
 )
 for row in "${cases[@]}"; do
     IFS='@' read -r name setup command status line listing old <<<"$row"
@@ -68,6 +74,11 @@ for row in "${interrupts[@]}"; do
     IGNORED_SIGNALS=$ignored catch_midway "$name" 50000000 "$setup" "kill -$signal \$TOOL_PID" $arguments ||
         continue
     [ -z "${VERBOSE_CASES:-}" ] || echo "$name: stopped while $SEEN was being written"
+    # On Linux the output being written has no name yet: nothing of it shows, beside
+    # the output or in TMPDIR (eon.exe's has a hidden name of its own meanwhile).
+    case "$LISTED" in
+    .* | *" ".* | *"| "?*) [ "$ON_WINDOWS" = yes ] || fail "while it was written, folder | TMPDIR held '$LISTED'" ;;
+    esac
     expect_status "$status"
     expect_listing "$listing"
     [ -z "$old" ] || grep -qx old "$old" || fail "the old $old was changed"
@@ -100,53 +111,125 @@ if strace -o /dev/null true 2>/dev/null; then
         expect_listing "$listing"
         expect_no_leftovers
     done
+
+    # A folder that refuses unnamed files (strace fails their open there with
+    # EOPNOTSUPP, as a file system without them does): the output is written under a
+    # name of eon's own beside its target, which this run removes on every path, an
+    # interrupt included, or renames into place.
+    # name @ setup @ eon arguments and redirections @ the folder that refuses @ a
+    # signal sent once the named file holds data (- : none) @ status @ entries
+    # afterwards
+    refusing=(
+        "compress@make_text input 300000@input@.@-@0@input input.eon"
+        "compress over an old file (-f)@make_text input 300000; echo old >input.eon@-f input@.@-@0@input input.eon"
+        "restore --rm@make_eon input.eon 300000@-d --rm input.eon@.@-@0@input"
+        "standard input to standard output@make_text input 300000@-c - <input >out.eon@\$TMPDIR@-@0@input out.eon"
+        "a truncated restore@cp \$WORK/cut.eon .@-d cut.eon@.@-@1@cut.eon"
+        "compress, SIGINT@make_text input 30000000@input@.@INT@130@input"
+        "restore over an old file, SIGTERM@make_text p 30000000; \"\$EON\" -c p >input.eon; rm p; echo old >input@-d -f input.eon@.@TERM@143@input input.eon"
+    )
+    for row in "${refusing[@]}"; do
+        IFS='@' read -r name setup arguments folder signal status listing <<<"$row"
+        new_case "the folder refuses unnamed files: $name" || continue
+        eval "$setup"
+        folder=$(eval cd "$folder" && pwd)
+        # shellcheck disable=SC2086 # the arguments column is split on purpose
+        (
+            export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+            eval "exec strace -f -o /dev/null -P \"\$folder\" -e trace=openat -e inject=openat:error=EOPNOTSUPP \"\$EON\" $arguments"
+        ) </dev/null >"$OUT" 2>"$ERR" &
+        tracer=$!
+        if [ "$signal" != - ]; then
+            tool=""
+            while kill -0 "$tracer" 2>/dev/null; do
+                [ -n "$tool" ] || tool=$(pgrep -P "$tracer")
+                [ -n "$tool" ] && first_written_file "$tool" >/dev/null && break
+            done
+            [ -n "$tool" ] && kill "-$signal" "$tool" 2>/dev/null || fail "never caught the output being written"
+        fi
+        { wait "$tracer"; } 2>/dev/null
+        STATUS=$?
+        expect_status "$status"
+        expect_listing "$listing"
+        expect_no_leftovers
+        [ "$name" != "compress over an old file (-f)" ] || "$EON" -dc input.eon | cmp -s - input ||
+            fail "input.eon is not the new output"
+    done
 else
     echo "note: strace cannot trace here; the interrupts at a system call were not run"
 fi
 
-# A run that could not clean up (SIGKILL, or the hard CPU-time limit after SIGXCPU)
-# leaves its staged folder; the next run that uses that folder removes it. The
-# killed run is caught as above; the next one is a shell command.
+# A run that cannot clean up (SIGKILL, or the hard CPU-time limit after SIGXCPU)
+# leaves nothing all the same: an output being written has no name yet (on Windows
+# the system removes a file marked for deletion with the process). The next run
+# finds nothing of it either.
 # name @ setup of a folder with "input" @ eon arguments of the killed run @ the next
 # run @ entries afterwards
 killed=(
-    "compress killed, then a compression beside it@make_text input \$size; make_text other 900@input@\"\$EON\" other@input other other.eon"
-    "restore killed, then a restore beside it@make_text plain \$size; \"\$EON\" -c plain >input.eon; rm plain; make_eon other.eon 900@-d input.eon@\"\$EON\" -d other.eon@input.eon other other.eon"
+    "compress killed@make_text input \$size; make_text other 900@input@\"\$EON\" other@input other other.eon"
+    "restore killed@make_text plain \$size; \"\$EON\" -c plain >input.eon; rm plain; make_eon other.eon 900@-d input.eon@\"\$EON\" -d other.eon@input.eon other other.eon"
 )
 for row in "${killed[@]}"; do
     IFS='@' read -r name setup arguments next listing <<<"$row"
     # shellcheck disable=SC2086 # the arguments column is split on purpose
-    catch_midway "$name" 50000000 "$setup" "kill -KILL \$TOOL_PID" $arguments
+    catch_midway "$name" 50000000 "$setup" "kill -KILL \$TOOL_PID" $arguments || continue
     expect_status 137
+    case " $(ls -A | tr '\n' ' ')" in *" ."*) fail "the killed run left $(ls -A | tr '\n' ' ')" ;; esac
+    expect_no_leftovers
     eval "$next" </dev/null 2>"$ERR" || fail "the next run failed"
     expect_listing "$listing"
     expect_no_leftovers
 done
 
-# Only eon's own stale folders go: named .eon-PID-XXXXXX beside outputs and
-# eon-PID-XXXXXX in TMPDIR, of a process that no longer exists (no process id
-# reaches 99999999), with nothing else of that name touched.
+# No run removes what it did not make: folders and files named as eon's unfinished
+# outputs (and as the staging folders of earlier versions), beside an output, in
+# --output-dir and in TMPDIR, stay as they are, whoever made them and whether or not
+# their process is running.
 # name @ setup @ command @ entries afterwards @ entries left in TMPDIR
 shapes=(
-    "beside an output@make_text a 900; mkdir .eon-99999999-AbC123 .eon-\$\$-AbC123 .eon-99999999-AbC12 .eon-x9-AbC123 eon-99999999-AbC123; echo x >.eon-99999999-AbC123/out; echo x >.eon-99999999-AbC12x@\"\$EON\" a@.eon-\$\$-AbC123 .eon-99999999-AbC12 .eon-99999999-AbC12x .eon-x9-AbC123 a a.eon eon-99999999-AbC123@"
-    "in TMPDIR@make_eon a.eon 900; mkdir -p \$TMPDIR/eon-99999999-QwE456/.eon-99999999-RtY789 \$TMPDIR/eon-\$\$-QwE456 \$TMPDIR/eon-99999999-QwE4567; echo x >\$TMPDIR/eon-99999999-QwE456/stdin-AbC123; echo x >\$TMPDIR/eon-99999999-QwE456/.eon-99999999-RtY789/out@\"\$EON\" -d <a.eon >a@a a.eon@eon-\$\$-QwE456 eon-99999999-QwE4567"
+    "beside an output@make_text a 900; mkdir .eon-2024-backup .eon-99999999-AbC123; echo precious >.eon-2024-backup/notes.txt; echo x >.eon-99999999-AbC123/out; echo x >.a.eon.eon-unfinished-AbC123@\"\$EON\" a@.a.eon.eon-unfinished-AbC123 .eon-2024-backup .eon-99999999-AbC123 a a.eon@"
+    "in --output-dir@make_text a 900; mkdir -p out/.eon-2024-backup; echo precious >out/.eon-2024-backup/notes.txt@\"\$EON\" --output-dir out a; ls -A out@a out@"
+    "in TMPDIR@make_eon a.eon 900; mkdir -p \$TMPDIR/eon-99999999-QwE456; echo x >\$TMPDIR/eon-99999999-QwE456/stdin-AbC123; echo x >\$TMPDIR/eon-stdin-AbC123@\"\$EON\" -d <a.eon >a@a a.eon@eon-99999999-QwE456 eon-stdin-AbC123"
 )
+# The files of the case but the run's own input and output (a, a.eon), with their sums.
+others_files() {
+    find . "$TMPDIR" -type f -exec sha256sum {} + | sort |
+        grep -v -e ' \./a$' -e ' \./a\.eon$' -e ' \./out/a\.eon$'
+}
 for row in "${shapes[@]}"; do
     IFS='@' read -r name setup command listing left <<<"$row"
-    new_case "stale folders $name" || continue
+    new_case "another's files $name" || continue
     rm -rf "${TMPDIR:?}"/* "$TMPDIR"/.[!.]*
     eval "$setup"
-    eval "$command" </dev/null 2>"$ERR" || fail "the run failed"
-    expect_listing "$(eval echo "$listing")"
-    [ "$(cd "$TMPDIR" && ls -A | sort | tr '\n' ' ')" = "$(eval echo "$left")${left:+ }" ] ||
-        fail "TMPDIR holds '$(ls -A "$TMPDIR" | tr '\n' ' ')', expected '$(eval echo "$left")'"
+    others_files >"$WORK/before"
+    eval "$command" </dev/null >"$OUT" 2>"$ERR" || fail "the run failed"
+    expect_listing "$listing"
+    [ "$(cd "$TMPDIR" && ls -A | sort | tr '\n' ' ')" = "$left${left:+ }" ] ||
+        fail "TMPDIR holds '$(ls -A "$TMPDIR" | tr '\n' ' ')', expected '$left'"
+    others_files | cmp -s - "$WORK/before" || fail "a file that was there before changed or went"
     rm -rf "${TMPDIR:?}"/* "$TMPDIR"/.[!.]*
 done
 
+# Runs elsewhere at the same time: a run in another PID namespace (a container, or
+# as good as another machine on a shared folder) writes beside a live run, which
+# ends as if alone.
+if unshare --pid --fork true 2>/dev/null; then
+    if catch_midway "a live run, and a run in another PID namespace beside it" 50000000 \
+        "make_text input \$size; make_text other 900" \
+        "unshare --pid --fork \"\$EON\" other 2>>\"\$ERR.other\" || fail 'the other run failed'" input; then
+        expect_status 0
+        expect_listing "input input.eon other other.eon"
+        "$EON" -dc input.eon | cmp -s - input || fail "input.eon does not restore to input"
+        expect_no_leftovers
+    fi
+else
+    echo "note: no PID namespace can be made here; the case of a run in another one was not run"
+fi
+
 # The tool is blocked reading standard input when the signal comes: a pipe whose
 # writer stays open. Compressing, it reads on a thread of its own, and the thread
-# that waits for it sees the interrupt; restoring, it is copying the input (its
-# spool shows it).
+# that waits for it sees the interrupt; restoring, it is copying the input (the copy
+# shows it).
 for args in -c -dc; do
     new_case "interrupt while reading standard input: $args" || continue
     mkfifo feed
@@ -155,7 +238,7 @@ for args in -c -dc; do
     (trap - INT; exec "$EON" "$args" <feed >"$OUT" 2>"$ERR") &
     pid=$!
     if [ "$args" = -dc ]; then
-        while kill -0 "$pid" 2>/dev/null && ! compgen -G "$TOOL_TMPDIR/eon-*/stdin-*" >/dev/null; do :; done
+        while kill -0 "$pid" 2>/dev/null && ! first_written_file "$pid" -e >/dev/null; do :; done
     elif [ -z "$ON_WINDOWS" ]; then
         # Some thread of it in read(2) of descriptor 0 (x86-64 numbers it 0, i386 3).
         while kill -0 "$pid" 2>/dev/null && ! grep -Eqs '^(0|3) 0x0 ' /proc/"$pid"/task/*/syscall; do :; done
@@ -169,6 +252,54 @@ for args in -c -dc; do
     { wait "$writer"; } 2>/dev/null
     expect_status 130
     expect_no_stdout
+    expect_no_leftovers
+done
+
+# A signal ends the tool at once whatever call it is blocked in: a write to a
+# reader that has stopped reading (a named pipe that nobody reads), a read of
+# standard input that stays silent. Nothing is left, and the status is the signal's.
+# name @ setup @ the tool's arguments and redirection (of the named pipe "pipe") @
+# the pipe's other end: a reader or a writer that does nothing more @ signal @
+# status @ entries afterwards
+blocked=(
+    "restore to a reader that stopped reading, SIGTERM@make_text p 3000000; \"\$EON\" -c p >big.eon; rm p@-dc big.eon >pipe@reader@TERM@143@big.eon pipe"
+    "compress -c to a reader that stopped reading, SIGINT@make_text big 3000000@-c big >pipe@reader@INT@130@big pipe"
+    "restore from silent standard input, SIGHUP@make_eon a.eon 3000; head -c 100 a.eon >start@-d <pipe@writer@HUP@129@a.eon pipe start"
+)
+for row in "${blocked[@]}"; do
+    IFS='@' read -r name setup arguments other signal status listing <<<"$row"
+    new_case "$name" || continue
+    eval "$setup"
+    mkfifo pipe
+    if [ "$other" = reader ]; then
+        sleep 600 <pipe &
+    else
+        (cat start && exec sleep 600) >pipe &
+    fi
+    peer=$!
+    (trap - INT; eval "exec \"\$EON\" $arguments 2>\"\$ERR\"") &
+    pid=$!
+    # Until the tool waits in the kernel for the pipe (or a second, where the
+    # system does not say what a process waits for).
+    for _ in $(seq 200); do
+        case $(cat "/proc/$pid/wchan" 2>/dev/null) in *pipe_write* | *pipe_read*) break ;; esac
+        sleep 0.05
+    done
+    kill "-$signal" "$pid"
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "still running 10 s after SIG$signal"
+        kill -KILL "$pid"
+    fi
+    { wait "$pid"; } 2>/dev/null
+    STATUS=$?
+    kill "$peer" 2>/dev/null
+    { wait "$peer"; } 2>/dev/null
+    expect_status "$status"
+    expect_listing "$listing"
     expect_no_leftovers
 done
 

@@ -2,9 +2,14 @@
 # to -o PATH, or into --output-dir DIR; the combinations that cannot work.
 . "$(dirname "$0")/lib.sh"
 
+# An output name of 255 bytes, the most a name may have: its temporary name beside
+# it is cut short to fit.
+long=$(printf 'n%.0s' $(seq 247)).txt
+
 # name | setup | eon arguments | status | file that must hold the output (or -) |
 # what it must restore to / be equal to | files that must not exist
 cases=(
+    "over an older output with a name of 255 bytes (-f)|make_text $long 900; echo old >$long.eon|-f $long|0|$long.eon|$long|-"
     "beside its input in another folder|mkdir in; make_text in/a.txt 900|in/a.txt|0|in/a.txt.eon|in/a.txt|a.txt.eon"
     "compress to -o|make_text a.txt 900|-o out.bin a.txt|0|out.bin|a.txt|a.txt.eon"
     "compress to -o in a folder|make_text a.txt 900; mkdir sub|-o sub/x a.txt|0|sub/x|a.txt|a.txt.eon"
@@ -35,7 +40,7 @@ for row in "${cases[@]}"; do
     fi
     [ "$absent" = - ] || expect_no_file "$absent"
     [ "$status" -ne 64 ] || expect_err_line "Usage: eon .*"
-    [ -z "$(find . -name '.eon-*')" ] || fail "temporary folder left behind"
+    [ -z "$(find . -name '.*.eon-*')" ] || fail "temporary file left behind"
 done
 
 finish

@@ -56,4 +56,52 @@ for row in "${changes[@]}"; do
     eval "$check" || fail "afterwards: $check"
 done
 
+# The moment of removal itself: strace holds the tool for two seconds in the first
+# unlink it makes, and meanwhile a new file is renamed over the input's name. What
+# goes is the file that was read; the new one stays.
+# name @ setup @ eon arguments @ the name renamed over @ check afterwards
+held=(
+    "compress --rm@make_text input 300000; cp input orig@--rm input@input@\"\$EON\" -dc input.eon | cmp -s - orig"
+    "restore --rm@make_eon input.eon 300000@-d --rm input.eon@input.eon@test \"\$(wc -c <input)\" = 300000"
+)
+WINDOWS_SKIPS=("a new file renamed over the input as it is removed*@strace sees Wine's system calls, not eon.exe's")
+if strace -o /dev/null true 2>/dev/null; then
+    for row in "${held[@]}"; do
+        IFS='@' read -r name setup arguments renamed check <<<"$row"
+        new_case "a new file renamed over the input as it is removed: $name" || continue
+        eval "$setup"
+        # shellcheck disable=SC2086 # the arguments column is split on purpose
+        (
+            export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+            exec strace -f -o /dev/null -e trace=unlink,unlinkat \
+                -e inject=unlink,unlinkat:delay_enter=2000000:when=1 "$EON" $arguments
+        ) </dev/null >"$OUT" 2>"$ERR" &
+        tracer=$!
+        tool=""
+        state=""
+        # strace stops the tool briefly at every call; the held one lasts.
+        while kill -0 "$tracer" 2>/dev/null; do
+            [ -n "$tool" ] || tool=$(pgrep -P "$tracer")
+            [ -n "$tool" ] && read -r _ _ state _ <"/proc/$tool/stat" 2>/dev/null || continue
+            [ "$state" = t ] || continue
+            sleep 0.3
+            read -r _ _ state _ <"/proc/$tool/stat" 2>/dev/null
+            [ "$state" = t ] && break
+        done
+        if [ "$state" = t ]; then
+            echo new >n
+            mv n "$renamed"
+        else
+            fail "the tool was never held at the removal"
+        fi
+        { wait "$tracer"; } 2>/dev/null
+        STATUS=$?
+        expect_status 0
+        grep -qsx new "$renamed" || fail "the file renamed over $renamed was removed"
+        eval "$check" || fail "afterwards: $check"
+    done
+else
+    echo "note: strace cannot trace here; the removal was not held"
+fi
+
 finish

@@ -1,7 +1,8 @@
 # -c and standard input: data on standard output is the same as the file output,
 # several files compressed to it are their eon files one after another, inputs are
 # kept, standard input is compressed as it comes (in members, with nothing in
-# TMPDIR) and spooled for a restore (the spool removed), and data is not written to a
+# TMPDIR) and copied for a restore (the copy removed; what is not an eon file is
+# refused once its first bytes are read), and compressed data is not written to a
 # terminal without -f.
 . "$(dirname "$0")/lib.sh"
 
@@ -18,8 +19,8 @@ cat "$WORK/a.txt.eon" "$WORK/b.bin.eon" >"$WORK/a_then_b.eon"
 # copies of those of the listed entries that are reference files (a.txt, b.bin and
 # their .eon). A restore to standard output writes no restored file anywhere (a
 # file-size limit below its size shows it). A standard stream closed at the start
-# must not become the output file, nor the spool: the progress line would be
-# written into it.
+# must not become the output file, nor the copy of standard input: the progress
+# line would be written into it.
 cases=(
     "compress -c@\"\$EON\" -c a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"
     "compress stdin, no FILE@\"\$EON\" <a.txt@0@a.txt.eon@a.txt b.bin b.bin.eon"
@@ -45,13 +46,18 @@ cases=(
     "restore with stdin and stderr closed@EON_PROGRESS_DELAY_MS=0 \"\$EON\" -d --progress -o x c.txt.eon <&- 2>&- && cmp -s x \$WORK/c.txt@0@-@c.txt.eon x"
     "compress -c with stdout closed@\"\$EON\" -c a.txt >&-@1@-@a.txt@eon: a.txt: cannot write to standard output: Bad file descriptor \\(result 103\\)"
     "compress with stdin closed@\"\$EON\" -o x.eon <&-@1@-@b.bin@eon: \\(stdin\\): read error, or the input changed while being compressed: Bad file descriptor \\(result 106\\)"
+    "not an eon file on standard input, said at once: restore@yes | prlimit --fsize=100000 \"\$EON\" -d@1@-@a.txt@eon: \\(stdin\\): not an eon file"
+    "not an eon file on standard input, said at once: test@yes | prlimit --fsize=100000 \"\$EON\" -t@1@-@a.txt@eon: \\(stdin\\): not an eon file"
+    "not an eon file on standard input, said at once: list@yes | prlimit --fsize=100000 \"\$EON\" -l@1@-@a.txt@eon: \\(stdin\\): not an eon file"
 )
 
 WINDOWS_SKIPS=(
     "restore*streams*@prlimit --fsize: Windows has no file-size limit"
+    "*said at once*@prlimit --fsize: Windows has no file-size limit"
     "restore with stdin and stderr closed@Wine starts a program whose Linux standard input and error are closed with files of its own there"
     "compress with stdin closed@Wine starts a program whose Linux standard input is closed with a file of its own there"
     "data to a terminal with -f@Wine's console draws each character with cursor controls between them"
+    "restored data to a terminal*@Wine's console draws each character with cursor controls between them"
     "compress from a terminal with -f@keys typed into the pseudo-terminal do not reach Wine's console input"
 )
 
@@ -90,21 +96,23 @@ expect_no_leftovers
 
 # Terminals: `script` gives the tool a pseudo-terminal as standard input and
 # output, and passes what it reads itself on as typed keys, then an end of file.
-# Data is not written to a terminal unless -f; compressed data is never read from
-# one, other data only with -f.
+# Compressed data is not written to a terminal unless -f, restored data is; compressed
+# data is never read from one, other data only with -f.
 # name @ typed text (- : none) @ eon arguments @ status @ terminal text (regex) @
 # entries afterwards @ check afterwards
 typed_back='"$EON" -dc typed.eon | cmp -s - <(printf "abcabc\n")'
 terminal_cases=(
-    "data to a terminal refused@-@-c a.txt@2@eon: standard output is a terminal; data not written to it \(-f writes it anyway\)@a.txt@true"
+    "compressed data to a terminal refused@-@-c a.txt@2@eon: compressed data not written to a terminal \(-f writes it anyway\)@a.txt@true"
+    "the refusal unsaid with -q@-@-q -c a.txt@2@-@a.txt@! grep -q 'eon:' \"\$OUT\""
+    "restored data to a terminal, as the other tools do@-@-dc $WORK/a.txt.eon@0@The quick brown fox; 0123456789@a.txt@true"
     "data to a terminal with -f@-@-f -c a.txt@0@^eon;40000;@a.txt@true"
-    "-o - to a terminal refused as -c is@-@-o - a.txt@2@standard output is a terminal@a.txt@true"
-    "restore from a terminal@-@-d@2@eon: standard input is a terminal; compressed data not read from it@a.txt@true"
-    "restore from a terminal, -f does not help@-@-d -f -o out@2@compressed data not read from it@a.txt@true"
-    "test from a terminal@-@-t@2@compressed data not read from it@a.txt@true"
-    "list from a terminal@-@-l -@2@compressed data not read from it@a.txt@true"
-    "compress from a terminal@abcabc@-o typed.eon@2@eon: standard input is a terminal; data not read from it \(-f reads it anyway\)@a.txt@true"
-    "compress from a terminal and to it@-@@2@data not read from it \(-f reads it anyway\)@a.txt@true"
+    "-o - to a terminal refused as -c is@-@-o - a.txt@2@compressed data not written to a terminal@a.txt@true"
+    "restore from a terminal@-@-d@2@eon: compressed data not read from a terminal@a.txt@true"
+    "restore from a terminal, -f does not help@-@-d -f -o out@2@compressed data not read from a terminal@a.txt@true"
+    "test from a terminal@-@-t@2@compressed data not read from a terminal@a.txt@true"
+    "list from a terminal@-@-l -@2@compressed data not read from a terminal@a.txt@true"
+    "compress from a terminal@abcabc@-o typed.eon@2@eon: data not read from a terminal \(-f reads it anyway\)@a.txt@true"
+    "compress from a terminal and to it@-@@2@data not read from a terminal \(-f reads it anyway\)@a.txt@true"
     "compress from a terminal with -f@abcabc@-f -o typed.eon@0@-@a.txt typed.eon@$typed_back"
     "a file with the terminal on standard input@-@-o typed.eon a.txt@0@-@a.txt typed.eon@\"\$EON\" -dc typed.eon | cmp -s - a.txt"
 )

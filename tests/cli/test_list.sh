@@ -87,11 +87,23 @@ expect_status 2
 expect_no_stdout
 expect_no_stderr
 
-new_case "-t -v gives sizes"
-cp "$WORK/good.eon" .
-run -t -v good.eon
-expect_status 0
-expect_out_line "good.eon: ok \\($good_size -> 30000 bytes \\([0-9.]+%\\), [0-9.]+ MB/s\\)"
+# -v gives the space saved as -l does, compressing, restoring and testing alike.
+# name @ eon arguments (text: the uncompressed sample, good.eon: its eon file) @
+# stream @ the line (regex)
+verbose=(
+    "-t -v@-t -v good.eon@stdout@good.eon: ok \\($good_size -> 30000 bytes, $good_saved saved, [0-9.]+ MB/s\\)"
+    "-v compressing@-v -o made.eon text@stderr@text: 30000 -> $good_size bytes, $good_saved saved, [0-9.]+ MB/s -> made.eon"
+    "-v restoring@-d -v -o made good.eon@stderr@good.eon: $good_size -> 30000 bytes, $good_saved saved, [0-9.]+ MB/s -> made"
+)
+for row in "${verbose[@]}"; do
+    IFS='@' read -r name arguments stream line <<<"$row"
+    new_case "$name gives the space saved"
+    cp "$WORK/good.eon" "$WORK/text" .
+    # shellcheck disable=SC2086 # the arguments column is split on purpose
+    run $arguments
+    expect_status 0
+    if [ "$stream" = stdout ]; then expect_out_line "$line"; else expect_err_line "$line"; fi
+done
 
 new_case "-l -q has no heading"
 cp "$WORK/good.eon" "$WORK/aab.eon" .

@@ -5,9 +5,9 @@
 # it is missing). File names the Windows shell shows beyond code page 932, names of
 # 255 characters in paths longer than 260, wildcards the tool expands itself, a
 # read-only target, files another program holds open, Ctrl-C while an output is
-# written, drive-letter and "\\?\"
-# paths, text in a UTF-8 and a code page 932 console, the program's imports, the
-# same eon bytes as the Linux tool, and copies named uneon.exe and eoncat.exe.
+# written, output names Windows cannot hold, drive-letter and "\\?\" paths, text in a UTF-8 and a code page 932
+# console and the language chosen there, the program's imports, the same eon bytes
+# as the Linux tool, and copies named uneon.exe and eoncat.exe.
 . "$(dirname "$0")/lib.sh"
 absolute() { echo "$(cd "$(dirname "$1")" 2>/dev/null && pwd)/$(basename "$1")"; }
 EON_EXE=$(absolute "$3")
@@ -92,6 +92,24 @@ for row in "${names[@]}"; do
     [ "$shown" = "$expected" ] || fail "on the console: '$shown'"
 done
 
+# The language where no locale variable names one, as in a console of Windows
+# (console_run starts eon.exe without them): Japanese when the console's output code
+# page is 932 or the interface language (Wine's, from its LC_MESSAGES) is Japanese.
+# name @ Wine's LC_MESSAGES @ the console's code page @ stderr of a usage error, its
+# first line (UTF-8)
+consoles=(
+    "Japanese interface, UTF-8 console@ja_JP.UTF-8@65001@eon: 不明なオプションです: --frobnicate"
+    "English interface, code page 932 console@C@932@eon: 不明なオプションです: --frobnicate"
+    "English interface, UTF-8 console@C@65001@eon: unknown option: --frobnicate"
+)
+for row in "${consoles[@]}"; do
+    IFS='@' read -r name interface code_page line <<<"$row"
+    new_case "language: $name"
+    LC_MESSAGES=$interface in_console "$code_page" "$(windows_path "$EON_EXE")" --frobnicate
+    if [ "$code_page" = 932 ]; then iconv -f CP932 -t UTF-8 "$ERR" >"$WORK/err"; else cp "$ERR" "$WORK/err"; fi
+    [ "$(head -1 "$WORK/err")" = "$line" ] || fail "stderr: '$(head -1 "$WORK/err")'"
+done
+
 new_case "names of 255 characters, in paths longer than 260"
 long=$(printf 'n%.0s' $(seq 247)).txt  # its eon file's name has 255 characters
 mkdir deep
@@ -140,6 +158,43 @@ for row in "${wildcards[@]}"; do
     [ "$made" = - ] && made=""
     [ "$actual" = "${made}${made:+ }" ] || fail "made '$actual', expected '$made'"
     if [ "$line" = - ]; then expect_no_stderr; else expect_err_line "$line"; fi
+done
+
+# Output names that Windows cannot give a file are refused before any work, with
+# the reason (exit 1): the characters < > : " | ? * and control characters, the
+# names of devices (with an extension too), and a name ending in "." or " ", which
+# Windows would shorten into another name. Nothing is made, and the input is not
+# even read: a truncated eon file would fail otherwise.
+# what @ the output name @ eon arguments after -o NAME @ the reason
+bad_names=(
+    "a wildcard@*.eon@a.txt@it holds '*'"
+    "a question mark@a?.eon@a.txt@it holds '?'"
+    "angle brackets@<a>.eon@a.txt@it holds '<'"
+    "a colon (a stream of another file)@a.txt:x@a.txt@it holds ':'"
+    "a quotation mark@a\"b.eon@a.txt@it holds '\"'"
+    "a bar@a|b.eon@a.txt@it holds '|'"
+    "a control character@"$'a\tb.eon'"@a.txt@it holds a control character"
+    "a device@NUL@a.txt@NUL is a device"
+    "a device with an extension@com1.txt.eon@a.txt@com1 is a device"
+    "a final dot@a.eon.@a.txt@it ends in '.'"
+    "a final space@a.eon @a.txt@it ends in ' '"
+    "a restore into a wildcard, the input not read@x*@-d cut.eon@it holds '*'"
+)
+for row in "${bad_names[@]}"; do
+    IFS='@' read -r what name arguments reason <<<"$row"
+    new_case "output name with $what"
+    make_text a.txt 3000
+    make_eon full.eon 3000
+    head -c 100 full.eon >cut.eon
+    rm full.eon
+    # shellcheck disable=SC2086 # the arguments column is split on purpose
+    run -o "$name" $arguments
+    expect_status 1
+    shown=$name
+    [ "$what" != "a control character" ] || shown="\$'a\\tb.eon'"
+    [ "$(cat "$ERR")" = "eon: $shown: not a file name Windows can hold: $reason" ] ||
+        fail "stderr '$(cat "$ERR")'"
+    expect_listing "a.txt cut.eon"
 done
 
 new_case "wildcards in the order of the names' bytes, with -l"

@@ -485,19 +485,31 @@ TEST(FullDisk, DeviceOutputs) {
         EXPECT_EQ(run(plain, "/dev/full", OP_HUFFMAN_COMPRESS), RESULT_COMPRESS_WRITE_FAILED);
         EXPECT_EQ(run(eon, "/dev/full", OP_HUFFMAN_DECOMPRESS), RESULT_DECOMPRESS_WRITE_FAILED);
         EXPECT_TRUE(fs::is_character_file("/dev/full"));
-        // The same through a stream of the caller's, also when the whole output fits
-        // in the stream's buffer and fails only at the final flush.
+        // The same through a stream of the caller's, which stays open, also when the
+        // whole output fits in the stream's buffer and fails only at the final flush.
         std::string small = dir.path("small.eon");
         write_file(dir.path("small"), to_bytes("aab"));
         ASSERT_EQ(run(dir.path("small"), small, OP_HUFFMAN_COMPRESS), RESULT_OK);
-        for (const std::string& input : {eon, small}) {
-            SCOPED_TRACE(input);
+        struct into_stream {
+            std::string input;
+            int operation;
+            int expected;
+        };
+        // clang-format off
+        const into_stream streamed[] = {
+            {eon,              OP_HUFFMAN_DECOMPRESS, RESULT_DECOMPRESS_WRITE_FAILED},
+            {small,            OP_HUFFMAN_DECOMPRESS, RESULT_DECOMPRESS_WRITE_FAILED},
+            {plain,            OP_HUFFMAN_COMPRESS,   RESULT_COMPRESS_WRITE_FAILED},
+            {dir.path("small"), OP_HUFFMAN_COMPRESS,  RESULT_COMPRESS_WRITE_FAILED},
+        };
+        // clang-format on
+        for (const into_stream& c : streamed) {
+            SCOPED_TRACE(c.input + (c.operation == OP_HUFFMAN_COMPRESS ? ", compressed" : ""));
             std::FILE* full = std::fopen("/dev/full", "wb");
             ASSERT_NE(full, nullptr);
             operation_options options = quiet_options();
             options.output_stream = full;
-            EXPECT_EQ(run_operation_ex(input.c_str(), "", OP_HUFFMAN_DECOMPRESS, &options),
-                      RESULT_DECOMPRESS_WRITE_FAILED);
+            EXPECT_EQ(run_operation_ex(c.input.c_str(), "", c.operation, &options), c.expected);
             std::fclose(full);
         }
     }

@@ -211,18 +211,26 @@ constexpr int THREAD_COUNTS[] = {2, 3, 16};
 constexpr std::uint32_t SMALL_CHUNK = 1 << 16;  // many chunks in a few MiB
 
 // The eon file of input compressed on `threads` threads, in chunks of SMALL_CHUNK,
-// with or without the check trailer; fails the test unless compression succeeds.
-bytes compress_on(const bytes& input, int threads, bool check) {
+// with or without the check trailer, into a file or into a new file's stream of the
+// caller's (which the threads write at their offsets); fails the test unless
+// compression succeeds and leaves nothing else behind.
+bytes compress_on(const bytes& input, int threads, bool check, bool into_stream = false) {
     scratch_folder dir;
     write_file(dir.path("in"), input);
     operation_options options = quiet_options();
     options.threads = threads;
+    std::FILE* stream = into_stream ? std::tmpfile() : nullptr;
+    options.output_stream = stream;
     operation_context context = make_operation_context(&options);
     context.options.write_check = check;
     context.check_chunk_bytes = SMALL_CHUNK;
     EXPECT_EQ(compression_huffman(dir.path("in").c_str(), dir.path("in.eon").c_str(), &context),
               RESULT_OK);
-    return read_file(dir.path("in.eon"));
+    if (stream == nullptr) return read_file(dir.path("in.eon"));
+    EXPECT_EQ(folder_listing(dir.path("")).size(), 1u) << "the output path was written";
+    bytes written = stream_contents(stream);
+    std::fclose(stream);
+    return written;
 }
 
 struct restored {
@@ -294,12 +302,14 @@ TEST(FastPath, EveryThreadCountGivesOneThreadsBytes) {
         for (bool check : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (check ? ", with the check" : ", without it"));
             bytes one = compress_on(c.input, 1, check);
+            EXPECT_TRUE(same_bytes(compress_on(c.input, 1, check, true), one));
             restored one_back = restore_on(one, 1, false);
             ASSERT_EQ(one_back.status, RESULT_OK);
             ASSERT_TRUE(same_bytes(one_back.output, c.input));
             for (int threads : THREAD_COUNTS) {
                 SCOPED_TRACE(std::to_string(threads) + " threads");
                 EXPECT_TRUE(same_bytes(compress_on(c.input, threads, check), one));
+                EXPECT_TRUE(same_bytes(compress_on(c.input, threads, check, true), one));
                 EXPECT_TRUE(restore_on(one, threads, false).equal(one_back));
             }
         }

@@ -118,8 +118,7 @@ if [ $can_mount = 1 ]; then
     mkdir -p "$small"
     # TMPDIR on a small tmpfs: compressing standard input needs no room there, a copy
     # of standard input for a restore that does not fit stops with a message that
-    # names the folder (before its kind is known), and restoring to a pipe needs no
-    # room there.
+    # names the folder, and restoring to a pipe needs no room there.
     mount -t tmpfs -o size=1m,mode=0777 tmpfs "$small"
     mounts+=("$small")
     begin "TMPDIR on a small tmpfs: tool compresses standard input"
@@ -127,7 +126,8 @@ if [ $can_mount = 1 ]; then
         fail "compressed bytes differ or exit status not 0: $(head -c 300 "$work/stderr")"
     expect_listing "$small" ""
     begin "TMPDIR on a small tmpfs: tool restores standard input"
-    TMPDIR=$small "$eon" -q -dc <"$src/plain" >/dev/null 2>"$work/stderr"  # 1.5 MB
+    cat "$src/plain" "$src/plain" "$src/plain" | "$eon" -q >"$work/larger.eon"  # 2.7 MB
+    TMPDIR=$small "$eon" -q -dc <"$work/larger.eon" >/dev/null 2>"$work/stderr"
     status=$?
     [ "$status" = 1 ] || fail "exit status $status, expected 1"
     grep -q "no room left in $small (TMPDIR can name a folder with more room)" "$work/stderr" ||
@@ -141,14 +141,16 @@ if [ $can_mount = 1 ]; then
     unset 'mounts[-1]'
 
     # Standard input that never ends is copied for a restore up to the largest eon
-    # file, not until TMPDIR is full.
+    # file, not until TMPDIR is full, once the header it begins with is an eon file's;
+    # anything else is refused as soon as its first bytes are read.
     mount -t tmpfs -o size=2100m,mode=0777 tmpfs "$small"
     mounts+=("$small")
-    # arguments @ stderr line (regex)
-    for row in "-dc@eon: \(stdin\): larger than any eon file can be; not read further"; do
-        IFS='@' read -r args line <<<"$row"
-        begin "endless standard input: tool $args"
-        yes | TMPDIR=$small "$eon" -q "$args" >/dev/null 2>"$work/stderr"
+    # what comes before the endless rest @ arguments @ stderr line (regex)
+    for row in "$src/plain.eon@-dc@eon: \(stdin\): larger than any eon file can be; not read further" \
+        "-@-dc@eon: \(stdin\): not an eon file"; do
+        IFS='@' read -r start args line <<<"$row"
+        begin "endless standard input: tool $args after $start"
+        { [ "$start" = - ] || cat "$start"; yes; } | TMPDIR=$small "$eon" -q "$args" >/dev/null 2>"$work/stderr"
         status=${PIPESTATUS[1]}
         [ "$status" = 1 ] || fail "exit status $status, expected 1"
         grep -Eqx "$line" "$work/stderr" || fail "stderr: $(head -c 300 "$work/stderr")"
@@ -430,6 +432,18 @@ mkdir -p "$long"
 printf 'ab' >"$long/big"
 truncate -s 1G "$long/big"
 big_hash=$(hash_of "$long/big")
+# writing_a_file PID -- the process holds a regular file of more than 64 KiB open
+# for writing, beyond its standard descriptors.
+writing_a_file() {
+    local fd flags
+    for fd in /proc/"$1"/fd/*; do
+        case ${fd##*/} in 0 | 1 | 2) continue ;; esac
+        [ -f "$fd" ] && [ "$(stat -L -c %s "$fd" 2>/dev/null || echo 0)" -gt 65536 ] || continue
+        flags=$(awk '/^flags:/ { print $2 }' "/proc/$1/fdinfo/${fd##*/}" 2>/dev/null)
+        [ -n "$flags" ] && (((8#$flags & 3) != 0)) && return 0
+    done
+    return 1
+}
 interrupt() {  # SIGNAL EXTRA-ARGS... -- starts the tool, signals it mid-write
     local signal=$1 pid status waited=0
     shift
@@ -437,9 +451,10 @@ interrupt() {  # SIGNAL EXTRA-ARGS... -- starts the tool, signals it mid-write
     # and the tool leaves a signal ignored at start ignored.
     (trap - INT QUIT; exec "$eon" -q "$@" 2>/dev/null) &
     pid=$!
-    # Mid-write: the tool's private folder holds a file that has begun to grow.
+    # Mid-write: the output the tool writes (one without a name yet, or under a name
+    # of its own) has begun to grow.
     while [ $waited -lt 3000 ]; do
-        if find "$long" -mindepth 2 -type f -size +64k 2>/dev/null | grep -q .; then break; fi
+        if writing_a_file "$pid"; then break; fi
         sleep 0.01
         waited=$((waited + 1))
     done

@@ -7,6 +7,11 @@
 # cases call the script's own `run_engine EXPECTED OPERATION IN OUT [CHANGE]` and
 # `expect_inputs_unchanged`, and read `src` (plain, plain.eon), `eon_bytes` and `older`.
 
+# The tool's messages in English, which the cases compare, whatever the caller's
+# locale.
+unset LC_ALL
+export LC_MESSAGES=C
+
 fault_start_work() {
     work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
     mounts=()
