@@ -127,7 +127,7 @@ void BM_CountAndTree(benchmark::State& state) {
         encode_node tree[TREE_NODES];
         for (encode_node& n : tree) n = {0, 0, NO_NODE, NO_NODE, NO_NODE, 0};
         std::FILE* in = std::fopen(files().plain[kind].c_str(), "rb");
-        int result = make_tree(tree, in);
+        int result = make_tree(tree, file_member(in, 0, files().size[kind]));
         std::fclose(in);
         benchmark::DoNotOptimize(result);
     }
@@ -145,11 +145,13 @@ void BM_Encode(benchmark::State& state) {
     code_entry table[SYMBOL_COUNT];
     for (code_entry& e : table) e = {0, {0}, 0, 0};
     std::FILE* in = std::fopen(files().plain[kind].c_str(), "rb");
-    make_tree(tree, in);
+    member_source source = file_member(in, 0, files().size[kind]);
+    make_tree(tree, source);
     make_code_table(table, tree);
     std::FILE* sink = std::fopen("/dev/null", "wb");
     for (auto _ : state) {
-        int result = write_huffman_file(table, in, sink);
+        output_sink to_null = {sink, false, 0};
+        int result = write_huffman_file(table, source, &to_null);
         benchmark::DoNotOptimize(result);
     }
     std::fclose(sink);

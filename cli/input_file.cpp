@@ -31,62 +31,24 @@ int refuse_link(const file_argument& argument, bool force, const std::string& na
 
 }  // namespace
 
-// The most of standard input worth copying for each mode: compression refuses 2^31
-// bytes and more (104) anyway; an eon file holds at most 2^31 - 1 bytes of stream (a
-// Huffman code never averages more than 8 bits a byte) after a header of under 4 KiB,
-// and a MiB more leaves room for whatever a writer adds after the stream. Detection
-// takes anything.
-constexpr std::int64_t COMPRESSIBLE_LIMIT = std::int64_t(1) << 31;
-constexpr std::int64_t EON_FILE_LIMIT = (std::int64_t(1) << 31) + (std::int64_t(1) << 20);
-
 namespace {
 
-std::int64_t stdin_limit(cli_mode mode) {
-    // clang-format off
-    switch (mode) {
-    case cli_mode::compress: return COMPRESSIBLE_LIMIT;
-    case cli_mode::detect:   return INT64_MAX;
-    default:                 return EON_FILE_LIMIT;
-    }
-    // clang-format on
-}
+// What of standard input --detect looks at, the one mode that reads a copy of it (the
+// others hand it to the engine as it comes): a kind is told by the first bytes
+// ("eon;", digits and ";"), and more digits than any size field holds make no eon file.
+constexpr std::int64_t DETECT_BYTES = 4096;
 
-// What of standard input is read before the rest when restoring, testing or
-// listing: more than the longest eon header (3345 bytes), so that what is not an eon
-// file is told by it, and the rest is never read.
-constexpr std::int64_t HEADER_PROBE_BYTES = 4096;
-
-bool reads_eon_files(cli_mode mode) {
-    return mode == cli_mode::decompress || mode == cli_mode::test || mode == cli_mode::list;
-}
-
-// Copies standard input for the engine, which reads its input by name (and twice
-// when compressing); an input that the modes reading eon files would refuse is
-// copied only as far as its first bytes, which tell them as much. Answers 0, or the
-// status reported.
-int copy_input(const cli_options& options, input_file* input) {
+// Copies the first bytes of standard input for detection, which the engine does by
+// name. Answers 0, or the status reported.
+int copy_input(input_file* input) {
     int status = begin_stdin_copy(&input->stdin_copy);
     if (status != 0) {
         return report_errno(input->name, translate("cannot keep a copy of standard input"), status);
     }
     input->path = reading_path(input->stdin_copy);
-    std::int64_t limit = stdin_limit(options.mode);
     std::int64_t copied = 0;
-    if (reads_eon_files(options.mode)) {
-        status = copy_stdin(input->stdin_copy, HEADER_PROBE_BYTES, limit, &copied);
-        if (status == 0 && detect_kind(*input, options).kind != KIND_EON) {
-            return 0;  // the action says what it is, from what was read
-        }
-    }
-    if (status == 0) status = copy_stdin(input->stdin_copy, INT64_MAX, limit, &copied);
-    if (status == COPY_ENDED) return 0;
-    if (status == COPY_TOO_LARGE && options.mode == cli_mode::compress) {
-        return report_result(input->name, RESULT_COMPRESS_TOO_LARGE);
-    }
-    if (status == COPY_TOO_LARGE) {
-        return report_error(input->name,
-                            translate("larger than any eon file can be; not read further"));
-    }
+    status = copy_stdin(input->stdin_copy, DETECT_BYTES, INT64_MAX, &copied);
+    if (status == 0 || status == COPY_ENDED) return 0;
     if (status == COPY_NO_ROOM) {
         return report_error(input->name,
                             formatted(translate("cannot keep a copy of standard input: no room "
@@ -101,21 +63,19 @@ int copy_input(const cli_options& options, input_file* input) {
 
 int open_input(const file_argument& argument, const cli_options& options, input_file* input) {
     input->from_stdin = argument.path == "-" && !argument.walked;
+    input->streamed = input->from_stdin && options.mode != cli_mode::detect;
     input->walked = argument.walked;
     input->relative_folder = argument.relative_folder;
     input->stdin_copy = {nullptr, -1, std::string(), false, false};
-    input->streamed = input->from_stdin &&
-                      (options.mode == cli_mode::decompress || options.mode == cli_mode::test ||
-                       options.mode == cli_mode::list);
+    input->info = {};
     if (input->streamed) {
         input->name = "(stdin)";
-        input->info = {};
         input->info.kind = file_kind::regular;
         return 0;
     }
     if (input->from_stdin) {
         input->name = "(stdin)";
-        int status = copy_input(options, input);
+        int status = copy_input(input);
         if (status != 0) {
             close_input(input);
             return status;

@@ -31,19 +31,20 @@ struct input_file {
     std::string path;  // what the engine reads: the file, or the copy of stdin
     file_info info;    // of path (streamed: kind regular, size unknown: 0)
     bool from_stdin;
-    temp_file stdin_copy;  // from_stdin and not streamed: the copy (its descriptor -1
-                           // when none)
-    // Standard input that the engine reads itself, once and in order (restoring,
-    // testing and listing): no copy, no path, and no look at it before the engine's.
+    // Standard input that the engine reads itself, once and in order (every mode but
+    // --detect): no copy, no path, and no look at it before the engine's (info unknown:
+    // kind regular, size 0).
     bool streamed;
+    temp_file stdin_copy;         // from_stdin and not streamed: the copy (its descriptor -1
+                                  // when none)
     bool walked;                  // as file_argument
     std::string relative_folder;  // as file_argument
 };
 
-// Resolves an argument: "-" is read by the engine itself where the mode reads eon
-// files, and copied into a temporary file otherwise (up to what the mode can take);
-// directories, devices and symbolic links (unless -f, and never in a walk) are
-// skipped with a warning. Answers 0 (the input is ready) or the status already
+// Resolves an argument: "-" is read by the engine itself, as it comes, in every mode
+// but --detect, which reads a copy of it in a temporary file; directories, devices and
+// symbolic links (unless -f, and never in a walk) are skipped with a warning. Answers
+// 0 (the input is ready) or the status already
 // reported.
 int open_input(const file_argument& argument, const cli_options& options, input_file* input);
 

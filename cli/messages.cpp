@@ -32,13 +32,15 @@ const result_text RESULT_TEXTS[] = {
      for_translation("cannot be compressed: an eon file needs at least two different byte values")},
     {RESULT_COMPRESS_NO_CODE, for_translation("a byte value got no code (internal error)")},
     {RESULT_COMPRESS_WRITE_FAILED, for_translation("writing the compressed file failed")},
-    {RESULT_COMPRESS_TOO_LARGE, for_translation("too large: 2 GiB or more cannot be compressed")},
     {RESULT_COMPRESS_CREATE_FAILED, for_translation("cannot create the compressed file")},
     {RESULT_COMPRESS_READ_FAILED,
      for_translation("read error, or the input changed while being compressed")},
     {RESULT_COMPRESS_SAME_FILE,
      for_translation("the compressed file would replace the input itself")},
     {RESULT_COMPRESS_OUT_OF_MEMORY, for_translation("not enough memory to compress")},
+    {RESULT_COMPRESS_RUN_TOO_LONG,
+     for_translation("cannot be compressed: a run of one byte value longer than any member can "
+                     "hold")},
     {RESULT_DECOMPRESS_OPEN_FAILED, for_translation("cannot open the eon file")},
     {RESULT_DECOMPRESS_NO_LIST,
      for_translation("no frequency list to rebuild the code tree from (internal error)")},
@@ -258,7 +260,11 @@ void report_note(const std::string& file, const std::string& message) {
     print_text(stderr, "eon: %s: %s\n", printable_name(file).c_str(), message.c_str());
 }
 
-int report_ignored_bytes(const std::string& file, long long count) {
+int report_ignored_bytes(const std::string& file, long long count, bool more_unread) {
+    if (more_unread) {
+        return report_warning(file, translate("bytes after the compressed data ignored; the rest "
+                                              "is not read"));
+    }
     return report_warning(
         file, count == 1
                   ? formatted(translate("%lld byte after the compressed data ignored"), count)

@@ -89,6 +89,6 @@ void report_note(const std::string& file, const std::string& message);
 
 // The warning "eon: FILE: N bytes after the compressed data ignored"; answers
 // EXIT_STATUS_WARNING, as gzip does for trailing garbage.
-int report_ignored_bytes(const std::string& file, long long count);
+int report_ignored_bytes(const std::string& file, long long count, bool more_unread = false);
 
 #endif  // EON_CLI_MESSAGES_H

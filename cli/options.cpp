@@ -74,16 +74,16 @@ const help_row HELP_ROWS[] = {
 
 #ifdef _WIN32
 constexpr const char* HELP_SYSTEM = for_translation(
-    "Standard input is copied into %TMPDIR%, or else %TEMP%, first. eon.exe expands\n"
-    "* and ? in each FILE itself. Outputs keep the read-only attribute, and -f\n"
-    "replaces a read-only file. A reader that stops early is a write error: Windows\n"
-    "has no SIGPIPE.\n");
+    "A restore copies standard input into %TMPDIR%, or else %TEMP%, first. eon.exe\n"
+    "expands * and ? in each FILE itself. Outputs keep the read-only attribute, and\n"
+    "-f replaces a read-only file. A reader that stops early is a write error:\n"
+    "Windows has no SIGPIPE.\n");
 constexpr const char* HELP_MORE = for_translation(
     "README-windows.txt describes every option and behaviour in full.\n");
 #else
 constexpr const char* HELP_SYSTEM = for_translation(
-    "Standard input is copied into TMPDIR (default /tmp) first. A reader that stops\n"
-    "early (| head) ends eon quietly by SIGPIPE.\n");
+    "Standard input is compressed as it comes; a restore copies it into TMPDIR\n"
+    "(default /tmp) first. A reader that stops early (| head) ends eon by SIGPIPE.\n");
 constexpr const char* HELP_MORE = for_translation(
     "The manual page (man eon) describes every option in full.\n");
 #endif
@@ -208,14 +208,6 @@ int check_combinations(const cli_options& o, int special_modes) {
     if (o.diagnostics && data_to_stdout) {
         return usage_error(
             translate("--diagnostics needs standard output, which would carry the data"), nullptr);
-    }
-    if (o.mode == cli_mode::compress && data_to_stdout && o.files.size() > 1) {
-        return usage_error(translate("only one FILE can be compressed to standard output"),
-                           nullptr);
-    }
-    if (o.mode == cli_mode::compress && o.to_stdout && o.recursive) {
-        return usage_error(
-            translate("only one FILE can be compressed to standard output; not with -r"), nullptr);
     }
     return 0;
 }

@@ -116,13 +116,12 @@ int list_folder(const std::string& path, std::vector<std::string>* names);
 
 // What a temporary file is for.
 enum class temp_use {
-    output,     // written through stream, then given its name (name_temp_file)
-    read_back,  // written through stream, then read again through descriptor
-    reopened,   // written through descriptor, then opened again by its reading_path
+    output,    // written through stream, then given its name (name_temp_file)
+    reopened,  // written through descriptor, then opened again by its reading_path
 };
 
 struct temp_file {
-    std::FILE* stream;   // output and read_back: what the engine writes; else nullptr
+    std::FILE* stream;   // output: what the engine writes; else nullptr
     int descriptor;      // the file's descriptor (the stream's, when there is one)
     std::string path;    // its name while it has one of its own; empty while it has none
     bool read_only;      // Windows: the read-only attribute to give it with its name
@@ -137,9 +136,6 @@ int create_temp_file(const std::string& folder, const std::string& stem, temp_us
 // The path that opens a reopened file again: its name, or on Linux the
 // /proc/self/fd/N of one without a name.
 std::string reading_path(const temp_file& file);
-
-// Puts the descriptor of a read_back file back at the file's start. 0 or errno.
-int rewind_temp_file(const temp_file& file);
 
 // Flushes the stream and the file to disk. 0 or errno.
 int flush_temp_file(const temp_file& file);

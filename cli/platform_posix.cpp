@@ -143,7 +143,7 @@ int create_temp_file(const std::string& folder, const std::string& stem, temp_us
     int fd = open(folder.c_str(), O_TMPFILE | reach | O_CLOEXEC, 0600);
     // A file without a name is given one, or opened again, through /proc: without it
     // the file gets a name of its own from the start.
-    if (fd >= 0 && use != temp_use::read_back && access(descriptor_path(fd).c_str(), F_OK) != 0) {
+    if (fd >= 0 && access(descriptor_path(fd).c_str(), F_OK) != 0) {
         close(fd);
         fd = -1;
         errno = EOPNOTSUPP;
@@ -175,10 +175,6 @@ int create_temp_file(const std::string& folder, const std::string& stem, temp_us
 
 std::string reading_path(const temp_file& file) {
     return file.path.empty() ? descriptor_path(file.descriptor) : file.path;
-}
-
-int rewind_temp_file(const temp_file& file) {
-    return lseek(file.descriptor, 0, SEEK_SET) == 0 ? 0 : errno;
 }
 
 int flush_temp_file(const temp_file& file) {

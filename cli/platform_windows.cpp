@@ -458,10 +458,6 @@ std::string reading_path(const temp_file& file) {
     return file.path;
 }
 
-int rewind_temp_file(const temp_file& file) {
-    return _lseeki64(file.descriptor, 0, SEEK_SET) == 0 ? 0 : errno;
-}
-
 int flush_temp_file(const temp_file& file) {
     if (file.stream != nullptr && std::fflush(file.stream) != 0) return errno;
     return FlushFileBuffers(handle_of_descriptor(file.descriptor)) ? 0 : last_errno();

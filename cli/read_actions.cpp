@@ -55,7 +55,9 @@ int test_opened(const input_file& input, const cli_options& options) {
         status = report_warning(input.name,
                                 translate("the fill bits after the last code are not 0"));
     }
-    if (report.ignored_bytes > 0) status = report_ignored_bytes(input.name, report.ignored_bytes);
+    if (report.ignored_bytes > 0) {
+        status = report_ignored_bytes(input.name, report.ignored_bytes, report.ignored_unread);
+    }
     return status;
 }
 

@@ -26,11 +26,6 @@ std::string temp_stem(const std::string& path, const std::string& tag) {
 }
 
 int begin_staged_output(const std::string& final_path, staged_output* staged) {
-    if (final_path.empty()) {
-        std::string folder = temp_parent_folder();
-        staged->stem = join_path(folder, "eon-stdout-");
-        return make_temp_file(folder, staged->stem, temp_use::read_back, &staged->file);
-    }
     staged->stem = temp_stem(final_path, ".eon-unfinished-");
     return make_temp_file(folder_of(final_path), staged->stem, temp_use::output, &staged->file);
 }
@@ -54,13 +49,5 @@ int commit_staged_output(staged_output* staged, const std::string& final_path, b
         *entry_flushed = flush_folder_entry(folder_of(final_path), staged->file) == 0;
     }
     discard_staged_output(staged);  // closes a file in place; removes one that is not
-    return status;
-}
-
-int send_staged_output(staged_output* staged, std::int64_t* sent) {
-    *sent = 0;
-    int status = std::fflush(staged->file.stream) == 0 ? rewind_temp_file(staged->file) : errno;
-    if (status == 0) status = copy_descriptor_to_stdout(staged->file.descriptor, sent);
-    discard_staged_output(staged);
     return status;
 }

@@ -4,8 +4,7 @@
 // folder (interrupt_cleanup.h, platform.h): on Linux without a name, on Windows
 // marked for deletion, otherwise named .NAME.eon-unfinished-XXXXXX after its target
 // NAME. The engine writes into its stream; only a complete output gets its name.
-// Compressed data bound for standard output waits the same way in the temporary
-// folder (TMPDIR), as eon-stdout-XXXXXX where it needs a name.
+// Data bound for standard output goes there as it is coded, with no file between.
 #ifndef EON_CLI_STAGED_OUTPUT_H
 #define EON_CLI_STAGED_OUTPUT_H
 
@@ -19,9 +18,8 @@ struct staged_output {
     std::string stem;  // the start of a temporary name beside the target
 };
 
-// Opens the temporary file for the output final_path, in its folder; for an empty
-// final_path, one for data bound for standard output, in temp_parent_folder. Answers
-// 0, or errno (nothing is then made).
+// Opens the temporary file for the output final_path, in its folder. Answers 0, or
+// errno (nothing is then made).
 int begin_staged_output(const std::string& final_path, staged_output* staged);
 
 // Flushes the file to disk when sync is set, and gives it the permission bits
@@ -37,10 +35,6 @@ int finish_staged_output(staged_output* staged, const file_info* source, bool sy
 // (final_path appeared meanwhile; kept), or errno.
 int commit_staged_output(staged_output* staged, const std::string& final_path, bool replace,
                          bool sync, bool* entry_flushed);
-
-// Copies the finished data of an output for standard output there, counting the
-// bytes in sent, then removes it. Answers 0 or errno.
-int send_staged_output(staged_output* staged, std::int64_t* sent);
 
 // Closes and removes the file.
 void discard_staged_output(staged_output* staged);

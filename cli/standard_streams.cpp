@@ -1,5 +1,5 @@
-// standard_streams.cpp -- the held descriptors, the copy of standard input and the
-// copy to standard output, with copy loops that stop for an interrupt.
+// standard_streams.cpp -- the held descriptors and the copy of standard input, with a
+// copy loop that stops for an interrupt.
 #include "standard_streams.h"
 
 #include "interrupt_cleanup.h"
@@ -77,12 +77,4 @@ int copy_stdin(const temp_file& copy, std::int64_t until, std::int64_t limit,
                std::int64_t* copied) {
     return copy_descriptor(STANDARD_INPUT_DESCRIPTOR, copy.descriptor, temp_parent_folder(), until,
                            limit, copied);
-}
-
-int copy_descriptor_to_stdout(int descriptor, std::int64_t* copied) {
-    std::fflush(stdout);  // keep whatever stdio already holds in front
-    *copied = 0;
-    int status = copy_descriptor(descriptor, STANDARD_OUTPUT_DESCRIPTOR, "", INT64_MAX, INT64_MAX,
-                                 copied);
-    return status == COPY_ENDED ? 0 : status;
 }

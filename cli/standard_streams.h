@@ -1,6 +1,6 @@
-// standard_streams.h -- standard input and output through files: the three
-// descriptors held open, the copy that gives the engine standard input as a file it
-// can open, and the copy of a finished output to standard output.
+// standard_streams.h -- standard input through a file for the modes that read eon
+// files: the three descriptors held open, and the copy that gives the engine
+// standard input as a file it can open (compression reads standard input itself).
 #ifndef EON_CLI_STANDARD_STREAMS_H
 #define EON_CLI_STANDARD_STREAMS_H
 
@@ -32,9 +32,5 @@ int begin_stdin_copy(temp_file* copy);
 // would hold limit bytes (COPY_TOO_LARGE) and before the temporary folder's file
 // system is full (COPY_NO_ROOM). Answers one of those, or errno.
 int copy_stdin(const temp_file& copy, std::int64_t until, std::int64_t limit, std::int64_t* copied);
-
-// Copies what remains of descriptor's file to standard output, counting the bytes
-// in copied. Answers 0 or errno.
-int copy_descriptor_to_stdout(int descriptor, std::int64_t* copied);
 
 #endif  // EON_CLI_STANDARD_STREAMS_H

@@ -1,6 +1,7 @@
 // write_actions.cpp -- compressing and restoring one file: choosing the output,
-// refusing what must not be replaced, running the engine into a staged output,
-// putting the result in place (or on standard output), and removing the input (--rm).
+// refusing what must not be replaced, running the engine into a staged output and
+// putting the result in place, or into standard output as it is coded, and removing
+// the input (--rm).
 #include "write_actions.h"
 
 #include "interrupt_cleanup.h"
@@ -160,17 +161,23 @@ int choose_output_path(const input_file& input, const cli_options& options, bool
     return check_existing_output(input, *final_path, options.force, same_file_result);
 }
 
+// The bytes of the input: a file's size, or what the engine read of standard input.
+std::int64_t input_bytes(const input_file& input, const operation_report& report) {
+    return input.streamed ? report.input_bytes : input.info.size;
+}
+
 // Reports a failed engine run, with the system's reason where the engine gave one.
 int report_failed_run(const input_file& input, int result, const operation_report& report,
-                      const std::string& folder, const std::string& final_path) {
+                      const std::string& final_path) {
     int system_error = report.system_error;
     int refused = report_streamed_refusal(input, result, report.members, system_error);
     if (refused != 0) return refused;
     if (result == RESULT_COMPRESS_TOO_FEW_VALUES) {
         // Not an error: the format has no way to hold such a file, so it is
         // skipped like any other file the tool cannot take.
-        const char* why = input.info.size == 0 ? translate("the file is empty")
-                                               : translate("the file holds only one byte value");
+        const char* why = input_bytes(input, report) == 0
+                              ? translate("the file is empty")
+                              : translate("the file holds only one byte value");
         return report_warning(
             input.name,
             formatted(translate("%s; %s"), result_message(result), why) + result_suffix(result));
@@ -179,25 +186,29 @@ int report_failed_run(const input_file& input, int result, const operation_repor
         return report_input_failure(input, result, system_error);
     }
     if (result == RESULT_COMPRESS_WRITE_FAILED || result == RESULT_DECOMPRESS_WRITE_FAILED) {
-        std::string shown = final_path.empty()
-                                ? formatted(translate("the copy for standard output in %s"),
-                                            folder.c_str())
-                                : final_path;
-        return report_result(input.name, result, write_failure_cause(shown, system_error));
+        return report_result(input.name, result, write_failure_cause(final_path, system_error));
+    }
+    if (result == RESULT_COMPRESS_READ_FAILED && system_error != 0) {
+        return report_result(input.name, result, system_error_text(system_error));
     }
     return report_result(input.name, result);
 }
 
-// Restores to standard output as the data is decoded: the engine checks the header
-// and the length first, then writes block by block, with no file in between. What
-// went out before a failure cannot be taken back, but the failure still answers its
-// code.
-int restore_to_stdout(const input_file& input, const cli_options& options) {
+// Compresses or restores (operation) to standard output as the data is coded: the
+// engine writes each member, or the restored data block by block after checking the
+// header and the length, with no file in between. What went out before a failure
+// cannot be taken back, but the failure still answers its code.
+int write_to_stdout(const input_file& input, const cli_options& options, int operation) {
+    bool compressing = operation == OP_HUFFMAN_COMPRESS;
     operation_report report = {};
     engine_run run = {};
-    int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
-                                   {"", stdout, /* discard */ false, &report}, 0, &run);
-    if (result == RESULT_DECOMPRESS_WRITE_FAILED && std::ferror(stdout)) {
+    // Compression reads a file twice: show the work as bytes of the input.
+    std::int64_t shown_total = compressing && !input.streamed ? input.info.size : 0;
+    int result = run_with_progress(input, options, operation,
+                                   {"", stdout, /* discard */ false, &report}, shown_total, &run);
+    bool write_failed = result == RESULT_COMPRESS_WRITE_FAILED ||
+                        result == RESULT_DECOMPRESS_WRITE_FAILED;
+    if (write_failed && std::ferror(stdout)) {
         int error_number = write_failure_errno(STANDARD_OUTPUT_DESCRIPTOR, report.system_error);
         exit_if_reader_gone(error_number);
         // Dropped, so that the end of the run does not report the same failure again.
@@ -206,12 +217,17 @@ int restore_to_stdout(const input_file& input, const cli_options& options) {
                                                   system_error_text(error_number).c_str()) +
                                             result_suffix(result));
     }
-    if (result == RESULT_DECOMPRESS_WRITE_FAILED) return report_result(input.name, result);
-    if (result != RESULT_OK) return report_failed_run(input, result, report, "", "");
-    if (options.verbose) {
-        print_summary(input, "(stdout)", report.input_bytes, run.done, run.seconds, false);
+    if (write_failed) return report_result(input.name, result);
+    if (result != RESULT_OK) return report_failed_run(input, result, report, "");
+    if (options.verbose && compressing) {
+        print_summary(input, "(stdout)", input_bytes(input, report), report.output_bytes,
+                      run.seconds, true);
+    } else if (options.verbose) {
+        print_summary(input, "(stdout)", input_bytes(input, report), run.done, run.seconds, false);
     }
-    if (report.ignored_bytes > 0) return report_ignored_bytes(input.name, report.ignored_bytes);
+    if (report.ignored_bytes > 0) {
+        return report_ignored_bytes(input.name, report.ignored_bytes, report.ignored_unread);
+    }
     return EXIT_STATUS_OK;
 }
 
@@ -222,11 +238,13 @@ int finish_file(const input_file& input, const cli_options& options, const opera
                 const std::string& output_name, std::int64_t written, double seconds,
                 bool compressing, bool entry_flushed) {
     if (options.verbose) {
-        std::int64_t input_bytes = input.streamed ? report.input_bytes : input.info.size;
-        print_summary(input, output_name, input_bytes, written, seconds, compressing);
+        print_summary(input, output_name, input_bytes(input, report), written, seconds,
+                      compressing);
     }
     // Bytes after the compressed data were not restored: the input keeps them.
-    if (report.ignored_bytes > 0) return report_ignored_bytes(input.name, report.ignored_bytes);
+    if (report.ignored_bytes > 0) {
+        return report_ignored_bytes(input.name, report.ignored_bytes, report.ignored_unread);
+    }
     if (!options.remove_input || input.from_stdin) return EXIT_STATUS_OK;
     if (!entry_flushed) {
         // The output is in place, but a crash now might still lose its name.
@@ -237,21 +255,14 @@ int finish_file(const input_file& input, const cli_options& options, const opera
 }
 
 // Runs one compression or restoration (operation) into a staged output for
-// final_path, in folder, and puts it in place, or copies it to standard output when
-// final_path is empty.
+// final_path, in folder, and puts it in place.
 int write_staged(const input_file& input, const cli_options& options, int operation,
                  const std::string& final_path, const std::string& folder) {
     bool compressing = operation == OP_HUFFMAN_COMPRESS;
-    // Compression reads its input twice: show the work as bytes of the input.
-    std::int64_t shown_total = compressing ? input.info.size : 0;
+    // Compression reads a file twice: show the work as bytes of the input.
+    std::int64_t shown_total = compressing && !input.streamed ? input.info.size : 0;
     staged_output staged;
     int error_number = begin_staged_output(final_path, &staged);
-    if (error_number != 0 && final_path.empty()) {
-        return report_errno(input.name,
-                            formatted(translate("cannot make a temporary file in %s"),
-                                      printable_name(folder).c_str()),
-                            error_number);
-    }
     if (error_number != 0) return report_output_folder_failure(folder, error_number);
 
     operation_report report = {};
@@ -261,20 +272,9 @@ int write_staged(const input_file& input, const cli_options& options, int operat
                                    shown_total, &run);
     if (result != RESULT_OK) {
         discard_staged_output(&staged);
-        return report_failed_run(input, result, report, folder, final_path);
+        return report_failed_run(input, result, report, final_path);
     }
 
-    std::int64_t written = 0;
-    if (final_path.empty()) {
-        error_number = send_staged_output(&staged, &written);
-        exit_if_reader_gone(error_number);
-        if (error_number != 0) {
-            return report_errno(input.name, translate("cannot write to standard output"),
-                                error_number);
-        }
-        return finish_file(input, options, report, "(stdout)", written, run.seconds, compressing,
-                           true);
-    }
     bool sync = options.remove_input;
     error_number = finish_staged_output(&staged, input.from_stdin ? nullptr : &input.info, sync);
     if (error_number != 0) {
@@ -310,8 +310,8 @@ int write_output(const input_file& input, const cli_options& options, int operat
     std::string final_path;
     int status = choose_output_path(input, options, compressing, &final_path);
     if (status != 0) return status;
-    if (final_path.empty() && !compressing) return restore_to_stdout(input, options);
-    std::string folder = final_path.empty() ? temp_parent_folder() : folder_of(final_path);
+    if (final_path.empty()) return write_to_stdout(input, options, operation);
+    std::string folder = folder_of(final_path);
     std::vector<std::string> made;
     if (!final_path.empty() && options.output_dir != nullptr && !input.relative_folder.empty()) {
         std::string failed_folder;
@@ -331,6 +331,8 @@ int write_output(const input_file& input, const cli_options& options, int operat
 }
 
 int compress_opened(const input_file& input, const cli_options& options) {
+    // Standard input is compressed whatever it holds: what it holds is read once.
+    if (input.streamed) return write_output(input, options, OP_HUFFMAN_COMPRESS);
     detection found = eon_kind(input, options);
     int kind = found.kind;
     // In a walk -f only replaces outputs: running "eon -rf" twice must not compress

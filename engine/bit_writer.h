@@ -1,17 +1,20 @@
 // bit_writer.h -- the encoder's bit writer as its two drivers share it: the code
-// tables packed for the grouped writer, the coding of one span of input, and the
-// header text. write_huffman_file.cpp holds them and the one-thread driver;
-// write_chunks.cpp codes chunks of the input on several threads with them.
+// tables packed for the grouped writer, the coding of one span of input, the header
+// text, and the coding of a member's bytes on one thread into a sink. write_huffman_file.cpp holds
+// them and the one-thread driver; write_chunks.cpp codes chunks of the input on several threads
+// with them.
 #ifndef EON_BIT_WRITER_H
 #define EON_BIT_WRITER_H
 
 #include "bit_io.h"
 #include "byte_count.h"
+#include "check_trailer.h"
 #include "encoder.h"
 
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 constexpr int ENCODE_SPAN_BYTES = 16 * 1024;  // input bytes coded between output-room checks
 // The output block has room for a whole span of the longest codes beyond its fill mark.
@@ -160,5 +163,116 @@ inline void encode_span(bit_word& pending_io, unsigned& bits_io, unsigned char*&
 // Builds the header "eon;" size ";" entries "\r\n" into header (room for
 // MAX_HEADER_BYTES); answers its length.
 int format_header(const code_entry code_table[SYMBOL_COUNT], std::int64_t size, char* header);
+
+// ---- Coding on the calling thread ------------------------------------------------
+
+// The check trailer as the coding goes: chunk by chunk, the stream bit where its
+// first code starts and the XXH3-64 of its input bytes.
+struct trailer_writer {
+    check_trailer* trailer;
+    check_hasher hasher;
+    std::uint32_t chunk;        // the chunk being coded
+    std::int64_t chunk_end;     // member bytes at which it ends
+    std::int64_t size;          // the member's bytes in all
+    std::uint64_t chunk_start;  // stream bit of its first code
+};
+
+// Begins trailer entries at `chunk`, whose first code is at stream bit start_bit.
+void begin_trailer_writer(trailer_writer* w, check_trailer* trailer, std::int64_t size,
+                          std::uint32_t chunk, std::uint64_t start_bit);
+
+// A stream written on one thread: `pending` and `pending_bits` as in encode_span, the
+// complete bytes in out_block up to out_next (room for OUT_BLOCK_BYTES), `flushed`
+// stream bytes already given to the sink before them.
+struct stream_writer {
+    bit_word pending;
+    unsigned pending_bits;
+    unsigned char* out_block;
+    unsigned char* out_next;
+    output_sink* sink;
+    std::int64_t flushed;
+};
+
+// Bytes of `length` from `at` that belong to the chunk being coded.
+inline std::size_t within_chunk(const trailer_writer* w, std::int64_t at, std::size_t length) {
+    std::int64_t left = w->chunk_end - at;
+    return left < static_cast<std::int64_t>(length) ? static_cast<std::size_t>(left) : length;
+}
+
+// Hashes bytes[0..length), which end at member byte `end`; when that ends the chunk,
+// stores its entry and begins the next one at stream bit next_bit.
+inline void hash_coded(trailer_writer* w, const unsigned char* bytes, std::size_t length,
+                       std::int64_t end, std::uint64_t next_bit) {
+    check_hash_add(&w->hasher, bytes, length);
+    if (end < w->chunk_end) return;
+    set_chunk_entry(w->trailer, w->chunk, w->chunk_start, check_hash_end(&w->hasher));
+    ++w->chunk;
+    w->chunk_start = next_bit;
+    w->chunk_end += w->trailer->chunk_bytes;
+    if (w->chunk_end > w->size) w->chunk_end = w->size;
+    check_hash_begin(&w->hasher);
+}
+
+// Codes the member's bytes [from, to) onto the writer, counting them into seen and,
+// with checking, hashing them into the trailer's chunks (from must be where the
+// writer's chunk is). Full blocks go to the sink as the out block fills; the partial
+// byte and what follows it stay in the writer. in_block is room for a read block.
+// Reports each block to progress when it is given. Inline, so that the one-thread
+// writer's tables and counts, its own locals, stay addressed off the stack.
+// Why: passed by reference they each take a register, and the loop then keeps its
+//   bit count on the stack.
+// Measured: callgrind, eon -T1 --no-check on 10 MB of the text corpus, a function of
+//   its own -> inline: 195.0M -> 185.0M instructions (as before members came).
+// Answers 0,
+// RESULT_COMPRESS_READ_FAILED (the file gave fewer bytes) or
+// RESULT_COMPRESS_WRITE_FAILED (the system's reason noted in context).
+inline int code_member_bytes(const code_tables& tables, const member_source& source,
+                             std::int64_t from, std::int64_t to, stream_writer* w,
+                             unsigned char* in_block, byte_counts seen, trailer_writer* checking,
+                             operation_context* context, operation_context* progress) {
+    bit_word pending = w->pending;
+    unsigned pending_bits = w->pending_bits;
+    unsigned char* out_next = w->out_next;
+    std::int64_t at = from;
+    while (at < to) {
+        std::int64_t want = to - at < IO_BLOCK_BYTES ? to - at : IO_BLOCK_BYTES;
+        const unsigned char* bytes = nullptr;
+        std::int64_t got = member_bytes(source, at, want, in_block, &bytes);
+        if (got <= 0) return RESULT_COMPRESS_READ_FAILED;
+        for (std::int64_t done = 0; done < got;) {
+            std::size_t span = got - done < ENCODE_SPAN_BYTES ? static_cast<std::size_t>(got - done)
+                                                              : ENCODE_SPAN_BYTES;
+            if (checking != nullptr) span = within_chunk(checking, at + done, span);
+            if (out_next - w->out_block > OUT_BLOCK_BYTES - OUT_SPAN_ROOM) {
+                std::size_t full = static_cast<std::size_t>(out_next - w->out_block);
+                if (sink_write(w->sink, w->out_block, full) != 0) {
+                    return system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
+                }
+                // The partial byte stays in pending: the next flush stores it again.
+                w->flushed += static_cast<std::int64_t>(full);
+                out_next = w->out_block;
+            }
+#ifndef NDEBUG
+            const unsigned char* span_out = out_next;
+#endif
+            encode_span(pending, pending_bits, out_next, tables, bytes + done, span, seen);
+            // The span, its last word store included, kept to the room it was given.
+            assert(out_next - span_out + WORD_BYTES <= OUT_SPAN_ROOM);
+            if (checking != nullptr) {
+                std::int64_t stream_bytes = w->flushed + (out_next - w->out_block);
+                hash_coded(checking, bytes + done, span,
+                           at + done + static_cast<std::int64_t>(span),
+                           static_cast<std::uint64_t>(stream_bytes) * 8 + pending_bits);
+            }
+            done += static_cast<std::int64_t>(span);
+        }
+        at += got;
+        report_progress(progress, got);
+    }
+    w->pending = pending;
+    w->pending_bits = pending_bits;
+    w->out_next = out_next;
+    return 0;
+}
 
 #endif  // EON_BIT_WRITER_H

@@ -92,6 +92,7 @@ int decompression_huffman(const char* input_path, const char* output_path,
         report->check_verified = status == 0 && report->check_present &&
                                  t.verified_members == t.members;
         report->ignored_bytes = t.ignored_bytes;
+        report->ignored_unread = t.ignored_unread;
         report->fill_bits_nonzero = t.fill_bits_nonzero;
         report->input_bytes = reader->positional
                                   ? reader->input_size

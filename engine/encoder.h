@@ -1,12 +1,15 @@
-// encoder.h -- the records and stages of compression: make_tree counts the input and
-// builds the code tree, make_code_table derives each byte value's code from it, and
-// write_huffman_file writes the eon header and the bit stream.
+// encoder.h -- the records and stages of compression: a member's bytes (member_source)
+// and where the eon bytes go (output_sink); make_tree counts a member and builds the
+// code tree, make_code_table derives each byte value's code from it, and
+// write_huffman_file writes the member's header, bit stream and check trailer; or
+// compress_chunks does all three on several threads.
 #ifndef EON_ENCODER_H
 #define EON_ENCODER_H
 
 #include "engine_internal.h"
 #include "eon_format.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -29,15 +32,64 @@ struct code_entry {
     std::int32_t frequency;         // occurrences; 0 where the value does not occur
 };
 
-// Counts every byte of input (read from its current position to its end) into the
-// leaves of huffman_tree and merges them into the code tree. huffman_tree must be
-// initialised (weight 0, symbol 0, parent/child0/child1 NO_NODE). Answers
-//   0                               tree built; input is left at its end
+// ---- A member's bytes and where the eon bytes go ----------------------------------
+
+// Where the bytes of one member come from, in order: a stretch of `lead` bytes of one
+// value, then `held` bytes that a file holds at file_offset (read by positional reads,
+// so that several threads may read at once) or that memory holds at `memory`, then a
+// stretch of `trail` bytes of one value. The stretches are counted, not held: a long
+// run of one value from standard input takes no memory (member_bounds.h).
+struct member_source {
+    std::FILE* file;  // nullptr: the held bytes are in memory
+    std::int64_t file_offset;
+    const unsigned char* memory;
+    std::int64_t held;
+    std::int64_t lead;
+    std::int64_t trail;
+    unsigned char lead_value;
+    unsigned char trail_value;
+};
+
+// The member of the file's bytes [offset, offset + size).
+inline member_source file_member(std::FILE* file, std::int64_t offset, std::int64_t size) {
+    return {file, offset, nullptr, size, 0, 0, 0, 0};
+}
+
+inline std::int64_t member_size(const member_source& source) {
+    return source.lead + source.held + source.trail;
+}
+
+// The member's bytes from `at`: at most n (n <= IO_BLOCK_BYTES), never past the end of
+// the stretch or the held bytes that `at` lies in. Bytes in memory are answered where
+// they are; the others are read or made in block. Answers their count (0 at the
+// member's end) with *bytes pointing at them, or -1 when the file gives fewer than it
+// should (a read error, errno set, or the input shrank).
+std::int64_t member_bytes(const member_source& source, std::int64_t at, std::int64_t n,
+                          unsigned char* block, const unsigned char** bytes);
+
+// Where the eon bytes go: an open stream written in order (a pipe, standard output, or
+// a file that one thread writes), or a file written at offsets, where several threads
+// may write at once (positional).
+struct output_sink {
+    std::FILE* stream;
+    bool positional;
+    std::int64_t offset;  // the bytes before the next ones: what was written so far
+};
+
+// Writes n bytes after what the sink has; 0, or -1 with errno set.
+int sink_write(output_sink* sink, const void* bytes, std::size_t n);
+
+// ---- The stages of one member ------------------------------------------------------
+
+// Counts every byte of the member into the leaves of huffman_tree and merges them into
+// the code tree. huffman_tree must be initialised (weight 0, symbol 0,
+// parent/child0/child1 NO_NODE). The member holds at most MAX_UNCOMPRESSED_SIZE bytes.
+// Answers
+//   0                               tree built
 //   RESULT_COMPRESS_TOO_FEW_VALUES  fewer than two distinct byte values (no merge made)
-//   RESULT_COMPRESS_TOO_LARGE       the input holds more than MAX_UNCOMPRESSED_SIZE bytes
-//   RESULT_COMPRESS_READ_FAILED     a read error
+//   RESULT_COMPRESS_READ_FAILED     a read error, or the file is shorter than the member
 //   RESULT_COMPRESS_OUT_OF_MEMORY   no read buffer could be had
-int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input,
+int make_tree(encode_node huffman_tree[TREE_NODES], const member_source& source,
               operation_context* context = nullptr);
 
 // The tree of make_tree from counts[v], the occurrences of each byte value v (their
@@ -51,29 +103,36 @@ int build_code_tree(encode_node huffman_tree[TREE_NODES], const std::int64_t cou
 int make_code_table(code_entry code_table[SYMBOL_COUNT],
                     const encode_node huffman_tree[TREE_NODES]);
 
-// Writes the eon header from code_table's frequencies to output, then reads input
-// again from its start and writes every byte's code. Neither stream is closed here.
-// Answers
-//   0                             the complete file was written and flushed
-//   RESULT_COMPRESS_WRITE_FAILED  a write or the flush failed (a full disk)
-//   RESULT_COMPRESS_READ_FAILED   a read error, or the input now holds other bytes
-//                                 than code_table counts (it changed since counting)
+// Writes one member to sink: the eon header from code_table's frequencies, every byte's
+// code, and with the context's write_check the check trailer. The member's bytes must
+// be those that code_table counts. Answers
+//   0                             the member was written (a stream sink is not flushed)
+//   RESULT_COMPRESS_WRITE_FAILED  a write failed (a full disk)
+//   RESULT_COMPRESS_READ_FAILED   a read error, or the member's bytes now hold other
+//                                 bytes than code_table counts (the input changed)
 //   RESULT_COMPRESS_OUT_OF_MEMORY no room for the read and write blocks
-int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], std::FILE* input,
-                       std::FILE* output, operation_context* context = nullptr);
+int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], const member_source& source,
+                       output_sink* sink, operation_context* context = nullptr);
 
-struct work_plan;  // work_threads.h
+struct work_plan;    // work_threads.h
+struct chunk_coder;  // write_chunks.cpp: the workers' buffers, kept from member to member
 
-// Compresses input, a regular file of size bytes, into output, a regular file, in
-// the plan's pieces (its chunks, 2 or more, of the context's check_chunk_bytes) on
-// the plan's workers:
-// both passes, the header, the stream and (with write_check) the check trailer, the
-// same bytes as make_tree, make_code_table and write_huffman_file make. Fills
-// huffman_tree (initialised as for make_tree) and code_table (cleared). Answers 0 or
-// the codes of those three stages: 101, 102, 103, 106 (also where a chunk of the
-// input changed between the passes), 108.
-int compress_chunks(std::FILE* input, std::FILE* output, std::int64_t size,
+// Takes the buffers for coding members of up to max_chunks chunks of the context's
+// check_chunk_bytes on the plan's workers (2 or more), into a stream sink (stream_sink)
+// or a positional one. Answers nullptr when memory is short.
+chunk_coder* begin_chunk_coder(const work_plan& plan, std::int64_t max_chunks, bool stream_sink,
+                               operation_context* context);
+void end_chunk_coder(chunk_coder* coder);
+
+// Compresses one member of two chunks or more into sink on the coder's workers: both
+// passes, the header, the stream and (with write_check) the check trailer, the same
+// bytes as make_tree, make_code_table and write_huffman_file make. A positional sink
+// is written by every worker at the offsets the counts fix; a stream sink by the
+// calling thread, in order. Fills huffman_tree (initialised as for make_tree) and
+// code_table (cleared). Answers 0 or the codes of those three stages: 101, 102, 103,
+// 106 (also where a chunk of the input changed between the passes), 108.
+int compress_chunks(chunk_coder* coder, const member_source& source, output_sink* sink,
                     encode_node huffman_tree[TREE_NODES], code_entry code_table[SYMBOL_COUNT],
-                    operation_context* context, const work_plan& plan);
+                    operation_context* context);
 
 #endif  // EON_ENCODER_H

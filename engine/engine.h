@@ -31,7 +31,8 @@ constexpr int KIND_0E2   = 3;  // "0e2;" <digits> ";" ... (the LZ77 method's fil
 // Result codes, grouped by hundreds:
 //     0        success
 //     1..3     file kinds (OP_DETECT)
-//   100..199   compression failed; the output file is left empty (absent for 105, 107)
+//   100..199   compression failed; the output file is left empty (absent for 105, 107;
+//              an output stream keeps what it was given before the failure)
 //   200..299   decompression failed; no output is created and an existing file at the
 //              output path is left as it was (a device or pipe written in place keeps
 //              what it was given before the failure)
@@ -44,11 +45,13 @@ constexpr int RESULT_COMPRESS_OPEN_FAILED    = 100;  // input cannot be opened f
 constexpr int RESULT_COMPRESS_TOO_FEW_VALUES = 101;  // fewer than two distinct byte values
 constexpr int RESULT_COMPRESS_NO_CODE        = 102;  // a byte value that occurs got no code
 constexpr int RESULT_COMPRESS_WRITE_FAILED   = 103;  // writing, flushing or closing the output
-constexpr int RESULT_COMPRESS_TOO_LARGE      = 104;  // input has 2^31 bytes or more
 constexpr int RESULT_COMPRESS_CREATE_FAILED  = 105;  // output file cannot be created
 constexpr int RESULT_COMPRESS_READ_FAILED    = 106;  // read error, or the input changed
 constexpr int RESULT_COMPRESS_SAME_FILE      = 107;  // output path names the input file
 constexpr int RESULT_COMPRESS_OUT_OF_MEMORY  = 108;  // not enough memory for the buffers
+constexpr int RESULT_COMPRESS_RUN_TOO_LONG   = 109;  // a run of one byte value that no member
+                                                     // can hold beside another value (more
+                                                     // than 2^31 - 2 bytes)
 
 constexpr int RESULT_DECOMPRESS_OPEN_FAILED   = 200;  // input cannot be opened for reading
 constexpr int RESULT_DECOMPRESS_NO_LIST       = 201;  // rebuild_tree was given no list
@@ -81,7 +84,8 @@ int run_operation(const char* input_path, const char* output_path, int type);
 // Progress report: bytes_done of bytes_total units of work, called at most once per
 // read block and once more at the end (bytes_done == bytes_total). Compression reads
 // its input twice, so its total is twice the input size; decompression counts the
-// bytes it restores.
+// bytes it restores. Compressing a stream, whose size is not known, counts each byte
+// once, with a total of 0, and may also report no new work while it waits for input.
 typedef void (*progress_fn)(void* context, std::int64_t bytes_done, std::int64_t bytes_total);
 
 // What an operation found beyond its result code; filled by compression and
@@ -93,29 +97,40 @@ struct operation_report {
     bool check_verified;         // decompression: every chunk of the restored data
                                  // matched its trailer's checksums and chunk starts
     std::int64_t ignored_bytes;  // decompression: bytes after the last member (and after
-                                 // its trailer) that were left unread
+                                 // its trailer) that were left unread (a stream's: as far
+                                 // as it was read, see ignored_unread)
     bool fill_bits_nonzero;      // decompression: the fill bits after the last code are
                                  // not all 0 (a sign of damage; the data was still checked)
-    // Decompression: the members whose header was read whole and valid. 0 with result
-    // RESULT_DECOMPRESS_DAMAGED: the input does not begin with an eon header at all, so
-    // it is no eon file.
+    // The members: compression, those written (an input of 2^31 bytes or more, or a
+    // stream, is cut into several); decompression, those whose header was read whole and
+    // valid (0 with RESULT_DECOMPRESS_DAMAGED: the input does not begin with an eon
+    // header at all, so it is no eon file). What was done before a failure counts too.
     std::int64_t members;
-    std::int64_t input_bytes;  // decompression: bytes of the input read, or its size
+    // Compression: the input's bytes in the members (a stream's as read, also where they
+    // made none); decompression: the bytes of the input read, or its size.
+    std::int64_t input_bytes;
     // The system's error number (an errno value; on Windows the system's code mapped
     // onto one) of the call whose failure the result code reports: opening the input
-    // (100, 200, 500), reading an input stream (204 or 205 where the failed read ended
-    // it), creating the output (105, 203), writing it (103, 206) or putting it in
-    // place (203). 0 when no system call failed, or for any other result.
+    // (100, 200, 500), reading an input stream (106 compressing; 204 or 205 restoring,
+    // where the failed read ended it), creating the output (105, 203), writing it (103,
+    // 206) or putting it in place (203). 0 when no system call failed, or for any other
+    // result.
     int system_error;
+    std::int64_t output_bytes;  // compression: the eon bytes written
+    // Decompression of a stream: after the ignored bytes the input was read no further
+    // (more may follow them); a file's ignored bytes are all counted.
+    bool ignored_unread;
 };
 
 struct operation_options {
     std::FILE* diagnostics;  // where diagnostic texts go; nullptr: nowhere
-    // Decompression and read_eon_header_info_ex: the eon file is read from this open
-    // stream, from where it stands, instead of from input_path (which is then ignored
-    // but for the output's name). A regular file is read at any offset (its position is
-    // left as it was), any other stream (standard input, a pipe) once, in order, as
-    // far as the input goes; it is not closed. nullptr: input_path is opened.
+    // The input is read from this open stream, from where it stands, instead of from
+    // input_path (which is then ignored but for the output's name); it is not closed.
+    // Compression reads it once, in order, to its end, cut into members (README, "The
+    // eon format"), each read into memory and coded while the next one is read.
+    // Decompression and read_eon_header_info_ex read a regular file at any offset (its
+    // position is left as it was) and any other stream (standard input, a pipe) once,
+    // in order, as far as the input goes. nullptr: input_path is opened.
     std::FILE* input_stream;
     progress_fn progress;    // nullptr: no reports
     void* progress_context;  // passed back to progress unchanged
@@ -125,11 +140,16 @@ struct operation_options {
     // ignored; it is flushed, not closed. Decompression writes the restored bytes as
     // they are decoded, after the header has been checked; what a failure cut short
     // stays written (the chunks checked before a failed check are all that reach it).
-    // Compression writes the eon file from the start of the stream's file, which is
-    // a new, empty file (several threads write it at their offsets when it is a
-    // regular file); after a failure the caller discards it. nullptr: the output is
-    // written to output_path.
+    // Compression writes the eon file from the stream's start: into a regular file,
+    // which must be new and empty, several threads write at their offsets, and after
+    // a failure the caller discards it; into a pipe or a device each member goes out
+    // in order as its chunks are coded, and what a failure cut short stays written.
+    // nullptr: the output is written to output_path.
     std::FILE* output_stream;
+    // Compression only: the bytes of each member, for tests that want many members
+    // from little data; 0, the default, cuts a file only where it holds 2^31 bytes or
+    // more (into members of 2^31 - 2^20) and a stream into members of 32 MiB.
+    std::int64_t member_size;
     bool write_check;          // compression only: append the check trailer after the bit
                                // stream (README, "The eon format"); off: the plain bytes
     operation_report* report;  // nullptr: none
@@ -143,9 +163,11 @@ struct operation_options {
     int threads;
 };
 
-// The options run_operation uses: diagnostics to stdout, no progress, output written
-// to output_path, no check trailer written, no report, paths in the ANSI code page,
-// every processor.
+// The options run_operation uses: diagnostics to stdout, no progress, input and output
+// by their paths, no check trailer written, no report, paths in the ANSI code page,
+// every processor, the default member size. Yet run_operation writes an input of 2^31
+// bytes or more, which it cuts into members, with the check trailer: there are no
+// earlier bytes to keep.
 operation_options default_operation_options();
 
 // run_operation with explicit options; options == nullptr means the defaults.

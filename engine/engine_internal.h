@@ -19,6 +19,10 @@ struct operation_context {
     operation_options options;        // the caller's, or default_operation_options()
     std::uint32_t check_chunk_bytes;  // the check trailer's chunk size (CHECK_CHUNK_BYTES
                                       // but in tests)
+    std::int64_t largest_member;      // the most bytes a member holds (MAX_UNCOMPRESSED_SIZE
+                                      // but in tests)
+    bool check_members;               // an input of several members gets the check trailer
+                                      // whatever the options say (run_operation)
     std::int64_t work_total;          // units of work announced to progress
     std::int64_t work_done;
 };
@@ -29,7 +33,7 @@ operation_context make_operation_context(const operation_options* options);
 // The report to fill, cleared: the caller's, or `own` when the caller wants none.
 inline operation_report* begin_report(operation_context* context, operation_report* own) {
     operation_report* report = context->options.report != nullptr ? context->options.report : own;
-    *report = {false, false, 0, false, 0, 0, 0};
+    *report = {false, false, 0, false, 0, 0, 0, 0, false};
     return report;
 }
 

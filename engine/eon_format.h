@@ -8,7 +8,8 @@
 //
 // Words that mean one thing across the engine:
 //   member   one whole eon file: its header, its bit stream and, when written, its
-//            check trailer (check_trailer.h)
+//            check trailer (check_trailer.h); an eon file is one member or several,
+//            one after another (member_bounds.h cuts an input into them)
 //   list     the header's frequency list, freq_entry[] (decoder.h); the encoder's
 //            code table is code_entry[], one code per byte value (encoder.h)
 //   block    a buffer of IO_BLOCK_BYTES that one read or write moves
@@ -49,8 +50,14 @@ static_assert(TREE_NODES == 511, "tree array size follows from the symbol count"
 
 // Sizes and frequencies are decimal forms of signed 32-bit counts.
 constexpr std::int64_t MAX_UNCOMPRESSED_SIZE = 2147483647;  // 2^31 - 1
-constexpr int MAX_FIELD_DIGITS = 10;                        // digits of 2^31 - 1
-constexpr int ENTRY_MAX_BYTES = 3 + MAX_FIELD_DIGITS;       // quote, byte, quote, digits
+
+// Members of larger inputs (member_bounds.h): a file of 2^31 bytes or more is cut into
+// members of whole 1 MiB check chunks, as many as a member can hold; a stream into
+// members of STREAM_MEMBER_BYTES, two of which are in memory at a time.
+constexpr std::int64_t FILE_MEMBER_BYTES = (std::int64_t(1) << 31) - (std::int64_t(1) << 20);
+constexpr std::int64_t STREAM_MEMBER_BYTES = std::int64_t(32) << 20;
+constexpr int MAX_FIELD_DIGITS = 10;                   // digits of 2^31 - 1
+constexpr int ENTRY_MAX_BYTES = 3 + MAX_FIELD_DIGITS;  // quote, byte, quote, digits
 constexpr int MAX_HEADER_BYTES = MAGIC_BYTES + MAX_FIELD_DIGITS + 1 +
                                  MAX_ENTRIES * ENTRY_MAX_BYTES + 2;
 static_assert(MAX_HEADER_BYTES == 3345, "4 + 10 + 1 + 256 * 13 + 2");

@@ -10,24 +10,24 @@
 #include <cassert>
 #include <cstring>
 
-int make_tree(encode_node huffman_tree[TREE_NODES], std::FILE* input, operation_context* context) {
-    // Counting. Each lane's counts stay below 2^31 because the total is checked first.
+int make_tree(encode_node huffman_tree[TREE_NODES], const member_source& source,
+              operation_context* context) {
+    // Counting. Each lane's counts stay below 2^31: a member holds no more bytes.
+    assert(member_size(source) <= MAX_UNCOMPRESSED_SIZE);
     byte_counts counts;
     std::memset(counts, 0, sizeof counts);
     unsigned char* block = static_cast<unsigned char*>(engine_alloc(IO_BLOCK_BYTES));
     if (block == nullptr) return RESULT_COMPRESS_OUT_OF_MEMORY;
-    std::int64_t total = 0;
-    std::size_t got;
-    while ((got = std::fread(block, 1, IO_BLOCK_BYTES, input)) > 0) {
-        total += static_cast<std::int64_t>(got);
-        if (total > MAX_UNCOMPRESSED_SIZE) break;
-        count_bytes(counts, block, got);
-        report_progress(context, static_cast<std::int64_t>(got));
+    std::int64_t at = 0;
+    std::int64_t got = 0;
+    const unsigned char* bytes = nullptr;
+    while ((got = member_bytes(source, at, IO_BLOCK_BYTES, block, &bytes)) > 0) {
+        count_bytes(counts, bytes, static_cast<std::size_t>(got));
+        at += got;
+        report_progress(context, got);
     }
-    bool read_failed = std::ferror(input) != 0;
     engine_free(block);
-    if (total > MAX_UNCOMPRESSED_SIZE) return RESULT_COMPRESS_TOO_LARGE;
-    if (read_failed) return RESULT_COMPRESS_READ_FAILED;
+    if (got < 0) return RESULT_COMPRESS_READ_FAILED;
 
     std::int64_t totals[SYMBOL_COUNT];
     for (int value = 0; value < SYMBOL_COUNT; ++value) totals[value] = count_of(counts, value);

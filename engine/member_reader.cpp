@@ -339,9 +339,11 @@ int read_ignored(member_reader* m) {
         m->phase = member_phase::finished;
         return 0;
     }
+    // A stream is read no further: what follows may never end (as `yes` does), and
+    // the bytes in the window already tell that it is no member.
     m->totals.ignored_bytes += static_cast<std::int64_t>(unread(m));
+    m->totals.ignored_unread = !m->window.ended;
     pass(m, unread(m));
-    if (!m->window.ended) return READ_NEEDS_INPUT;
     m->phase = member_phase::finished;
     return 0;
 }
@@ -454,6 +456,9 @@ int read_from_input(member_reader* reader) {
     for (;;) {
         int status = read_members(reader);
         if (status != READ_NEEDS_INPUT) return status;
+        // What was restored reaches a reader of the output before the tool waits for
+        // a stream's next bytes (its writer may pause for as long as it likes).
+        if (!reader->positional && reader->output != nullptr) std::fflush(reader->output);
         fill_window(reader);
     }
 }

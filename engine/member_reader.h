@@ -53,6 +53,7 @@ struct member_totals {
     std::int64_t stream_bytes;
     std::int64_t check_bytes;
     std::int64_t ignored_bytes;  // after the last member
+    bool ignored_unread;         // a stream: read no further after them, more may follow
     bool values[SYMBOL_COUNT];   // the byte values of the members' lists
     bool fill_bits_nonzero;      // restoring: some stream's fill bits are not all 0
 };

@@ -1,6 +1,7 @@
 // run_operation.cpp -- the engine's single entry: dispatch by operation type.
 #include "check_trailer.h"
 #include "engine_internal.h"
+#include "eon_format.h"
 
 operation_options default_operation_options() {
     operation_options options;
@@ -12,6 +13,7 @@ operation_options default_operation_options() {
     options.write_check = false;
     options.report = nullptr;
     options.output_stream = nullptr;
+    options.member_size = 0;
     options.utf8_paths = false;
     options.threads = 0;
     return options;
@@ -21,14 +23,17 @@ operation_context make_operation_context(const operation_options* options) {
     operation_context context;
     context.options = options != nullptr ? *options : default_operation_options();
     context.check_chunk_bytes = CHECK_CHUNK_BYTES;
+    context.largest_member = MAX_UNCOMPRESSED_SIZE;
+    context.check_members = false;
     context.work_total = 0;
     context.work_done = 0;
     return context;
 }
 
-int run_operation_ex(const char* input_path, const char* output_path, int type,
-                     const operation_options* options) {
-    operation_context context = make_operation_context(options);
+namespace {
+
+int run_in_context(const char* input_path, const char* output_path, int type,
+                   operation_context& context) {
     operation_report unused;
     begin_report(&context, &unused);  // whatever the type, the caller's report starts clear
     if (type == OP_DETECT) {
@@ -43,6 +48,16 @@ int run_operation_ex(const char* input_path, const char* output_path, int type,
     return RESULT_NOT_AVAILABLE;
 }
 
+}  // namespace
+
+int run_operation_ex(const char* input_path, const char* output_path, int type,
+                     const operation_options* options) {
+    operation_context context = make_operation_context(options);
+    return run_in_context(input_path, output_path, type, context);
+}
+
 int run_operation(const char* input_path, const char* output_path, int type) {
-    return run_operation_ex(input_path, output_path, type, nullptr);
+    operation_context context = make_operation_context(nullptr);
+    context.check_members = true;
+    return run_in_context(input_path, output_path, type, context);
 }

@@ -108,6 +108,11 @@ int seek_stream(std::FILE* stream, std::int64_t offset);
 // at any offset; 0 for devices, pipes and what cannot be told.
 int stream_is_regular_file(std::FILE* stream);
 
+// Where the stream is a pipe, widens its buffer (to 1 MiB on Linux), so that a
+// reader or writer moving megabytes wakes the other side less often; does nothing
+// elsewhere, or where the system refuses.
+void widen_pipe(std::FILE* stream);
+
 // Positional I/O on the stream's file, which leaves the stream's own position and
 // buffer alone, so that several threads may read or write one file at once. Data
 // that the stream buffers is not seen: flush it first.

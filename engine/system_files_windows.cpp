@@ -163,6 +163,8 @@ int stream_is_regular_file(std::FILE* stream) {
     return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK;
 }
 
+void widen_pipe(std::FILE*) {}  // a pipe's size is set by its maker on Windows
+
 std::int64_t read_at(std::FILE* stream, std::int64_t offset, void* buffer, std::size_t n) {
     return move_at(handle_of(stream), offset, static_cast<unsigned char*>(buffer), n, true);
 }

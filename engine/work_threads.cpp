@@ -3,10 +3,13 @@
 // calling thread finishes it, and a stop flag ends the handing out.
 #include "work_threads.h"
 
+#include "allocation.h"
 #include "system_threads.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -81,14 +84,56 @@ void worker_entry(void* record) {
     worker_loop(start->queue, start->worker);
 }
 
-// Starts a worker on handle, unless a planned failure is due.
+// Starts a worker on handle, unless a planned failure is due (start_helper).
 bool start_worker(thread_handle* handle, worker_start* start) {
-    if (starts_until_failure == 0) return false;  // and every later start of this run
-    if (starts_until_failure > 0) --starts_until_failure;
-    return start_thread(handle, worker_entry, start);
+    return start_helper(handle, worker_entry, start);
 }
 
 }  // namespace
+
+struct handoff {
+    std::mutex lock;
+    std::condition_variable changed;
+};
+
+handoff* make_handoff() {
+    void* room = engine_alloc(sizeof(handoff));
+    return room != nullptr ? new (room) handoff : nullptr;
+}
+
+void free_handoff(handoff* shared) {
+    if (shared == nullptr) return;
+    shared->~handoff();
+    engine_free(shared);
+}
+
+void handoff_lock(handoff* shared) {
+    shared->lock.lock();
+}
+
+void handoff_unlock(handoff* shared) {
+    shared->lock.unlock();
+}
+
+void handoff_wait(handoff* shared, int milliseconds) {
+    std::unique_lock<std::mutex> held(shared->lock, std::adopt_lock);
+    shared->changed.wait_for(held, std::chrono::milliseconds(milliseconds));
+    held.release();  // the caller still holds the lock
+}
+
+void handoff_notify(handoff* shared) {
+    shared->changed.notify_all();
+}
+
+bool start_helper(thread_handle* helper, void (*run)(void* argument), void* argument) {
+    if (starts_until_failure == 0) return false;  // and every later start of this run
+    if (starts_until_failure > 0) --starts_until_failure;
+    return start_thread(helper, run, argument);
+}
+
+void join_helper(thread_handle* helper) {
+    join_thread(helper);
+}
 
 void fail_thread_start_in(int n) {
     starts_until_failure = n < 0 ? -1 : n;

@@ -5,6 +5,8 @@
 #ifndef EON_WORK_THREADS_H
 #define EON_WORK_THREADS_H
 
+#include "system_threads.h"
+
 #include <cstdint>
 
 // The most workers an operation starts, whatever the caller or the machine says:
@@ -57,6 +59,30 @@ typedef void (*piece_feed_fn)(void* shared, std::int64_t piece);
 // workers that did start, or, with none, are worked on the calling thread itself.
 int run_pieces(const work_plan& plan, piece_work_fn work, piece_finish_fn finish, void* shared,
                piece_feed_fn feed = nullptr);
+
+// ---- A helper beside the calling thread --------------------------------------------
+
+// One thread that works beside the calling thread (the reader of an input stream, one
+// member ahead of the coding), and the lock and condition through which the two wait
+// for what the other frees or makes.
+struct handoff;
+
+// A lock and its condition, or nullptr when memory is short.
+handoff* make_handoff();
+void free_handoff(handoff* shared);
+void handoff_lock(handoff* shared);
+void handoff_unlock(handoff* shared);
+// With the lock held: gives it up until notified or `milliseconds` have passed, and
+// answers holding it again. A waiter looks again at what it waits for, either way.
+void handoff_wait(handoff* shared, int milliseconds);
+// Wakes every waiter (there is one on each side at most).
+void handoff_notify(handoff* shared);
+
+// Starts run(argument) on a helper thread; false when the system (or the seam below)
+// refuses one: the calling thread then does the helper's work itself. The record
+// stays where it is until join_helper.
+bool start_helper(thread_handle* helper, void (*run)(void* argument), void* argument);
+void join_helper(thread_handle* helper);
 
 // Test seam: the nth thread start from now (0: the very next one) and every one
 // after it fail as a refusal of the system would, until a negative n cancels the

@@ -17,7 +17,7 @@ cases=(
     "a second member cut short@cat \$WORK/a.txt.eon \$WORK/cut.eon >two.eon@\"\$EON\" -d two.eon@1@eon: two.eon: .* \\(result 205\\)@two.eon"
     "truncated restore keeps the old file@cp \$WORK/cut.eon .; echo old >cut@\"\$EON\" -d -f cut.eon@1@eon: cut.eon: .* \\(result 205\\)@cut cut.eon@cut"
     "refused compression keeps the old file@printf zzzz >z; echo old >z.eon@\"\$EON\" -f z@2@eon: z: .* \\(result 101\\)@z z.eon@z.eon"
-    "compress to a full disk@cp \$WORK/a.txt .@\"\$EON\" -c a.txt >/dev/full@1@eon: a.txt: cannot write to standard output: No space left on device@a.txt"
+    "compress to a full disk@cp \$WORK/a.txt .@\"\$EON\" -c a.txt >/dev/full@1@eon: a.txt: cannot write to standard output: No space left on device \\(result 103\\)@a.txt"
     "restore to a full disk@cp \$WORK/a.txt.eon .@\"\$EON\" -dc a.txt.eon >/dev/full@1@eon: a.txt.eon: cannot write to standard output: No space left on device \\(result 206\\)@a.txt.eon"
     "stdin to a full disk@cp \$WORK/a.txt .@\"\$EON\" <a.txt >/dev/full@1@eon: \\(stdin\\): cannot write to standard output: .*@a.txt"
     "--help to a full disk@cp \$WORK/a.txt .@\"\$EON\" --help >/dev/full@1@eon: \\(stdout\\): write error: No space left on device@a.txt"
@@ -34,6 +34,7 @@ WINDOWS_SKIPS=(
     "*the folder refuses unnamed files*@unnamed files are Linux's; eon.exe always names its outputs (marked for deletion until complete)"
     "*stopped reading*@under Wine Ctrl-C does not end a write blocked on a pipe (a console sends Ctrl-C to the reader too, whose leaving ends the write)"
     "*silent standard input*@Wine ends the process itself on SIGHUP"
+    "interrupt while reading standard input: -dc@Wine cancels no blocked read of a pipe (Windows does: the Ctrl-C handler calls CancelSynchronousIo on the reading thread), so the read ends only with the pipe"
 )
 for row in "${cases[@]}"; do
     IFS='@' read -r name setup command status line listing old <<<"$row"
@@ -63,7 +64,6 @@ interrupts=(
     "compress over an old file, SIGTERM@TERM@make_text input \$size; echo old >input.eon@-f input@143@input input.eon@input.eon"
     "restore, SIGINT@INT@make_text plain \$size; \"\$EON\" -c plain >input.eon; rm plain@-d input.eon@130@input.eon"
     "restore over an old file, SIGHUP@HUP@make_text plain \$size; \"\$EON\" -c plain >input.eon; rm plain; echo old >input@-d -f input.eon@129@input input.eon@input"
-    "compress to stdout, SIGINT@INT@make_text input \$size@-c input@130@input"
     "compress, SIGQUIT@QUIT@make_text input \$size@input@131@input"
     "restore, SIGXCPU (a CPU-time limit)@XCPU@make_text plain \$size; \"\$EON\" -c plain >input.eon; rm plain@-d input.eon@152@input.eon"
     "compress, SIGHUP ignored at start (nohup)@HUP@make_text input \$size@input@0@input input.eon@@HUP"
@@ -170,7 +170,6 @@ fi
 killed=(
     "compress killed@make_text input \$size; make_text other 900@input@\"\$EON\" other@input other other.eon"
     "restore killed@make_text plain \$size; \"\$EON\" -c plain >input.eon; rm plain; make_eon other.eon 900@-d input.eon@\"\$EON\" -d other.eon@input.eon other other.eon"
-    "compress to stdout killed@make_text input \$size@-c input@\"\$EON\" -c input >/dev/null@input"
 )
 for row in "${killed[@]}"; do
     IFS='@' read -r name setup arguments next listing <<<"$row"
@@ -192,20 +191,24 @@ done
 shapes=(
     "beside an output@make_text a 900; mkdir .eon-2024-backup .eon-99999999-AbC123; echo precious >.eon-2024-backup/notes.txt; echo x >.eon-99999999-AbC123/out; echo x >.a.eon.eon-unfinished-AbC123@\"\$EON\" a@.a.eon.eon-unfinished-AbC123 .eon-2024-backup .eon-99999999-AbC123 a a.eon@"
     "in --output-dir@make_text a 900; mkdir -p out/.eon-2024-backup; echo precious >out/.eon-2024-backup/notes.txt@\"\$EON\" --output-dir out a; ls -A out@a out@"
-    "in TMPDIR@make_text a 900; mkdir -p \$TMPDIR/eon-99999999-QwE456; echo x >\$TMPDIR/eon-99999999-QwE456/stdin-AbC123; echo x >\$TMPDIR/eon-stdin-AbC123@\"\$EON\" <a >a.eon@a a.eon@eon-99999999-QwE456 eon-stdin-AbC123"
+    "in TMPDIR@make_eon a.eon 900; mkdir -p \$TMPDIR/eon-99999999-QwE456; echo x >\$TMPDIR/eon-99999999-QwE456/stdin-AbC123; echo x >\$TMPDIR/eon-stdin-AbC123@\"\$EON\" -d <a.eon >a@a a.eon@eon-99999999-QwE456 eon-stdin-AbC123"
 )
+# The files of the case but the run's own input and output (a, a.eon), with their sums.
+others_files() {
+    find . "$TMPDIR" -type f -exec sha256sum {} + | sort |
+        grep -v -e ' \./a$' -e ' \./a\.eon$' -e ' \./out/a\.eon$'
+}
 for row in "${shapes[@]}"; do
     IFS='@' read -r name setup command listing left <<<"$row"
     new_case "another's files $name" || continue
     rm -rf "${TMPDIR:?}"/* "$TMPDIR"/.[!.]*
     eval "$setup"
-    find . "$TMPDIR" -type f -exec sha256sum {} + | sort >"$WORK/before"
+    others_files >"$WORK/before"
     eval "$command" </dev/null >"$OUT" 2>"$ERR" || fail "the run failed"
     expect_listing "$listing"
     [ "$(cd "$TMPDIR" && ls -A | sort | tr '\n' ' ')" = "$left${left:+ }" ] ||
         fail "TMPDIR holds '$(ls -A "$TMPDIR" | tr '\n' ' ')', expected '$left'"
-    find . "$TMPDIR" -type f -exec sha256sum {} + | sort | grep -v -e ' \./a\.eon$' -e ' \./out/a\.eon$' |
-        cmp -s - "$WORK/before" || fail "a file that was there before changed or went"
+    others_files | cmp -s - "$WORK/before" || fail "a file that was there before changed or went"
     rm -rf "${TMPDIR:?}"/* "$TMPDIR"/.[!.]*
 done
 
@@ -225,23 +228,32 @@ else
     echo "note: no PID namespace can be made here; the case of a run in another one was not run"
 fi
 
-# Standard input is being copied when the signal comes: the tool is blocked
-# reading a pipe whose writer stays open, so the moment is certain.
-new_case "interrupt while copying standard input"
-mkfifo feed
-sleep 600 >feed &
-writer=$!
-(trap - INT; exec "$EON" -c <feed >"$OUT" 2>"$ERR") &
-pid=$!
-while kill -0 "$pid" 2>/dev/null && ! first_written_file "$pid" -e >/dev/null; do :; done
-kill -INT "$pid"
-{ wait "$pid"; } 2>/dev/null
-STATUS=$?
-kill "$writer"
-{ wait "$writer"; } 2>/dev/null
-expect_status 130
-expect_no_stdout
-expect_no_leftovers
+# The tool is blocked reading standard input when the signal comes: a pipe whose
+# writer stays open. Compressing, it reads on a thread of its own, and the thread
+# that waits for it sees the interrupt; restoring, the engine itself waits in the
+# read for the header's first bytes.
+for args in -c -dc; do
+    new_case "interrupt while reading standard input: $args" || continue
+    mkfifo feed
+    sleep 600 >feed &
+    writer=$!
+    (trap - INT; exec "$EON" "$args" <feed >"$OUT" 2>"$ERR") &
+    pid=$!
+    if [ -z "$ON_WINDOWS" ]; then
+        # Some thread of it in read(2) of descriptor 0 (x86-64 numbers it 0, i386 3).
+        while kill -0 "$pid" 2>/dev/null && ! grep -Eqs '^(0|3) 0x0 ' /proc/"$pid"/task/*/syscall; do :; done
+    else
+        sleep 2  # Wine's process is not the tool's own: give it time to start reading
+    fi
+    kill -INT "$pid"
+    { wait "$pid"; } 2>/dev/null
+    STATUS=$?
+    kill "$writer"
+    { wait "$writer"; } 2>/dev/null
+    expect_status 130
+    expect_no_stdout
+    expect_no_leftovers
+done
 
 # A signal ends the tool at once whatever call it is blocked in: a write to a
 # reader that has stopped reading (a named pipe that nobody reads), a read of
@@ -299,7 +311,7 @@ readers=(
     "compress -c@make_text big 3000000@\"\$EON\" -c big | head -c 10 >/dev/null@141@-"
     "restore -dc@make_text p 3000000; \"\$EON\" -c p >big.eon; rm p@\"\$EON\" -dc big.eon | head -c 10 >/dev/null@141@-"
     "compress standard input@make_text big 3000000@\"\$EON\" <big | head -c 10 >/dev/null@141@-"
-    "SIGPIPE ignored at start@make_text big 3000000@(trap '' PIPE; exec \"\$EON\" -c big) | head -c 10 >/dev/null@1@eon: big: cannot write to standard output: Broken pipe"
+    "SIGPIPE ignored at start@make_text big 3000000@(trap '' PIPE; exec \"\$EON\" -c big) | head -c 10 >/dev/null@1@eon: big: cannot write to standard output: Broken pipe \\(result 103\\)"
 )
 for row in "${readers[@]}"; do
     IFS='@' read -r name setup pipeline status line <<<"$row"
@@ -307,7 +319,7 @@ for row in "${readers[@]}"; do
     if [ "$ON_WINDOWS" = yes ]; then
         # Windows has no SIGPIPE: a closed pipe is always a write error.
         status=1
-        line="eon: .*: cannot write to standard output: Broken pipe( \\(result 206\\))?"
+        line="eon: .*: cannot write to standard output: Broken pipe( \\(result (103|206)\\))?"
     fi
     eval "$setup"
     eval "$pipeline" 2>"$ERR"  # pipefail: the status is eon's

@@ -115,7 +115,7 @@ cases=(
     "list a tree, with totals@\"\$EON\" -r src 2>/dev/null@-l -r src@2/0@c_skips src@-@-@[ \"\$(awk 'NR > 1 { print \$NF }' \$OUT | tr '\\n' ' ')\" = 'src/.eon-1234-backup/notes.eon src/A.txt.eon src/a/deep/z.bin.eon src/a/pre.eon src/a/y.txt.eon src/b.txt.eon (totals) ' ]"
     "detect over a tree@:@--detect -r src@1@printf '%s\\n' 'eon: src/c/dirlink: is a symbolic link; not followed' 'eon: src/c/empty: the file is empty (or could not be read) (result 501)' 'eon: src/c/link: is a symbolic link; not followed' 'eon: src/c/pipe: is not a regular file; skipped'@-@-@[ \"\$(cat \$OUT)\" = \"\$(printf 'src/%s\\n' '.eon-1234-backup/notes: plain' 'A.txt: plain' 'a/deep/z.bin: plain' 'a/pre.eon: eon' 'a/y.txt: plain' 'b.txt: plain' 'c/one: plain' 'c/z.0e2: 0e2')\" ]"
     "-r with -o@:@-r -o x src@64@echo 'eon: -o names one output; it does not go with -r'@-@-@true"
-    "-r compressing to standard output@:@-r -c src@64@echo 'eon: only one FILE can be compressed to standard output; not with -r'@-@-@true"
+    "compress a tree to standard output in walk order@:@-rc src@2@compress_skips src@-@-@for f in \$PLAIN; do \"\$EON\" -c orig/\$f; done | cmp -s - \"\$OUT\""
 )
 
 entries() { find . -mindepth 1 | sed 's|^\./||' | sort; }
@@ -137,7 +137,10 @@ for row in "${cases[@]}"; do
     if [ "$ON_WINDOWS" = yes ]; then
         eval "$expected_err" | grep -v -e '/c/dirlink:' -e '/c/link:' -e '/c/pipe:' >"$WORK/expected_err"
         text_of "$ERR" >"$WORK/err" && mv "$WORK/err" "$ERR"  # names with "\"
-        [ "$arguments" = "-dc -r src" ] || { text_of "$OUT" >"$WORK/out" && mv "$WORK/out" "$OUT"; }
+        case $arguments in  # data on standard output, or text
+        -dc* | -rc*) ;;
+        *) text_of "$OUT" >"$WORK/out" && mv "$WORK/out" "$OUT" ;;
+        esac
     else
         eval "$expected_err" >"$WORK/expected_err"
     fi

@@ -1,8 +1,9 @@
 # -c and standard input: data on standard output is the same as the file output,
-# inputs are kept, standard input to compress is copied and the copy removed, an
-# eon file on standard input is restored as it arrives with no copy (members one
-# after another, as from a file), and compressed data is not written to a terminal
-# without -f.
+# several files compressed to it are their eon files one after another, inputs are
+# kept, standard input is compressed as it comes (in members, with nothing in
+# TMPDIR), an eon file on standard input is restored as it arrives with no copy
+# (members one after another, as from a file), and compressed data is not written
+# to a terminal without -f.
 . "$(dirname "$0")/lib.sh"
 
 new_case "reference outputs"
@@ -11,6 +12,7 @@ make_random "$WORK/b.bin" 20000
 make_text "$WORK/c.txt" 1000000  # restored in several blocks, with progress reports between
 (cd "$WORK" && "$EON" a.txt && "$EON" b.bin && "$EON" c.txt) || fail "could not make the reference outputs"
 cat "$WORK/a.txt" "$WORK/b.bin" >"$WORK/a_then_b"
+cat "$WORK/a.txt.eon" "$WORK/b.bin.eon" >"$WORK/a_then_b.eon"
 
 # name @ shell command @ status @ file its stdout must equal (- : empty) @ entries
 # the folder must hold afterwards [@ a stderr line (regex)]. The folder starts with
@@ -34,8 +36,8 @@ cases=(
     "stdin to -o@\"\$EON\" -o named.eon <a.txt; cmp -s named.eon a.txt.eon@0@-@a.txt a.txt.eon b.bin b.bin.eon named.eon"
     "restore stdin to -o@\"\$EON\" -d -o named <a.txt.eon; cmp -s named a.txt@0@-@a.txt a.txt.eon b.bin b.bin.eon named"
     "plain stdin is not restored@\"\$EON\" -d <a.txt@1@-@a.txt b.bin b.bin.eon"
-    "two files compressed to stdout@\"\$EON\" -c a.txt b.bin@64@-@a.txt b.bin"
-    "two files compressed to -o -@\"\$EON\" -o - a.txt b.bin@64@-@a.txt b.bin"
+    "two files compressed to stdout, one member after another@\"\$EON\" -c a.txt b.bin@0@a_then_b.eon@a.txt b.bin"
+    "two files compressed to -o -@\"\$EON\" -o - a.txt b.bin@0@a_then_b.eon@a.txt b.bin"
     "-o - keeps the input with --rm refused@\"\$EON\" --rm -o - a.txt@64@-@a.txt"
     "--diagnostics with data on stdout@\"\$EON\" --diagnostics -dc a.txt.eon@64@-@a.txt.eon"
     "restore -dc streams, no restored file in between@prlimit --fsize=30000 \"\$EON\" -dc a.txt.eon | cat@0@a.txt@a.txt.eon"
@@ -48,8 +50,8 @@ cases=(
     "restore from a closed stdin@\"\$EON\" -d <&-@1@-@b.bin@eon: \\(stdin\\): cannot read standard input: Bad file descriptor"
     "compress with stderr closed@EON_PROGRESS_DELAY_MS=0 \"\$EON\" --progress -o x.eon c.txt 2>&- && cmp -s x.eon \$WORK/c.txt.eon@0@-@c.txt x.eon"
     "restore with stdin and stderr closed@EON_PROGRESS_DELAY_MS=0 \"\$EON\" -d --progress -o x c.txt.eon <&- 2>&- && cmp -s x \$WORK/c.txt@0@-@c.txt.eon x"
-    "compress -c with stdout closed@\"\$EON\" -c a.txt >&-@1@-@a.txt@eon: a.txt: cannot write to standard output: Bad file descriptor"
-    "compress with stdin closed@\"\$EON\" -o x.eon <&-@1@-@b.bin@eon: \\(stdin\\): cannot keep a copy of standard input: Bad file descriptor"
+    "compress -c with stdout closed@\"\$EON\" -c a.txt >&-@1@-@a.txt@eon: a.txt: cannot write to standard output: Bad file descriptor \\(result 103\\)"
+    "compress with stdin closed@\"\$EON\" -o x.eon <&-@1@-@b.bin@eon: \\(stdin\\): read error, or the input changed while being compressed: Bad file descriptor \\(result 106\\)"
     "not an eon file on standard input, said at once: restore@yes | prlimit --fsize=100000 \"\$EON\" -d@1@-@a.txt@eon: \\(stdin\\): not an eon file"
     "not an eon file on standard input, said at once: test@yes | prlimit --fsize=100000 \"\$EON\" -t@1@-@a.txt@eon: \\(stdin\\): not an eon file"
     "not an eon file on standard input, said at once: list@yes | prlimit --fsize=100000 \"\$EON\" -l@1@-@a.txt@eon: \\(stdin\\): not an eon file"
@@ -84,6 +86,20 @@ for row in "${cases[@]}"; do
     [ -z "$line" ] || expect_err_line "$line"
     expect_no_leftovers
 done
+
+# Standard input of more than a member: the members are those of its pieces, each
+# compressed alone (the text has two values in every piece), one after another.
+new_case "standard input in members"
+member=$((32 << 20))
+make_text big $((member + 70000))
+head -c "$member" big | "$EON" >expected.eon && tail -c +$((member + 1)) big | "$EON" >>expected.eon ||
+    fail "could not compress the pieces"
+"$EON" <big >"$OUT" 2>"$ERR"
+STATUS=$?
+expect_status 0
+expect_no_stderr
+expect_same "$OUT" expected.eon
+expect_no_leftovers
 
 # Terminals: `script` gives the tool a pseudo-terminal as standard input and
 # output, and passes what it reads itself on as typed keys, then an end of file.

@@ -78,7 +78,7 @@ void build_tables(const bytes& content, encode_node tree[TREE_NODES],
     std::FILE* in = std::tmpfile();
     if (!content.empty()) std::fwrite(content.data(), 1, content.size(), in);
     std::rewind(in);
-    *tree_status = make_tree(tree, in);
+    *tree_status = make_tree(tree, file_member(in, 0, static_cast<std::int64_t>(content.size())));
     *table_status = *tree_status == 0 ? make_code_table(table, tree) : -99;
     std::fclose(in);
 }

@@ -165,17 +165,6 @@ TEST(SameFile, OutputNamingTheInputIsRefusedBeforeWriting) {
     }
 }
 
-TEST(CompressFailure, InputOfTwoGibibytesIsRefused) {
-    scratch_folder dir;
-    std::string in = dir.path("huge");
-    write_file(in, to_bytes("ab"));
-    fs::resize_file(in, std::uintmax_t(1) << 31);  // sparse: nothing is read
-    std::string out = dir.path("huge.eon");
-    EXPECT_EQ(run(in, out, OP_HUFFMAN_COMPRESS), RESULT_COMPRESS_TOO_LARGE);
-    ASSERT_TRUE(file_exists(out));
-    EXPECT_EQ(fs::file_size(out), 0u);
-}
-
 TEST(CompressFailure, InputChangingBetweenPassesIsDetected) {
     bytes original = text_like_bytes(300000, 6);
     // Changes lie beyond the first block (256 KiB) that the second pass has coded.
@@ -239,23 +228,28 @@ TEST(OutOfMemory, EachAllocationFailsInTurn) {
         bool optional_memory;  // some allocations may fail without failing the operation
         int threads;           // the operation's thread count
         bool trailer;          // the eon file carries the check trailer
+        std::int64_t members;  // compression: the member size (0: the default)
+        bool from_stream;      // compression: the input through input_stream
     };
     // Beyond 8 windows of 64 KiB a restore also asks for its region buffers; beyond
     // one chunk (1 MiB) of input, or 132 KiB of stream, several threads take part.
     // clang-format off
     const memory_case cases[] = {
-        {"compress",                              operation::compress, 5000,    false, false, 1, false},
-        {"compress over an older file",           operation::compress, 5000,    true,  false, 1, false},
-        {"restore",                               operation::restore,  5000,    false, false, 1, false},
-        {"restore over an older file",            operation::restore,  5000,    true,  false, 1, false},
-        {"restore in regions over an older file", operation::restore,  700000,  true,  true,  1, false},
-        {"check in regions, nothing written",     operation::check,    700000,  false, true,  1, false},
-        {"header listing",                        operation::list,     5000,    false, false, 1, false},
-        {"compress in chunks on 3 threads",       operation::compress, 2500000, true,  false, 3, true},
-        {"restore stretches on 3 threads",        operation::restore,  700000,  true,  false, 3, false},
-        {"restore checked chunks on 3 threads",   operation::restore,  2500000, false, false, 3, true},
-        {"restore from a pipe, in regions",       operation::pipe,     700000,  false, true,  1, true},
-        {"restore a pipe's stretches on 3 threads", operation::pipe,   2500000, false, false, 3, true},
+        {"compress",                              operation::compress, 5000,    false, false, 1, false, 0,       false},
+        {"compress over an older file",           operation::compress, 5000,    true,  false, 1, false, 0,       false},
+        {"restore",                               operation::restore,  5000,    false, false, 1, false, 0,       false},
+        {"restore over an older file",            operation::restore,  5000,    true,  false, 1, false, 0,       false},
+        {"restore in regions over an older file", operation::restore,  700000,  true,  true,  1, false, 0,       false},
+        {"check in regions, nothing written",     operation::check,    700000,  false, true,  1, false, 0,       false},
+        {"header listing",                        operation::list,     5000,    false, false, 1, false, 0,       false},
+        {"compress in chunks on 3 threads",       operation::compress, 2500000, true,  false, 3, true,  0,       false},
+        {"compress a file in members",            operation::compress, 5000,    false, false, 1, true,  2000,    false},
+        {"compress a stream in members",          operation::compress, 5000,    false, false, 1, false, 2000,    true},
+        {"compress a stream on 3 threads",        operation::compress, 2500000, true,  false, 3, true,  1500000, true},
+        {"restore stretches on 3 threads",        operation::restore,  700000,  true,  false, 3, false, 0,       false},
+        {"restore checked chunks on 3 threads",   operation::restore,  2500000, false, false, 3, true,  0,       false},
+        {"restore from a pipe, in regions",       operation::pipe,     700000,  false, true,  1, true,  0,       false},
+        {"restore a pipe's stretches on 3 threads", operation::pipe,   2500000, false, false, 3, true,  0,       false},
     };
     // clang-format on
     for (const memory_case& c : cases) {
@@ -266,6 +260,7 @@ TEST(OutOfMemory, EachAllocationFailsInTurn) {
         std::string eon = dir.path("input.eon");
         operation_options packing = quiet_options();
         packing.write_check = c.trailer;
+        packing.member_size = c.members;
         ASSERT_EQ(
             run_operation_ex(dir.path("input").c_str(), eon.c_str(), OP_HUFFMAN_COMPRESS, &packing),
             RESULT_OK);
@@ -285,6 +280,9 @@ TEST(OutOfMemory, EachAllocationFailsInTurn) {
             options.discard_output = c.op == operation::check;
             options.threads = c.threads;
             options.write_check = c.trailer;
+            options.member_size = c.members;
+            std::FILE* stream = c.from_stream ? std::fopen(input.c_str(), "rb") : nullptr;
+            options.input_stream = stream;
             eon_header_info info = {};
             piped_restore piped = {0, {}, {}};
             fail_allocation_in(n);
@@ -301,6 +299,7 @@ TEST(OutOfMemory, EachAllocationFailsInTurn) {
             }
             ran_out = !planned_failure_happened();
             fail_allocation_in(-1);
+            if (stream != nullptr) std::fclose(stream);
 
             if (ran_out || result == RESULT_OK) {
                 ASSERT_EQ(result, RESULT_OK);

@@ -84,7 +84,7 @@ bytes plain_stream(const bytes& input) {
     code_entry table[SYMBOL_COUNT];
     for (code_entry& e : table) e = {0, {0}, 0, 0};
     std::FILE* in = std::fopen(dir.path("in").c_str(), "rb");
-    EXPECT_EQ(make_tree(tree, in), 0);
+    EXPECT_EQ(make_tree(tree, file_member(in, 0, static_cast<std::int64_t>(input.size()))), 0);
     std::fclose(in);
     EXPECT_EQ(make_code_table(table, tree), 0);
     bytes stream;

@@ -116,16 +116,19 @@ if [ $can_mount = 1 ]; then
 
     small=$work/small
     mkdir -p "$small"
-    # TMPDIR on a small tmpfs: a copy of standard input that does not fit stops with
-    # a message that names the folder; restoring to a pipe needs no room there.
+    # TMPDIR on a small tmpfs: compressing standard input needs no room there, nor does
+    # restoring it (larger than TMPDIR) or restoring to a pipe.
     mount -t tmpfs -o size=1m,mode=0777 tmpfs "$small"
     mounts+=("$small")
     begin "TMPDIR on a small tmpfs: tool compresses standard input"
-    TMPDIR=$small "$eon" -q -c <"$src/plain" >/dev/null 2>"$work/stderr"
-    status=$?
-    [ "$status" = 1 ] || fail "exit status $status, expected 1"
-    grep -q "no room left in $small (TMPDIR can name a folder with more room)" "$work/stderr" ||
-        fail "no message naming the folder: $(head -c 300 "$work/stderr")"
+    TMPDIR=$small "$eon" -q -c <"$src/plain" 2>"$work/stderr" | cmp -s - "$src/plain.eon" ||
+        fail "compressed bytes differ or exit status not 0: $(head -c 300 "$work/stderr")"
+    expect_listing "$small" ""
+    begin "TMPDIR on a small tmpfs: tool restores standard input"
+    cat "$src/plain" "$src/plain" "$src/plain" | "$eon" -q >"$work/larger.eon"  # 2.7 MB
+    TMPDIR=$small "$eon" -q -dc <"$work/larger.eon" 2>"$work/stderr" |
+        cmp -s - <(cat "$src/plain" "$src/plain" "$src/plain") ||
+        fail "restored bytes differ or exit status not 0: $(head -c 300 "$work/stderr")"
     expect_listing "$small" ""
     begin "TMPDIR on a small tmpfs: tool restores to a pipe"
     TMPDIR=$small "$eon" -q -dc "$src/plain.eon" 2>"$work/stderr" | cmp -s - "$src/plain" ||
@@ -139,18 +142,18 @@ if [ $can_mount = 1 ]; then
     umount "$small"
     unset 'mounts[-1]'
 
-    # Standard input that never ends is copied up to the limit of what compression can
-    # take, not until TMPDIR is full: 2^31 bytes (result 104). A restore reads it
-    # itself and says at once that it is no eon file.
-    mount -t tmpfs -o size=2100m,mode=0777 tmpfs "$small"
+    # Standard input that never ends is told at once, with nothing in TMPDIR: no eon
+    # file, or no member after the last one (read no further).
+    mount -t tmpfs -o size=1m,mode=0777 tmpfs "$small"
     mounts+=("$small")
-    # arguments @ stderr line (regex)
-    for row in "-c@eon: \(stdin\): .* \(result 104\)" "-dc@eon: \(stdin\): not an eon file"; do
-        IFS='@' read -r args line <<<"$row"
-        begin "endless standard input: tool $args"
-        yes | TMPDIR=$small "$eon" -q "$args" >/dev/null 2>"$work/stderr"
+    # what comes before the endless rest @ arguments @ status @ stderr line (regex)
+    for row in "-@-dc@1@eon: \(stdin\): not an eon file" \
+        "$src/plain.eon@-dc@2@eon: \(stdin\): bytes after the compressed data ignored; the rest is not read"; do
+        IFS='@' read -r start args expected line <<<"$row"
+        begin "endless standard input: tool $args after $start"
+        { [ "$start" = - ] || cat "$start"; yes; } | TMPDIR=$small "$eon" "$args" >/dev/null 2>"$work/stderr"
         status=${PIPESTATUS[1]}
-        [ "$status" = 1 ] || fail "exit status $status, expected 1"
+        [ "$status" = "$expected" ] || fail "exit status $status, expected $expected"
         grep -Eqx "$line" "$work/stderr" || fail "stderr: $(head -c 300 "$work/stderr")"
         expect_listing "$small" ""
     done
