@@ -27,6 +27,8 @@ const result_text RESULT_TEXTS[] = {
     {KIND_PLAIN, for_translation("a plain file")},
     {KIND_EON, for_translation("an eon file")},
     {KIND_0E2, for_translation("a 0e2 file")},
+    {RESULT_IGNORED_BYTES,
+     for_translation("done, but bytes after the compressed data were ignored")},
     {RESULT_COMPRESS_OPEN_FAILED, for_translation("cannot open the file to compress it")},
     {RESULT_COMPRESS_TOO_FEW_VALUES,
      for_translation("cannot be compressed: an eon file needs at least two different byte values")},
@@ -41,6 +43,9 @@ const result_text RESULT_TEXTS[] = {
     {RESULT_COMPRESS_RUN_TOO_LONG,
      for_translation("cannot be compressed: a run of one byte value longer than any member can "
                      "hold")},
+    {RESULT_COMPRESS_CANCELLED, for_translation("compression stopped by the caller")},
+    {RESULT_COMPRESS_OUTPUT_FULL,
+     for_translation("the output buffer is too small for the compressed data")},
     {RESULT_DECOMPRESS_OPEN_FAILED, for_translation("cannot open the eon file")},
     {RESULT_DECOMPRESS_NO_LIST,
      for_translation("no frequency list to rebuild the code tree from (internal error)")},
@@ -55,10 +60,15 @@ const result_text RESULT_TEXTS[] = {
     {RESULT_DECOMPRESS_CHECK_FAILED,
      for_translation("check failed: the restored data does not match the file's check")},
     {RESULT_DECOMPRESS_OUT_OF_MEMORY, for_translation("not enough memory to restore")},
+    {RESULT_DECOMPRESS_CANCELLED, for_translation("restore stopped by the caller")},
+    {RESULT_DECOMPRESS_OUTPUT_FULL,
+     for_translation("the output buffer is too small for the restored data")},
     {RESULT_DETECT_OPEN_FAILED, for_translation("cannot open the file to tell its kind")},
     {RESULT_DETECT_EMPTY, for_translation("the file is empty (or could not be read)")},
     {RESULT_NOT_AVAILABLE,
      for_translation("not available: 0e2 files (the LZ77 method) cannot be restored")},
+    {RESULT_BAD_ARGUMENT, for_translation("a call of the eon library got a bad argument")},
+    {RESULT_CONTEXT_MISUSE, for_translation("an eon library context was used out of order")},
 };
 
 }  // namespace

@@ -75,14 +75,15 @@ int decompression_huffman(const char* input_path, const char* output_path,
     if (input == nullptr) return RESULT_DECOMPRESS_OPEN_FAILED;
 
     member_reader* reader = static_cast<member_reader*>(engine_alloc(sizeof(member_reader)));
+    output_sink sink = stream_sink(nullptr);
     int status = reader != nullptr ? begin_reader(reader, input, /* listing */ false, context)
                                    : RESULT_DECOMPRESS_OUT_OF_MEMORY;
     while (status == 0) {
         status = read_from_input(reader);
         if (status != READ_NEEDS_OUTPUT) break;
         status = open_output(&out, paths.output, context);
-        std::FILE* to = out.stream != nullptr ? out.stream : out.opened;
-        attach_output(reader, out.writing ? to : nullptr, out.in_place);
+        sink = stream_sink(out.stream != nullptr ? out.stream : out.opened);
+        attach_output(reader, out.writing ? &sink : nullptr, out.in_place);
     }
     status = finish_output(&out, paths.output, context, status);
     if (reader != nullptr) {
