@@ -110,8 +110,9 @@ inline bool report_progress(operation_context* context, std::int64_t done) {
     const operation_options& o = context->options;
     if (o.progress == nullptr && o.stop_requested == nullptr) return true;
     context->work_done += done;
-    if (o.progress != nullptr)
+    if (o.progress != nullptr) {
         o.progress(o.progress_context, context->work_done, context->work_total);
+    }
     if (o.stop_requested != nullptr && !context->cancelled &&
         o.stop_requested(o.progress_context, context->work_done, context->work_total)) {
         context->cancelled = true;
@@ -155,6 +156,16 @@ int detect_file_kind(const system_path& path, operation_context* context);
 // RESULT_COMPRESS_* code; on failure the output is left empty (absent for 105, 107).
 int compression_huffman(const char* input_path, const char* output_path,
                         operation_context* context);
+
+// read_eon_header_info of the size bytes at memory.
+int read_memory_header_info(const unsigned char* bytes, std::int64_t size, eon_header_info* info);
+
+// Restores every member of the size bytes at memory into sink (written in order; a
+// memory sink that does not grow answers RESULT_DECOMPRESS_WRITE_FAILED, errno ENOSPC,
+// where it is full), on the options' threads, filling the context's report. Answers
+// RESULT_OK or a RESULT_DECOMPRESS_* code.
+int decompress_memory(const unsigned char* bytes, std::int64_t size, output_sink* sink,
+                      operation_context* context);
 
 // Restores the eon file input_path into output_path. Answers RESULT_OK or a
 // RESULT_DECOMPRESS_* code; on failure nothing is left at output_path that was not

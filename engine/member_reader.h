@@ -124,6 +124,9 @@ void attach_output(member_reader* reader, output_sink* output, bool in_place);
 // _OUT_OF_MEMORY; the totals count what was read before it.
 int read_members(member_reader* reader);
 
+// What the reader found, into report, after the restore answered status.
+void tell_totals(const member_reader* reader, int status, operation_report* report);
+
 // The input ended: no byte follows the window's.
 void input_ended(member_reader* reader);
 
