@@ -55,35 +55,35 @@ extern "C" {
  * Compression failures leave a file output empty (absent for 105, 107, 110); restore
  * failures leave nothing at a file output and an older file there as it was. What a
  * failed call wrote into a caller's buffer is not to be used. */
-#define EON_OK 0
+#define EON_OK            0
 #define EON_IGNORED_BYTES 4 /* restored, but bytes after the compressed data were ignored */
 
-#define EON_COMPRESS_OPEN_FAILED 100    /* the input file cannot be opened */
+#define EON_COMPRESS_OPEN_FAILED    100 /* the input file cannot be opened */
 #define EON_COMPRESS_TOO_FEW_VALUES 101 /* fewer than two distinct byte values (or empty) */
-#define EON_COMPRESS_NO_CODE 102        /* internal check */
-#define EON_COMPRESS_WRITE_FAILED 103   /* writing the output file failed */
-#define EON_COMPRESS_CREATE_FAILED 105  /* the output file cannot be created */
-#define EON_COMPRESS_READ_FAILED 106    /* reading the input failed, or it changed */
-#define EON_COMPRESS_SAME_FILE 107      /* the output path names the input */
-#define EON_COMPRESS_OUT_OF_MEMORY 108  /* not enough memory */
-#define EON_COMPRESS_RUN_TOO_LONG 109   /* a run of one value no member can hold */
-#define EON_COMPRESS_CANCELLED 110      /* the progress callback asked to stop */
-#define EON_COMPRESS_OUTPUT_FULL 111    /* dst_capacity is too small */
+#define EON_COMPRESS_NO_CODE        102 /* internal check */
+#define EON_COMPRESS_WRITE_FAILED   103 /* writing the output file failed */
+#define EON_COMPRESS_CREATE_FAILED  105 /* the output file cannot be created */
+#define EON_COMPRESS_READ_FAILED    106 /* reading the input failed, or it changed */
+#define EON_COMPRESS_SAME_FILE      107 /* the output path names the input */
+#define EON_COMPRESS_OUT_OF_MEMORY  108 /* not enough memory */
+#define EON_COMPRESS_RUN_TOO_LONG   109 /* a run of one value no member can hold */
+#define EON_COMPRESS_CANCELLED      110 /* the progress callback asked to stop */
+#define EON_COMPRESS_OUTPUT_FULL    111 /* dst_capacity is too small */
 
-#define EON_DECOMPRESS_OPEN_FAILED 200   /* the input file cannot be opened */
-#define EON_DECOMPRESS_NO_LIST 201       /* internal check */
-#define EON_DECOMPRESS_NO_ROOT 202       /* internal check */
+#define EON_DECOMPRESS_OPEN_FAILED   200 /* the input file cannot be opened */
+#define EON_DECOMPRESS_NO_LIST       201 /* internal check */
+#define EON_DECOMPRESS_NO_ROOT       202 /* internal check */
 #define EON_DECOMPRESS_CREATE_FAILED 203 /* the output file cannot be created */
-#define EON_DECOMPRESS_DAMAGED 204       /* not eon data, or a header or trailer not valid */
-#define EON_DECOMPRESS_TRUNCATED 205     /* the data ends too early */
-#define EON_DECOMPRESS_WRITE_FAILED 206  /* writing the output file failed */
-#define EON_DECOMPRESS_SAME_FILE 207     /* the output path names the input */
-#define EON_DECOMPRESS_CHECK_FAILED 208  /* the restored bytes do not match the check */
+#define EON_DECOMPRESS_DAMAGED       204 /* not eon data, or a header or trailer not valid */
+#define EON_DECOMPRESS_TRUNCATED     205 /* the data ends too early */
+#define EON_DECOMPRESS_WRITE_FAILED  206 /* writing the output file failed */
+#define EON_DECOMPRESS_SAME_FILE     207 /* the output path names the input */
+#define EON_DECOMPRESS_CHECK_FAILED  208 /* the restored bytes do not match the check */
 #define EON_DECOMPRESS_OUT_OF_MEMORY 209 /* not enough memory */
-#define EON_DECOMPRESS_CANCELLED 210     /* the progress callback asked to stop */
-#define EON_DECOMPRESS_OUTPUT_FULL 211   /* dst_capacity is too small */
+#define EON_DECOMPRESS_CANCELLED     210 /* the progress callback asked to stop */
+#define EON_DECOMPRESS_OUTPUT_FULL   211 /* dst_capacity is too small */
 
-#define EON_BAD_ARGUMENT 700   /* a null pointer where one is needed, or a value out of range */
+#define EON_BAD_ARGUMENT   700 /* a null pointer where one is needed, or a value out of range */
 #define EON_CONTEXT_MISUSE 701 /* a streaming context used after its end */
 
 /* ---- Options -----------------------------------------------------------------------*/
@@ -92,7 +92,7 @@ extern "C" {
  * total is twice the input's size; a restore counts the bytes it restores), called on
  * the calling thread. Answer 0 to go on, anything else to stop: the call then answers
  * EON_COMPRESS_CANCELLED or EON_DECOMPRESS_CANCELLED and leaves no file output. */
-typedef int (*eon_progress_fn)(void *user, unsigned long long done, unsigned long long total);
+typedef int (*eon_progress_fn)(void* user, unsigned long long done, unsigned long long total);
 
 typedef struct eon_options {
     int threads; /* 0: every processor the process may use; 1: one thread; N: at most N */
@@ -102,12 +102,12 @@ typedef struct eon_options {
     unsigned long long member_size; /* eon_compressor: input bytes a member holds; 0 the
                                        tool's for standard input (32 MiB) */
     eon_progress_fn progress;       /* NULL: no reports, no stop */
-    void *progress_user;            /* passed back to progress */
+    void* progress_user;            /* passed back to progress */
     unsigned char reserved[64];     /* zeros */
 } eon_options;
 
 /* Fills o with the defaults: threads 0, check 1, member_size 0, no progress. */
-EON_API void eon_options_init(eon_options *o);
+EON_API void eon_options_init(eon_options* o);
 
 /* ---- One-shot calls, memory to memory ---------------------------------------------*/
 
@@ -124,8 +124,8 @@ EON_API size_t eon_compress_bound(size_t src_size);
  * EON_COMPRESS_OUTPUT_FULL (dst_capacity below what the data needs; eon_compress_bound
  * is always enough), EON_COMPRESS_CANCELLED, or EON_BAD_ARGUMENT (a NULL buffer with a
  * size above 0, dst_size NULL). */
-EON_API int eon_compress(void *dst, size_t dst_capacity, const void *src, size_t src_size,
-                         size_t *dst_size, const eon_options *o);
+EON_API int eon_compress(void* dst, size_t dst_capacity, const void* src, size_t src_size,
+                         size_t* dst_size, const eon_options* o);
 
 /* Restores the eon data at src (src_size bytes, every member) into dst, verifying each
  * member's check trailer, or its byte counts without one. On success sets *dst_size to
@@ -135,20 +135,20 @@ EON_API int eon_compress(void *dst, size_t dst_capacity, const void *src, size_t
  * valid), EON_DECOMPRESS_TRUNCATED, EON_DECOMPRESS_CHECK_FAILED,
  * EON_DECOMPRESS_OUT_OF_MEMORY, EON_DECOMPRESS_OUTPUT_FULL (eon_decompressed_size says
  * what is needed), EON_DECOMPRESS_CANCELLED or EON_BAD_ARGUMENT. */
-EON_API int eon_decompress(void *dst, size_t dst_capacity, const void *src, size_t src_size,
-                           size_t *dst_size, const eon_options *o);
+EON_API int eon_decompress(void* dst, size_t dst_capacity, const void* src, size_t src_size,
+                           size_t* dst_size, const eon_options* o);
 
 /* The restored size of the eon data at src, from its headers alone (no decoding): the
  * sum of every member's size field into *size. Answers EON_OK, EON_DECOMPRESS_DAMAGED,
  * EON_DECOMPRESS_TRUNCATED (src ends inside a member), EON_DECOMPRESS_OUT_OF_MEMORY or
  * EON_BAD_ARGUMENT. */
-EON_API int eon_decompressed_size(const void *src, size_t src_size, unsigned long long *size);
+EON_API int eon_decompressed_size(const void* src, size_t src_size, unsigned long long* size);
 
 /* The English text of any result code (the tool's words); a fixed string, never NULL. */
-EON_API const char *eon_result_text(int result);
+EON_API const char* eon_result_text(int result);
 
 /* The library's version, "MAJOR.MINOR.PATCH" (EON_VERSION_STRING of the build). */
-EON_API const char *eon_version(void);
+EON_API const char* eon_version(void);
 
 /* ---- Header information ------------------------------------------------------------*/
 
@@ -171,10 +171,10 @@ typedef struct eon_info {
  * EON_IGNORED_BYTES (bytes after the last member: info->ignored_bytes),
  * EON_DECOMPRESS_DAMAGED, EON_DECOMPRESS_TRUNCATED, EON_DECOMPRESS_OUT_OF_MEMORY or
  * EON_BAD_ARGUMENT; info holds the sums over the members read. */
-EON_API int eon_buffer_info(const void *src, size_t src_size, eon_info *info);
+EON_API int eon_buffer_info(const void* src, size_t src_size, eon_info* info);
 
 /* The same for the file at path (UTF-8). Answers also EON_DECOMPRESS_OPEN_FAILED. */
-EON_API int eon_file_info(const char *path, eon_info *info);
+EON_API int eon_file_info(const char* path, eon_info* info);
 
 /* ---- Files -------------------------------------------------------------------------*/
 
@@ -193,16 +193,16 @@ typedef struct eon_file_report {
  * as the tool compresses a file: the same bytes. report may be NULL. Answers EON_OK or
  * a code of 100..199 (the output is left empty after a failure; absent for 105, 107
  * and 110), or EON_BAD_ARGUMENT. */
-EON_API int eon_compress_file(const char *input_path, const char *output_path,
-                              const eon_options *o, eon_file_report *report);
+EON_API int eon_compress_file(const char* input_path, const char* output_path, const eon_options* o,
+                              eon_file_report* report);
 
 /* Restores the eon file input_path into output_path (UTF-8 paths), every member: a
  * temporary file beside output_path takes its place only once everything was restored
  * and verified. report may be NULL. Answers EON_OK, EON_IGNORED_BYTES, a code of
  * 200..299 (nothing is left at output_path, an older file there is kept) or
  * EON_BAD_ARGUMENT. */
-EON_API int eon_decompress_file(const char *input_path, const char *output_path,
-                                const eon_options *o, eon_file_report *report);
+EON_API int eon_decompress_file(const char* input_path, const char* output_path,
+                                const eon_options* o, eon_file_report* report);
 
 /* ---- Streaming ---------------------------------------------------------------------
  * Both contexts take input in pieces of any size and hand out output into the caller's
@@ -219,23 +219,23 @@ typedef struct eon_compressor eon_compressor;
  * held, and joins the member after it (or before it, at the end). Answers EON_OK,
  * EON_COMPRESS_OUT_OF_MEMORY or EON_BAD_ARGUMENT (c NULL, member_size above
  * 2^31 - 1). */
-EON_API int eon_compressor_create(eon_compressor **c, const eon_options *o);
+EON_API int eon_compressor_create(eon_compressor** c, const eon_options* o);
 
 /* Gives input and takes output. Answers EON_OK, or EON_COMPRESS_RUN_TOO_LONG,
  * EON_COMPRESS_OUT_OF_MEMORY, EON_COMPRESS_CANCELLED, EON_BAD_ARGUMENT,
  * EON_CONTEXT_MISUSE (input after _finish began). */
-EON_API int eon_compressor_update(eon_compressor *c, const void *src, size_t src_size,
-                                  size_t *src_used, void *dst, size_t dst_capacity,
-                                  size_t *dst_size);
+EON_API int eon_compressor_update(eon_compressor* c, const void* src, size_t src_size,
+                                  size_t* src_used, void* dst, size_t dst_capacity,
+                                  size_t* dst_size);
 
 /* Ends the input: codes what is gathered and hands out the rest; *done is 1 once every
  * byte has been handed out. Answers EON_OK, EON_COMPRESS_TOO_FEW_VALUES (the whole
  * input holds fewer than two byte values: nothing was written), or the codes of
  * _update. */
-EON_API int eon_compressor_finish(eon_compressor *c, void *dst, size_t dst_capacity,
-                                  size_t *dst_size, int *done);
+EON_API int eon_compressor_finish(eon_compressor* c, void* dst, size_t dst_capacity,
+                                  size_t* dst_size, int* done);
 
-EON_API void eon_compressor_free(eon_compressor *c);
+EON_API void eon_compressor_free(eon_compressor* c);
 
 typedef struct eon_decompressor eon_decompressor;
 
@@ -244,28 +244,28 @@ typedef struct eon_decompressor eon_decompressor;
  * out as they are decoded, so a later failure (208) comes after bytes that are not the
  * data: the answer says so. Answers EON_OK, EON_DECOMPRESS_OUT_OF_MEMORY or
  * EON_BAD_ARGUMENT. */
-EON_API int eon_decompressor_create(eon_decompressor **d, const eon_options *o);
+EON_API int eon_decompressor_create(eon_decompressor** d, const eon_options* o);
 
 /* Gives input and takes output. Answers EON_OK, or EON_DECOMPRESS_DAMAGED,
  * EON_DECOMPRESS_TRUNCATED, EON_DECOMPRESS_CHECK_FAILED, EON_DECOMPRESS_OUT_OF_MEMORY,
  * EON_DECOMPRESS_CANCELLED, EON_BAD_ARGUMENT, EON_CONTEXT_MISUSE (input after _finish
  * began). Bytes after the last member are counted, not restored. */
-EON_API int eon_decompressor_update(eon_decompressor *d, const void *src, size_t src_size,
-                                    size_t *src_used, void *dst, size_t dst_capacity,
-                                    size_t *dst_size);
+EON_API int eon_decompressor_update(eon_decompressor* d, const void* src, size_t src_size,
+                                    size_t* src_used, void* dst, size_t dst_capacity,
+                                    size_t* dst_size);
 
 /* Ends the input and hands out the rest; *done is 1 once every restored byte has been
  * handed out. Answers EON_OK, EON_IGNORED_BYTES (bytes after the last member were
  * ignored: eon_decompressor_ignored_bytes), EON_DECOMPRESS_TRUNCATED (the input ends
  * inside a member), EON_DECOMPRESS_DAMAGED (no eon data at all), or the codes of
  * _update. */
-EON_API int eon_decompressor_finish(eon_decompressor *d, void *dst, size_t dst_capacity,
-                                    size_t *dst_size, int *done);
+EON_API int eon_decompressor_finish(eon_decompressor* d, void* dst, size_t dst_capacity,
+                                    size_t* dst_size, int* done);
 
 /* Bytes after the last member so far; 0 for NULL. */
-EON_API unsigned long long eon_decompressor_ignored_bytes(const eon_decompressor *d);
+EON_API unsigned long long eon_decompressor_ignored_bytes(const eon_decompressor* d);
 
-EON_API void eon_decompressor_free(eon_decompressor *d);
+EON_API void eon_decompressor_free(eon_decompressor* d);
 
 #ifdef __cplusplus
 }

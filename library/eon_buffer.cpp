@@ -33,7 +33,7 @@ bool caller_stops(void* context, std::int64_t done, std::int64_t total) {
 // The size of a caller's buffer as the engine counts bytes.
 std::int64_t engine_size(std::size_t bytes) {
     return bytes > static_cast<std::size_t>(INT64_MAX) ? INT64_MAX
-                                                        : static_cast<std::int64_t>(bytes);
+                                                       : static_cast<std::int64_t>(bytes);
 }
 
 }  // namespace
@@ -83,7 +83,8 @@ void eon_options_init(eon_options* o) {
 
 std::size_t eon_compress_bound(std::size_t src_size) {
     std::int64_t bound = eon_bytes_bound(engine_size(src_size), FILE_MEMBER_BYTES,
-                                         MAX_UNCOMPRESSED_SIZE, /* check */ true, CHECK_CHUNK_BYTES);
+                                         MAX_UNCOMPRESSED_SIZE, /* check */ true,
+                                         CHECK_CHUNK_BYTES);
     return bound < 0 || static_cast<unsigned long long>(bound) > SIZE_MAX
                ? SIZE_MAX
                : static_cast<std::size_t>(bound);
@@ -122,8 +123,8 @@ int eon_decompress(void* dst, std::size_t dst_capacity, const void* src, std::si
     if (status != 0) return status;
     output_sink sink = memory_sink(static_cast<unsigned char*>(dst), engine_size(dst_capacity),
                                    /* grows */ false);
-    status = decompress_memory(static_cast<const unsigned char*>(src), engine_size(src_size),
-                               &sink, &call.context);
+    status = decompress_memory(static_cast<const unsigned char*>(src), engine_size(src_size), &sink,
+                               &call.context);
     status = told_from_memory(status, call);
     if (status == 0) *dst_size = static_cast<std::size_t>(sink.offset);
     if (status == 0 && call.report.ignored_bytes > 0) status = RESULT_IGNORED_BYTES;

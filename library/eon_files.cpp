@@ -8,8 +8,8 @@
 
 namespace {
 
-int run_on_files(const char* input_path, const char* output_path, int type,
-                 const eon_options* o, eon_file_report* report) {
+int run_on_files(const char* input_path, const char* output_path, int type, const eon_options* o,
+                 eon_file_report* report) {
     if (input_path == nullptr || output_path == nullptr) return RESULT_BAD_ARGUMENT;
     library_call call;
     int status = begin_call(&call, o);

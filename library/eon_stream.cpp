@@ -153,11 +153,13 @@ int eon_compressor_create(eon_compressor** made, const eon_options* o) {
     c->member_bytes = size > 0 ? size : STREAM_MEMBER_BYTES;
     c->pending.out = memory_sink(nullptr, 0, /* grows */ true);
     for (unsigned char*& buffer : c->buffer) {
-        buffer = static_cast<unsigned char*>(engine_alloc(static_cast<std::size_t>(c->member_bytes)));
+        buffer = static_cast<unsigned char*>(
+            engine_alloc(static_cast<std::size_t>(c->member_bytes)));
         if (buffer == nullptr) status = RESULT_COMPRESS_OUT_OF_MEMORY;
     }
     // A member holds the gathered bytes and a stretch: up to the largest a member can.
-    if (status == 0) status = begin_member_coder(&c->coder, MAX_UNCOMPRESSED_SIZE, &c->call.context);
+    if (status == 0)
+        status = begin_member_coder(&c->coder, MAX_UNCOMPRESSED_SIZE, &c->call.context);
     if (status != 0) {
         eon_compressor_free(c);
         return status;
@@ -190,7 +192,8 @@ int eon_compressor_update(eon_compressor* c, const void* src, std::size_t src_si
 
 int eon_compressor_finish(eon_compressor* c, void* dst, std::size_t dst_capacity,
                           std::size_t* dst_size, int* done) {
-    if (c == nullptr || done == nullptr || !buffers_valid(nullptr, 0, dst, dst_capacity, dst_size)) {
+    if (c == nullptr || done == nullptr ||
+        !buffers_valid(nullptr, 0, dst, dst_capacity, dst_size)) {
         return RESULT_BAD_ARGUMENT;
     }
     *dst_size = 0;
@@ -318,7 +321,8 @@ int eon_decompressor_update(eon_decompressor* d, const void* src, std::size_t sr
 
 int eon_decompressor_finish(eon_decompressor* d, void* dst, std::size_t dst_capacity,
                             std::size_t* dst_size, int* done) {
-    if (d == nullptr || done == nullptr || !buffers_valid(nullptr, 0, dst, dst_capacity, dst_size)) {
+    if (d == nullptr || done == nullptr ||
+        !buffers_valid(nullptr, 0, dst, dst_capacity, dst_size)) {
         return RESULT_BAD_ARGUMENT;
     }
     *dst_size = 0;
