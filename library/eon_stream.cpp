@@ -158,8 +158,9 @@ int eon_compressor_create(eon_compressor** made, const eon_options* o) {
         if (buffer == nullptr) status = RESULT_COMPRESS_OUT_OF_MEMORY;
     }
     // A member holds the gathered bytes and a stretch: up to the largest a member can.
-    if (status == 0)
+    if (status == 0) {
         status = begin_member_coder(&c->coder, MAX_UNCOMPRESSED_SIZE, &c->call.context);
+    }
     if (status != 0) {
         eon_compressor_free(c);
         return status;

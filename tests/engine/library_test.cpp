@@ -75,13 +75,15 @@ int stream_decompress(const bytes& eon, std::size_t piece, std::size_t room, byt
         std::size_t used = 0;
         std::size_t made = 0;
         status = eon_decompressor_update(d, eon.data() + at, n, &used, out.data(), room, &made);
-        restored->insert(restored->end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(made));
+        restored->insert(restored->end(), out.begin(),
+                         out.begin() + static_cast<std::ptrdiff_t>(made));
         at += used;
     }
     for (int done = 0; status == EON_OK && !done;) {
         std::size_t made = 0;
         status = eon_decompressor_finish(d, out.data(), room, &made, &done);
-        restored->insert(restored->end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(made));
+        restored->insert(restored->end(), out.begin(),
+                         out.begin() + static_cast<std::ptrdiff_t>(made));
         if (status == EON_IGNORED_BYTES) break;
     }
     eon_decompressor_free(d);
@@ -93,7 +95,8 @@ bytes restored_by_library(const bytes& eon) {
     EXPECT_EQ(eon_decompressed_size(eon.data(), eon.size(), &size), EON_OK);
     bytes out(size);
     std::size_t got = 0;
-    EXPECT_EQ(eon_decompress(out.data(), out.size(), eon.data(), eon.size(), &got, nullptr), EON_OK);
+    EXPECT_EQ(eon_decompress(out.data(), out.size(), eon.data(), eon.size(), &got, nullptr),
+              EON_OK);
     EXPECT_EQ(got, size);
     return out;
 }
@@ -142,9 +145,9 @@ TEST(Library, OneShotCallsWriteAndReadTheToolsBytes) {
                 EXPECT_EQ(size, in.input.size());
                 EXPECT_TRUE(same_bytes(restored, in.input));
                 bytes less(in.input.size() - 1);
-                EXPECT_EQ(eon_decompress(less.data(), less.size(), tool.data(), tool.size(), &size,
-                                         &o),
-                          EON_DECOMPRESS_OUTPUT_FULL);
+                EXPECT_EQ(
+                    eon_decompress(less.data(), less.size(), tool.data(), tool.size(), &size, &o),
+                    EON_DECOMPRESS_OUTPUT_FULL);
             }
         }
     }
@@ -185,7 +188,8 @@ TEST(Library, TheKeptFilesRestoreThroughEveryCall) {
     const kept_case kept[] = {
         {"one-mib.checked.eon", "d044ccaaf8de9765ff14ffba933a4be5514c21f7b61d04dc31037b6aaf94577a"},
         {"one-mib.plain.eon", "d044ccaaf8de9765ff14ffba933a4be5514c21f7b61d04dc31037b6aaf94577a"},
-        {"three-mib.checked.eon", "c545ee3f4792c7a2c86868e8b3d7c6bdc544e7ad25abd4c409bb1afe5da81b96"},
+        {"three-mib.checked.eon",
+         "c545ee3f4792c7a2c86868e8b3d7c6bdc544e7ad25abd4c409bb1afe5da81b96"},
         {"three-mib.plain.eon", "c545ee3f4792c7a2c86868e8b3d7c6bdc544e7ad25abd4c409bb1afe5da81b96"},
     };
     for (const kept_case& k : kept) {
@@ -348,22 +352,22 @@ TEST(Library, TheProgressCallbackStopsACall) {
         eon_options o = options_with(threads, 1);
         o.progress = stop_at_once;
         o.progress_user = &calls;
-        EXPECT_EQ(eon_compress_file(dir.path("in").c_str(), dir.path("out.eon").c_str(), &o,
-                                    nullptr),
-                  EON_COMPRESS_CANCELLED);
+        EXPECT_EQ(
+            eon_compress_file(dir.path("in").c_str(), dir.path("out.eon").c_str(), &o, nullptr),
+            EON_COMPRESS_CANCELLED);
         EXPECT_FALSE(file_exists(dir.path("out.eon")));
-        EXPECT_EQ(eon_decompress_file(dir.path("in.eon").c_str(), dir.path("older").c_str(), &o,
-                                      nullptr),
-                  EON_DECOMPRESS_CANCELLED);
+        EXPECT_EQ(
+            eon_decompress_file(dir.path("in.eon").c_str(), dir.path("older").c_str(), &o, nullptr),
+            EON_DECOMPRESS_CANCELLED);
         EXPECT_TRUE(same_bytes(read_file(dir.path("older")), to_bytes("older")));
         bytes out(eon_compress_bound(input.size()));
         std::size_t size = 0;
         EXPECT_EQ(eon_compress(out.data(), out.size(), input.data(), input.size(), &size, &o),
                   EON_COMPRESS_CANCELLED);
         bytes restored(input.size());
-        EXPECT_EQ(eon_decompress(restored.data(), restored.size(), eon.data(), eon.size(), &size,
-                                 &o),
-                  EON_DECOMPRESS_CANCELLED);
+        EXPECT_EQ(
+            eon_decompress(restored.data(), restored.size(), eon.data(), eon.size(), &size, &o),
+            EON_DECOMPRESS_CANCELLED);
         EXPECT_GT(calls, 0);
         EXPECT_EQ(std::vector<std::string>(folder_listing(dir.path(""))),
                   (std::vector<std::string>{"in", "in.eon", "older"}));
