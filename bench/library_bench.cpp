@@ -125,9 +125,9 @@ int main(int argc, char** argv) {
             });
             const bytes coded(eon.begin(), eon.begin() + static_cast<std::ptrdiff_t>(eon_size));
             double d = median_mbps(reps, in.size(), [&] {
-                stop_on(eon_decompress(back.data(), back.size(), coded.data(), coded.size(), &size,
-                                       &o),
-                        "eon_decompress");
+                stop_on(
+                    eon_decompress(back.data(), back.size(), coded.data(), coded.size(), &size, &o),
+                    "eon_decompress");
             });
             if (back != in) {
                 std::fprintf(stderr, "eon_library_bench: %s does not come back\n", argv[i]);

@@ -90,8 +90,14 @@ std::size_t eon_compress_bound(std::size_t src_size) {
                : static_cast<std::size_t>(bound);
 }
 
-int eon_compress(void* dst, std::size_t dst_capacity, const void* src, std::size_t src_size,
-                 std::size_t* dst_size, const eon_options* o) {
+namespace {
+
+// A one-shot call: the caller's buffers checked, the options taken, run(src, size,
+// sink, context) from src into dst (written at offsets by the workers where they
+// code: no copy), and *dst_size set where it answered 0.
+template <typename run_fn>
+int in_memory(void* dst, std::size_t dst_capacity, const void* src, std::size_t src_size,
+              std::size_t* dst_size, const eon_options* o, run_fn run) {
     if (dst_size == nullptr || (dst == nullptr && dst_capacity > 0) ||
         (src == nullptr && src_size > 0)) {
         return RESULT_BAD_ARGUMENT;
@@ -100,35 +106,32 @@ int eon_compress(void* dst, std::size_t dst_capacity, const void* src, std::size
     library_call call;
     int status = begin_call(&call, o);
     if (status != 0) return status;
-    // The caller's buffer is written at offsets by every worker: no copy.
     output_sink sink = memory_sink(static_cast<unsigned char*>(dst), engine_size(dst_capacity),
                                    /* grows */ false);
-    status = src_size == 0 ? RESULT_COMPRESS_TOO_FEW_VALUES
-                           : compress_memory(static_cast<const unsigned char*>(src),
-                                             engine_size(src_size), &sink, &call.context);
-    status = told_from_memory(status, call);
+    status = told_from_memory(
+        run(static_cast<const unsigned char*>(src), engine_size(src_size), &sink, &call.context),
+        call);
     if (status == 0) *dst_size = static_cast<std::size_t>(sink.offset);
+    // Bytes after the compressed data: restored, and told apart from a plain success.
+    if (status == 0 && call.report.ignored_bytes > 0) status = RESULT_IGNORED_BYTES;
     return status;
+}
+
+}  // namespace
+
+int eon_compress(void* dst, std::size_t dst_capacity, const void* src, std::size_t src_size,
+                 std::size_t* dst_size, const eon_options* o) {
+    return in_memory(dst, dst_capacity, src, src_size, dst_size, o,
+                     [](const unsigned char* bytes, std::int64_t size, output_sink* sink,
+                        operation_context* context) {
+                         return size == 0 ? RESULT_COMPRESS_TOO_FEW_VALUES
+                                          : compress_memory(bytes, size, sink, context);
+                     });
 }
 
 int eon_decompress(void* dst, std::size_t dst_capacity, const void* src, std::size_t src_size,
                    std::size_t* dst_size, const eon_options* o) {
-    if (dst_size == nullptr || (dst == nullptr && dst_capacity > 0) ||
-        (src == nullptr && src_size > 0)) {
-        return RESULT_BAD_ARGUMENT;
-    }
-    *dst_size = 0;
-    library_call call;
-    int status = begin_call(&call, o);
-    if (status != 0) return status;
-    output_sink sink = memory_sink(static_cast<unsigned char*>(dst), engine_size(dst_capacity),
-                                   /* grows */ false);
-    status = decompress_memory(static_cast<const unsigned char*>(src), engine_size(src_size), &sink,
-                               &call.context);
-    status = told_from_memory(status, call);
-    if (status == 0) *dst_size = static_cast<std::size_t>(sink.offset);
-    if (status == 0 && call.report.ignored_bytes > 0) status = RESULT_IGNORED_BYTES;
-    return status;
+    return in_memory(dst, dst_capacity, src, src_size, dst_size, o, decompress_memory);
 }
 
 int eon_decompressed_size(const void* src, std::size_t src_size, unsigned long long* size) {

@@ -39,53 +39,68 @@ eon_options options_with(int threads, int check) {
     return o;
 }
 
-// Compresses input through a streaming compressor in pieces of `piece` bytes, taking
-// output `room` bytes at a time. Answers the finish's code; *eon gets the bytes.
-int stream_compress(const bytes& input, std::size_t piece, std::size_t room, const eon_options& o,
-                    bytes* eon) {
-    eon_compressor* c = nullptr;
-    EXPECT_EQ(eon_compressor_create(&c, &o), EON_OK);
-    std::vector<unsigned char> out(room);
+// The calls of one kind of streaming context, for stream_through.
+struct stream_calls {
+    int (*update)(void*, const void*, std::size_t, std::size_t*, void*, std::size_t, std::size_t*);
+    int (*finish)(void*, void*, std::size_t, std::size_t*, int*);
+};
+
+// Passes input through a streaming context in pieces of `piece` bytes, taking output
+// `room` bytes at a time. Answers the last call's code; *out gets the bytes.
+int stream_through(void* context, const stream_calls& calls, const bytes& input, std::size_t piece,
+                   std::size_t room, bytes* out) {
+    std::vector<unsigned char> buffer(room);
     int status = EON_OK;
     for (std::size_t at = 0; status == EON_OK && at < input.size();) {
         std::size_t n = input.size() - at < piece ? input.size() - at : piece;
         std::size_t used = 0;
         std::size_t made = 0;
-        status = eon_compressor_update(c, input.data() + at, n, &used, out.data(), room, &made);
-        eon->insert(eon->end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(made));
+        status = calls.update(context, input.data() + at, n, &used, buffer.data(), room, &made);
+        out->insert(out->end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(made));
         at += used;
     }
     for (int done = 0; status == EON_OK && !done;) {
         std::size_t made = 0;
-        status = eon_compressor_finish(c, out.data(), room, &made, &done);
-        eon->insert(eon->end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(made));
+        status = calls.finish(context, buffer.data(), room, &made, &done);
+        out->insert(out->end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(made));
+        if (status == EON_IGNORED_BYTES) break;
     }
+    return status;
+}
+
+int stream_compress(const bytes& input, std::size_t piece, std::size_t room, const eon_options& o,
+                    bytes* eon) {
+    eon_compressor* c = nullptr;
+    EXPECT_EQ(eon_compressor_create(&c, &o), EON_OK);
+    const stream_calls calls = {
+        [](void* context, const void* src, std::size_t n, std::size_t* used, void* dst,
+           std::size_t capacity, std::size_t* made) {
+            return eon_compressor_update(static_cast<eon_compressor*>(context), src, n, used, dst,
+                                         capacity, made);
+        },
+        [](void* context, void* dst, std::size_t capacity, std::size_t* made, int* done) {
+            return eon_compressor_finish(static_cast<eon_compressor*>(context), dst, capacity, made,
+                                         done);
+        }};
+    int status = stream_through(c, calls, input, piece, room, eon);
     eon_compressor_free(c);
     return status;
 }
 
-// The same through a streaming decompressor.
 int stream_decompress(const bytes& eon, std::size_t piece, std::size_t room, bytes* restored) {
     eon_decompressor* d = nullptr;
     EXPECT_EQ(eon_decompressor_create(&d, nullptr), EON_OK);
-    std::vector<unsigned char> out(room);
-    int status = EON_OK;
-    for (std::size_t at = 0; status == EON_OK && at < eon.size();) {
-        std::size_t n = eon.size() - at < piece ? eon.size() - at : piece;
-        std::size_t used = 0;
-        std::size_t made = 0;
-        status = eon_decompressor_update(d, eon.data() + at, n, &used, out.data(), room, &made);
-        restored->insert(restored->end(), out.begin(),
-                         out.begin() + static_cast<std::ptrdiff_t>(made));
-        at += used;
-    }
-    for (int done = 0; status == EON_OK && !done;) {
-        std::size_t made = 0;
-        status = eon_decompressor_finish(d, out.data(), room, &made, &done);
-        restored->insert(restored->end(), out.begin(),
-                         out.begin() + static_cast<std::ptrdiff_t>(made));
-        if (status == EON_IGNORED_BYTES) break;
-    }
+    const stream_calls calls = {
+        [](void* context, const void* src, std::size_t n, std::size_t* used, void* dst,
+           std::size_t capacity, std::size_t* made) {
+            return eon_decompressor_update(static_cast<eon_decompressor*>(context), src, n, used,
+                                           dst, capacity, made);
+        },
+        [](void* context, void* dst, std::size_t capacity, std::size_t* made, int* done) {
+            return eon_decompressor_finish(static_cast<eon_decompressor*>(context), dst, capacity,
+                                           made, done);
+        }};
+    int status = stream_through(d, calls, eon, piece, room, restored);
     eon_decompressor_free(d);
     return status;
 }
