@@ -99,8 +99,9 @@ typedef struct eon_options {
     int check;   /* compression: 1 writes the check trailer (the tool's default), 0 the
                     plain format */
     /* Reserved room: the fields below, then zeros. Set by eon_options_init. */
-    unsigned long long member_size; /* eon_compressor: input bytes a member holds; 0 the
-                                       tool's for standard input (32 MiB) */
+    unsigned long long member_size; /* input bytes a member holds; 0: as the tool cuts
+                                       (eon_compress: a file, eon_compressor: standard
+                                       input, 32 MiB) */
     eon_progress_fn progress;       /* NULL: no reports, no stop */
     void* progress_user;            /* passed back to progress */
     unsigned char reserved[64];     /* zeros */
@@ -117,7 +118,8 @@ EON_API size_t eon_compress_bound(size_t src_size);
 
 /* Compresses src_size bytes at src into dst (dst_capacity bytes), writing exactly the
  * bytes of the tool for a file of those bytes: one member up to 2^31 - 1 bytes (the
- * plain format with o->check 0), members of 2^31 - 2^20 bytes beyond. On success sets
+ * plain format with o->check 0), members of 2^31 - 2^20 bytes beyond (or of
+ * o->member_size, cut as the tool cuts a file). On success sets
  * *dst_size to the bytes written. o may be NULL (the defaults). Answers EON_OK,
  * EON_COMPRESS_TOO_FEW_VALUES (fewer than two distinct byte values: an empty input
  * too), EON_COMPRESS_RUN_TOO_LONG, EON_COMPRESS_OUT_OF_MEMORY,

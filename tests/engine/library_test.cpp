@@ -168,6 +168,28 @@ TEST(Library, OneShotCallsWriteAndReadTheToolsBytes) {
     }
 }
 
+// With a member size, eon_compress cuts the buffer as the tool cuts a file: the same
+// members, stretches of one value moved as they are in a file.
+TEST(Library, OneShotMembersAreCutAsAFilesAre) {
+    const bytes text = text_like_bytes(100000, 11);
+    bytes input = text;
+    input.insert(input.end(), 300000, 'a');
+    input.insert(input.end(), text.begin(), text.end());
+    input.insert(input.end(), 200000, 'z');
+    for (int threads : {1, 0}) {
+        SCOPED_TRACE(threads);
+        eon_options o = options_with(threads, 1);
+        o.member_size = 1 << 16;
+        bytes out(eon_compress_bound(input.size()));
+        std::size_t size = 0;
+        ASSERT_EQ(eon_compress(out.data(), out.size(), input.data(), input.size(), &size, &o),
+                  EON_OK);
+        out.resize(size);
+        EXPECT_TRUE(same_bytes(out, tool_bytes(input, true, 1 << 16)));
+        EXPECT_TRUE(same_bytes(restored_by_library(out), input));
+    }
+}
+
 TEST(Library, TheBoundHoldsEveryInputWithRoomForTheCheck) {
     for (std::size_t n : {std::size_t(2), std::size_t(1000), std::size_t(1) << 20}) {
         SCOPED_TRACE(n);
