@@ -23,13 +23,15 @@
 #               is missing is named, and make deps-cli installs it), then install
 #               under PREFIX (default /usr/local), staged under DESTDIR when given:
 #               bin/eon with eoncat and uneon linked to it, its manual pages and its
-#               bash completion
+#               bash completion, and the library libeon (include/eon.h, lib/libeon.a,
+#               lib/libeon.so*, lib/pkgconfig/eon.pc, lib/cmake/eon/, its pages in man3)
 #   make uninstall     remove what make install put under the same PREFIX and DESTDIR,
 #               and the folders it made that are left empty
 #   make deb    the same build, staged as make install PREFIX=/usr stages it, as the
 #               Debian package build/deb/eon_VERSION_ARCH.deb (ARCH: this machine's)
 #   make win-zip       install, build the win32 preset, pack eon.exe, eonwiz.exe, the
-#               license and README-windows.txt into build/win32/eon-VERSION-win32.zip
+#               library (lib/libeon.a, include/eon.h), the license and
+#               README-windows.txt into build/win32/eon-VERSION-win32.zip
 #   make deps, make deps-cli  install the packages of every preset, of the tool alone
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local

@@ -1,12 +1,12 @@
 // messages.cpp -- result-code words, the error line format, and the figures and
 // padding of what the tool prints.
 //
-// The table is checked line by line against the result codes of engine.h; no two
-// codes share their words, so a message alone tells which code it was. The engine
-// keeps its own texts for its diagnostics stream; these are the tool's.
+// The words of each code are the library's (eon_result_text), translated here. The
+// engine keeps its own texts for its diagnostics stream.
 #include "messages.h"
 
 #include "engine.h"
+#include "eon.h"
 #include "exit_status.h"
 #include "platform.h"
 #include "translation.h"
@@ -15,59 +15,12 @@
 #include <cstdio>
 #include <cstring>
 
-struct result_text {
-    int result;
-    const char* message;
-};
+namespace {}  // namespace
 
-namespace {
-
-const result_text RESULT_TEXTS[] = {
-    {RESULT_OK, for_translation("done")},
-    {KIND_PLAIN, for_translation("a plain file")},
-    {KIND_EON, for_translation("an eon file")},
-    {KIND_0E2, for_translation("a 0e2 file")},
-    {RESULT_COMPRESS_OPEN_FAILED, for_translation("cannot open the file to compress it")},
-    {RESULT_COMPRESS_TOO_FEW_VALUES,
-     for_translation("cannot be compressed: an eon file needs at least two different byte values")},
-    {RESULT_COMPRESS_NO_CODE, for_translation("a byte value got no code (internal error)")},
-    {RESULT_COMPRESS_WRITE_FAILED, for_translation("writing the compressed file failed")},
-    {RESULT_COMPRESS_CREATE_FAILED, for_translation("cannot create the compressed file")},
-    {RESULT_COMPRESS_READ_FAILED,
-     for_translation("read error, or the input changed while being compressed")},
-    {RESULT_COMPRESS_SAME_FILE,
-     for_translation("the compressed file would replace the input itself")},
-    {RESULT_COMPRESS_OUT_OF_MEMORY, for_translation("not enough memory to compress")},
-    {RESULT_COMPRESS_RUN_TOO_LONG,
-     for_translation("cannot be compressed: a run of one byte value longer than any member can "
-                     "hold")},
-    {RESULT_DECOMPRESS_OPEN_FAILED, for_translation("cannot open the eon file")},
-    {RESULT_DECOMPRESS_NO_LIST,
-     for_translation("no frequency list to rebuild the code tree from (internal error)")},
-    {RESULT_DECOMPRESS_NO_ROOT, for_translation("no code tree to decode with (internal error)")},
-    {RESULT_DECOMPRESS_CREATE_FAILED, for_translation("cannot create the restored file")},
-    {RESULT_DECOMPRESS_DAMAGED,
-     for_translation("damaged: the header or its check trailer is not valid")},
-    {RESULT_DECOMPRESS_TRUNCATED, for_translation("truncated: the bit stream ends too early")},
-    {RESULT_DECOMPRESS_WRITE_FAILED, for_translation("writing the restored file failed")},
-    {RESULT_DECOMPRESS_SAME_FILE,
-     for_translation("the restored file would replace the eon file itself")},
-    {RESULT_DECOMPRESS_CHECK_FAILED,
-     for_translation("check failed: the restored data does not match the file's check")},
-    {RESULT_DECOMPRESS_OUT_OF_MEMORY, for_translation("not enough memory to restore")},
-    {RESULT_DETECT_OPEN_FAILED, for_translation("cannot open the file to tell its kind")},
-    {RESULT_DETECT_EMPTY, for_translation("the file is empty (or could not be read)")},
-    {RESULT_NOT_AVAILABLE,
-     for_translation("not available: 0e2 files (the LZ77 method) cannot be restored")},
-};
-
-}  // namespace
-
+// The library's words for every code (library/eon_result_text.cpp), translated: the
+// catalogue holds them beside the tool's own texts.
 const char* result_message(int result) {
-    for (const result_text& entry : RESULT_TEXTS) {
-        if (entry.result == result) return translate(entry.message);
-    }
-    return translate("unexpected answer from the engine");
+    return translate(eon_result_text(result));
 }
 
 const char* kind_name(int kind) {

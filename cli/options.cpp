@@ -4,6 +4,7 @@
 // so that the per-file actions never meet a contradiction halfway through a list.
 #include "options.h"
 
+#include "eon.h"
 #include "messages.h"
 #include "platform.h"
 #include "translation.h"
@@ -13,10 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#ifndef EON_CLI_VERSION
-#define EON_CLI_VERSION "0.0.0"
-#endif
 
 namespace {
 
@@ -296,7 +293,7 @@ int parse_arguments(int argc, char** argv, cli_options* options) {
             break;
         }
         case 'h': print_help(); return PARSE_DONE;
-        case 'V': print_text(stdout, "eon %s\n", EON_CLI_VERSION); return PARSE_DONE;
+        case 'V': print_text(stdout, "eon %s\n", eon_version()); return PARSE_DONE;
         default:
             return usage_error(
                 c == ':' ? translate("option needs an argument") : translate("unknown option"),

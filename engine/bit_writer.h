@@ -224,8 +224,9 @@ inline void hash_coded(trailer_writer* w, const unsigned char* bytes, std::size_
 // Measured: callgrind, eon -T1 --no-check on 10 MB of the text corpus, a function of
 //   its own -> inline: 195.0M -> 185.0M instructions (as before members came).
 // Answers 0,
-// RESULT_COMPRESS_READ_FAILED (the file gave fewer bytes) or
-// RESULT_COMPRESS_WRITE_FAILED (the system's reason noted in context).
+// RESULT_COMPRESS_READ_FAILED (the file gave fewer bytes),
+// RESULT_COMPRESS_WRITE_FAILED (the system's reason noted in context) or
+// RESULT_COMPRESS_CANCELLED (progress asked to stop).
 inline int code_member_bytes(const code_tables& tables, const member_source& source,
                              std::int64_t from, std::int64_t to, stream_writer* w,
                              unsigned char* in_block, byte_counts seen, trailer_writer* checking,
@@ -267,7 +268,7 @@ inline int code_member_bytes(const code_tables& tables, const member_source& sou
             done += static_cast<std::int64_t>(span);
         }
         at += got;
-        report_progress(progress, got);
+        if (!report_progress(progress, got)) return RESULT_COMPRESS_CANCELLED;
     }
     w->pending = pending;
     w->pending_bits = pending_bits;

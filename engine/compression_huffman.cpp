@@ -3,6 +3,7 @@
 // (member_bounds.h), codes each member on the calling thread (make_tree,
 // make_code_table, write_huffman_file) or on several (compress_chunks), stops at the
 // first stage that fails and passes its code on.
+#include "check_trailer.h"
 #include "encoder.h"
 #include "member_bounds.h"
 #include "stream_members.h"
@@ -30,8 +31,12 @@ struct member_supply {
 int take_member(member_supply* supply, planned_member* member, member_source* source) {
     if (supply->stream != nullptr) return take_stream_member(supply->stream, member, source);
     int status = next_member(&supply->planner, member);
-    if (status == 0) *source = file_member(supply->scan.file, member->start, planned_size(*member));
-    return status;
+    if (status != 0) return status;
+    std::int64_t size = planned_size(*member);
+    *source = supply->scan.file != nullptr
+                  ? file_member(supply->scan.file, member->start, size)
+                  : memory_member(supply->scan.memory + member->start, size);
+    return 0;
 }
 
 void give_back(member_supply* supply, const planned_member& member) {
@@ -70,10 +75,10 @@ std::int64_t chunks_of(std::int64_t bytes, const operation_context* context) {
 }
 
 // Codes the input's members one after another into sink; the members and the input's
-// bytes are counted into report. A file has `size` bytes (-1: the input is a stream). Answers 0 or
-// the first code of a stage.
-int code_members(std::FILE* input, std::int64_t size, output_sink* sink, operation_context* context,
-                 operation_report* report) {
+// bytes are counted into report. A file has `size` bytes (-1: the input is a stream);
+// input nullptr: the size bytes are at memory. Answers 0 or the first code of a stage.
+int code_members(std::FILE* input, const unsigned char* memory, std::int64_t size,
+                 output_sink* sink, operation_context* context, operation_report* report) {
     // One member holds a whole file that it can, unless tests ask for smaller ones;
     // a larger file is cut into members of whole check chunks.
     std::int64_t largest = context->largest_member;
@@ -87,7 +92,9 @@ int code_members(std::FILE* input, std::int64_t size, output_sink* sink, operati
     work_plan plan = plan_work(context->options.threads, max_chunks);
     // Where the output takes positional writes, every worker writes; elsewhere the
     // calling thread writes every byte, in order.
-    sink->positional = plan.workers > 1 && stream_is_regular_file(sink->stream);
+    sink->positional = plan.workers > 1 &&
+                       (sink->stream == nullptr ? !sink->grows
+                                                : stream_is_regular_file(sink->stream));
     // An input of several members has no earlier bytes to keep: the wizard's gets the
     // check (run_operation).
     if (!one_member && context->check_members) context->options.write_check = true;
@@ -101,7 +108,9 @@ int code_members(std::FILE* input, std::int64_t size, output_sink* sink, operati
         if (coder == nullptr) return RESULT_COMPRESS_OUT_OF_MEMORY;
     }
     if (one_member) {
-        status = code_member(file_member(input, 0, size), sink, coder, context);
+        member_source whole = input != nullptr ? file_member(input, 0, size)
+                                               : memory_member(memory, size);
+        status = code_member(whole, sink, coder, context);
         if (status == 0) {
             report->input_bytes = size;
             report->members = 1;
@@ -121,7 +130,7 @@ int code_members(std::FILE* input, std::int64_t size, output_sink* sink, operati
             status = RESULT_COMPRESS_OUT_OF_MEMORY;
             goto release;
         }
-        supply.scan = {input, size, 0, scan_block};
+        supply.scan = {input, size, 0, scan_block, memory};
         begin_member_planner(&supply.planner, scan_of_file(&supply.scan), member_bytes, largest);
     }
     for (;;) {
@@ -134,7 +143,8 @@ int code_members(std::FILE* input, std::int64_t size, output_sink* sink, operati
         }
         status = code_member(source, sink, coder, context);
         give_back(&supply, member);
-        if (status == 0 && !sink->positional && std::fflush(sink->stream) != 0) {
+        if (status == 0 && sink->stream != nullptr && !sink->positional &&
+            std::fflush(sink->stream) != 0) {
             status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
         }
         if (status != 0) break;
@@ -181,10 +191,10 @@ int compression_huffman(const char* input_path, const char* output_path,
     bool regular = given_input == nullptr && stream_is_regular_file(input);
     std::int64_t size = regular ? stream_file_size(input) : -1;
     context->work_total = size > 0 ? 2 * size : 0;  // both passes read the whole input
-    output_sink sink = {output, false, 0};
+    output_sink sink = stream_sink(output);
     if (given_output != nullptr) widen_pipe(output);
     int status = regular && size < 0 ? RESULT_COMPRESS_READ_FAILED
-                                     : code_members(input, size, &sink, context, report);
+                                     : code_members(input, nullptr, size, &sink, context, report);
     // A file must end where it ended when the coding began.
     unsigned char probe;
     if (status == 0 && size >= 0 &&
@@ -197,7 +207,52 @@ int compression_huffman(const char* input_path, const char* output_path,
     // The caller's stream stays open: only what stdio still holds must reach it.
     int closed = given_output != nullptr ? std::fflush(output) : std::fclose(output);
     if (status == 0 && closed != 0) status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
-    if (status != 0 && given_output == nullptr) empty_output(paths.output);
+    // A stop that the caller asked for leaves no output at all; any other failure an
+    // empty one.
+    if (status == RESULT_COMPRESS_CANCELLED && given_output == nullptr) {
+        remove_file(paths.output);
+    } else if (status != 0 && given_output == nullptr) {
+        empty_output(paths.output);
+    }
     report->check_present = status == 0 && context->options.write_check;
     return status;
+}
+
+int compress_memory(const unsigned char* memory, std::int64_t size, output_sink* sink,
+                    operation_context* context) {
+    operation_report own;
+    operation_report* report = begin_report(context, &own);
+    context->work_total = 2 * size;  // both passes read the whole input
+    int status = code_members(nullptr, memory, size, sink, context, report);
+    report->output_bytes = sink->offset;
+    report->check_present = status == 0 && context->options.write_check;
+    return status;
+}
+
+int begin_member_coder(member_coder* coder, std::int64_t largest, operation_context* context) {
+    coder->coder = nullptr;
+    work_plan plan = plan_work(context->options.threads, chunks_of(largest, context));
+    if (plan.workers <= 1) return 0;
+    coder->coder = begin_chunk_coder(plan, chunks_of(largest, context), /* stream_sink */ true,
+                                     context);
+    return coder->coder != nullptr ? 0 : RESULT_COMPRESS_OUT_OF_MEMORY;
+}
+
+void end_member_coder(member_coder* coder) {
+    end_chunk_coder(coder->coder);
+    coder->coder = nullptr;
+}
+
+int code_one_member(member_coder* coder, const member_source& source, output_sink* sink,
+                    operation_context* context) {
+    return code_member(source, sink, coder->coder, context);
+}
+
+std::int64_t eon_bytes_bound(std::int64_t size, std::int64_t member_bytes, std::int64_t largest,
+                             bool check, std::uint32_t chunk_bytes) {
+    std::int64_t members = size <= largest ? 1 : (size + member_bytes - 1) / member_bytes + 1;
+    std::int64_t chunks = (size + chunk_bytes - 1) / chunk_bytes + members;
+    std::int64_t trailers = check ? members * check_trailer_bytes(0) + chunks * CHECK_ENTRY_BYTES
+                                  : 0;
+    return members * MAX_HEADER_BYTES + size + trailers;
 }

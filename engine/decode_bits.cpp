@@ -32,7 +32,7 @@ constexpr std::size_t held_room_for(std::int64_t chunk_bytes) {
 }
 
 int write_restored(restored_output* to, const unsigned char* bytes, std::size_t n) {
-    if (to->output != nullptr && n > 0 && std::fwrite(bytes, 1, n, to->output) != n) {
+    if (to->output != nullptr && sink_write(to->output, bytes, n) != 0) {
         return system_failure(to->context, RESULT_DECOMPRESS_WRITE_FAILED);
     }
     return 0;
@@ -95,7 +95,9 @@ int translate_some(stream_decoder* d, bit_reader<window_source>* r) {
         int status = pass_on(&d->to, d->out_block, got, checked);
         if (status != 0) return status;
         d->produced += static_cast<std::int64_t>(got);
-        report_progress(d->to.context, static_cast<std::int64_t>(got));
+        if (!report_progress(d->to.context, static_cast<std::int64_t>(got))) {
+            return RESULT_DECOMPRESS_CANCELLED;
+        }
     }
     return 0;
 }
@@ -144,7 +146,7 @@ void give_back_stream_decoder(stream_decoder* d) {
 }
 
 int begin_stream(stream_decoder* d, const decode_node* root, std::int64_t count,
-                 restore_check* check, std::FILE* output, operation_context* context,
+                 restore_check* check, output_sink* output, operation_context* context,
                  bool plain_only) {
     d->root = root;
     d->count = count;
@@ -206,7 +208,9 @@ int decode_some(stream_decoder* d, input_window* w) {
             }
             d->produced += done;
             assert(d->produced <= d->count);  // 8 bytes per byte at most: never past the count
-            report_progress(d->to.context, done);
+            if (!report_progress(d->to.context, done) && status == 0) {
+                status = RESULT_DECOMPRESS_CANCELLED;
+            }
             if (status != 0) return status;
             continue;
         }
@@ -233,7 +237,9 @@ int decode_some(stream_decoder* d, input_window* w) {
         int passed = pass_on(&d->to, d->out_block, done, checked);
         if (passed != 0) status = passed;
         d->produced += static_cast<std::int64_t>(done);
-        report_progress(d->to.context, static_cast<std::int64_t>(done));
+        if (!report_progress(d->to.context, static_cast<std::int64_t>(done)) && status == 0) {
+            status = RESULT_DECOMPRESS_CANCELLED;
+        }
         if (status != 0) return status;
     }
     return 0;
@@ -246,7 +252,11 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
     unsigned char* block = static_cast<unsigned char*>(engine_alloc(READ_BLOCK_BYTES));
     int status = take_stream_decoder(&d);
     if (status == 0 && block == nullptr) status = RESULT_DECOMPRESS_OUT_OF_MEMORY;
-    if (status == 0) status = begin_stream(&d, root, count, check, output, context, plain_only);
+    output_sink sink = stream_sink(output);
+    if (status == 0) {
+        status = begin_stream(&d, root, count, check, output != nullptr ? &sink : nullptr, context,
+                              plain_only);
+    }
     if (status == 0) {
         // The window, filled from the stream as the decoder asks.
         input_window w = window_over(block);

@@ -57,6 +57,19 @@ int finish_output(restore_output* out, const system_path& output, operation_cont
 
 }  // namespace
 
+void tell_totals(const member_reader* reader, int status, operation_report* report) {
+    const member_totals& t = reader->totals;
+    report->members = t.members;
+    report->check_present = t.members > 0 && t.checked_members == t.members;
+    report->check_verified = status == 0 && report->check_present &&
+                             t.verified_members == t.members;
+    report->ignored_bytes = t.ignored_bytes;
+    report->ignored_unread = t.ignored_unread;
+    report->fill_bits_nonzero = t.fill_bits_nonzero;
+    report->input_bytes = reader->positional ? reader->input_size
+                                             : offset_in(reader->window, reader->window.data_end);
+}
+
 int decompression_huffman(const char* input_path, const char* output_path,
                           operation_context* context) {
     operation_report own;
@@ -75,31 +88,44 @@ int decompression_huffman(const char* input_path, const char* output_path,
     if (input == nullptr) return RESULT_DECOMPRESS_OPEN_FAILED;
 
     member_reader* reader = static_cast<member_reader*>(engine_alloc(sizeof(member_reader)));
+    output_sink sink = stream_sink(nullptr);
     int status = reader != nullptr ? begin_reader(reader, input, /* listing */ false, context)
                                    : RESULT_DECOMPRESS_OUT_OF_MEMORY;
     while (status == 0) {
         status = read_from_input(reader);
         if (status != READ_NEEDS_OUTPUT) break;
         status = open_output(&out, paths.output, context);
-        std::FILE* to = out.stream != nullptr ? out.stream : out.opened;
-        attach_output(reader, out.writing ? to : nullptr, out.in_place);
+        sink = stream_sink(out.stream != nullptr ? out.stream : out.opened);
+        attach_output(reader, out.writing ? &sink : nullptr, out.in_place);
     }
     status = finish_output(&out, paths.output, context, status);
     if (reader != nullptr) {
-        const member_totals& t = reader->totals;
-        report->members = t.members;
-        report->check_present = t.members > 0 && t.checked_members == t.members;
-        report->check_verified = status == 0 && report->check_present &&
-                                 t.verified_members == t.members;
-        report->ignored_bytes = t.ignored_bytes;
-        report->ignored_unread = t.ignored_unread;
-        report->fill_bits_nonzero = t.fill_bits_nonzero;
-        report->input_bytes = reader->positional
-                                  ? reader->input_size
-                                  : offset_in(reader->window, reader->window.data_end);
+        tell_totals(reader, status, report);
         release_reader(reader);
         engine_free(reader);
     }
     if (given == nullptr) std::fclose(input);
+    return status;
+}
+
+int decompress_memory(const unsigned char* bytes, std::int64_t size, output_sink* sink,
+                      operation_context* context) {
+    operation_report own;
+    operation_report* report = begin_report(context, &own);
+    memory_input memory = {bytes, size, 0};
+    member_reader* reader = static_cast<member_reader*>(engine_alloc(sizeof(member_reader)));
+    int status = reader != nullptr ? begin_reader_over(reader, nullptr, &memory, false, context)
+                                   : RESULT_DECOMPRESS_OUT_OF_MEMORY;
+    while (status == 0) {
+        status = read_from_input(reader);
+        if (status != READ_NEEDS_OUTPUT) break;
+        attach_output(reader, sink, /* in_place */ true);
+        status = 0;
+    }
+    if (reader != nullptr) {
+        tell_totals(reader, status, report);
+        release_reader(reader);
+        engine_free(reader);
+    }
     return status;
 }

@@ -67,17 +67,10 @@ inline std::int64_t member_size(const member_source& source) {
 std::int64_t member_bytes(const member_source& source, std::int64_t at, std::int64_t n,
                           unsigned char* block, const unsigned char** bytes);
 
-// Where the eon bytes go: an open stream written in order (a pipe, standard output, or
-// a file that one thread writes), or a file written at offsets, where several threads
-// may write at once (positional).
-struct output_sink {
-    std::FILE* stream;
-    bool positional;
-    std::int64_t offset;  // the bytes before the next ones: what was written so far
-};
-
-// Writes n bytes after what the sink has; 0, or -1 with errno set.
-int sink_write(output_sink* sink, const void* bytes, std::size_t n);
+// The member of size bytes at memory.
+inline member_source memory_member(const unsigned char* memory, std::int64_t size) {
+    return {nullptr, 0, memory, size, 0, 0, 0, 0};
+}
 
 // ---- The stages of one member ------------------------------------------------------
 
@@ -134,5 +127,38 @@ void end_chunk_coder(chunk_coder* coder);
 int compress_chunks(chunk_coder* coder, const member_source& source, output_sink* sink,
                     encode_node huffman_tree[TREE_NODES], code_entry code_table[SYMBOL_COUNT],
                     operation_context* context);
+
+// ---- The driver's parts, for the library's calls -----------------------------------
+
+// Codes the size bytes at memory (a caller's buffer) into sink as a file of size bytes
+// is coded: one member where it can hold them all, else members of FILE_MEMBER_BYTES
+// (or the options' member_size), on the options' threads; a memory sink is written at
+// offsets where several threads code. Fills the context's report (begin_report).
+// Answers 0 or the first code of a stage.
+int compress_memory(const unsigned char* memory, std::int64_t size, output_sink* sink,
+                    operation_context* context);
+
+// Members coded one at a time by the caller (the library's streaming compressor):
+// the workers' buffers for members of up to largest bytes into a sink in order.
+struct member_coder {
+    chunk_coder* coder;  // nullptr: every member on the calling thread
+};
+
+// Answers 0 or RESULT_COMPRESS_OUT_OF_MEMORY; end_member_coder frees either way.
+int begin_member_coder(member_coder* coder, std::int64_t largest, operation_context* context);
+void end_member_coder(member_coder* coder);
+
+// Codes one member (two values or more) into a sink written in order. Answers 0 or
+// the codes of the stages.
+int code_one_member(member_coder* coder, const member_source& source, output_sink* sink,
+                    operation_context* context);
+
+// The most bytes the eon data of size input bytes can take, cut into members as a
+// file's are (one member up to largest, else FILE_MEMBER_BYTES), with the check
+// trailer of chunk_bytes chunks where check: a Huffman code averages no more bits a
+// byte than the 8 of the bytes themselves, so each member's stream holds at most its
+// input's bytes.
+std::int64_t eon_bytes_bound(std::int64_t size, std::int64_t member_bytes, std::int64_t largest,
+                             bool check, std::uint32_t chunk_bytes);
 
 #endif  // EON_ENCODER_H

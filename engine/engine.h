@@ -31,6 +31,8 @@ constexpr int KIND_0E2   = 3;  // "0e2;" <digits> ";" ... (the LZ77 method's fil
 // Result codes, grouped by hundreds:
 //     0        success
 //     1..3     file kinds (OP_DETECT)
+//     4        restored, but bytes after the compressed data were ignored (the library's
+//              restores answer it where run_operation_ex tells it in its report)
 //   100..199   compression failed; the output file is left empty (absent for 105, 107;
 //              an output stream keeps what it was given before the failure)
 //   200..299   decompression failed; no output is created and an existing file at the
@@ -38,7 +40,10 @@ constexpr int KIND_0E2   = 3;  // "0e2;" <digits> ";" ... (the LZ77 method's fil
 //              what it was given before the failure)
 //   500..599   detection failed
 //   600        operation not available
+//   700..799   the library called wrongly (eon.h): nothing done
 constexpr int RESULT_OK = 0;
+constexpr int RESULT_IGNORED_BYTES = 4;  // the library's restores: done, with bytes after the
+                                         // compressed data ignored (ignored_bytes)
 
 // clang-format off
 constexpr int RESULT_COMPRESS_OPEN_FAILED    = 100;  // input cannot be opened for reading
@@ -52,6 +57,8 @@ constexpr int RESULT_COMPRESS_OUT_OF_MEMORY  = 108;  // not enough memory for th
 constexpr int RESULT_COMPRESS_RUN_TOO_LONG   = 109;  // a run of one byte value that no member
                                                      // can hold beside another value (more
                                                      // than 2^31 - 2 bytes)
+constexpr int RESULT_COMPRESS_CANCELLED      = 110;  // stopped by the caller (stop_requested)
+constexpr int RESULT_COMPRESS_OUTPUT_FULL    = 111;  // the caller's output buffer is too small
 
 constexpr int RESULT_DECOMPRESS_OPEN_FAILED   = 200;  // input cannot be opened for reading
 constexpr int RESULT_DECOMPRESS_NO_LIST       = 201;  // rebuild_tree was given no list
@@ -67,12 +74,20 @@ constexpr int RESULT_DECOMPRESS_CHECK_FAILED  = 208;  // the restored data does 
                                                       // or chunk starts, or without a trailer
                                                       // the header's byte counts)
 constexpr int RESULT_DECOMPRESS_OUT_OF_MEMORY = 209;  // not enough memory for the buffers
+constexpr int RESULT_DECOMPRESS_CANCELLED     = 210;  // stopped by the caller (stop_requested)
+constexpr int RESULT_DECOMPRESS_OUTPUT_FULL   = 211;  // the caller's output buffer is too small
 
 constexpr int RESULT_DETECT_OPEN_FAILED = 500;  // input cannot be opened for reading
 constexpr int RESULT_DETECT_EMPTY       = 501;  // the file delivered no bytes
 // clang-format on
 
 constexpr int RESULT_NOT_AVAILABLE = 600;  // operation type not provided
+
+// The library's calls (eon.h) used wrongly: nothing was read or written.
+// clang-format off
+constexpr int RESULT_BAD_ARGUMENT   = 700;  // a null pointer, or a value out of its range
+constexpr int RESULT_CONTEXT_MISUSE = 701;  // a context used out of order, or after a failure
+// clang-format on
 
 // Runs one operation synchronously and answers its result code.
 //   input_path   the file to detect, compress or decompress
@@ -87,6 +102,11 @@ int run_operation(const char* input_path, const char* output_path, int type);
 // bytes it restores. Compressing a stream, whose size is not known, counts each byte
 // once, with a total of 0, and may also report no new work while it waits for input.
 typedef void (*progress_fn)(void* context, std::int64_t bytes_done, std::int64_t bytes_total);
+
+// Asked after each progress report, with the same figures: true stops the operation,
+// which then answers RESULT_COMPRESS_CANCELLED or RESULT_DECOMPRESS_CANCELLED and
+// leaves the output as every failure of its hundred does.
+typedef bool (*stop_fn)(void* context, std::int64_t bytes_done, std::int64_t bytes_total);
 
 // What an operation found beyond its result code; filled by compression and
 // decompression when operation_options.report is set (detection and
@@ -133,7 +153,7 @@ struct operation_options {
     // in order, as far as the input goes. nullptr: input_path is opened.
     std::FILE* input_stream;
     progress_fn progress;    // nullptr: no reports
-    void* progress_context;  // passed back to progress unchanged
+    void* progress_context;  // passed back to progress and stop_requested unchanged
     bool discard_output;     // decompression only: decode and check fully, write nothing
                              // (output_path is then ignored)
     // The output goes to this open stream instead of output_path, which is then
@@ -161,6 +181,7 @@ struct operation_options {
     // (its affinity), 1 one thread (the plain path), N at most N. The output is the
     // same bytes whatever the count; a file of one chunk (1 MiB) takes one thread.
     int threads;
+    stop_fn stop_requested;  // nullptr: the operation runs to its end
 };
 
 // The options run_operation uses: diagnostics to stdout, no progress, input and output

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 // Large reused blocks: one read buffer and one write buffer per operation.
 constexpr int IO_BLOCK_BYTES = 256 * 1024;
@@ -25,7 +26,56 @@ struct operation_context {
                                       // whatever the options say (run_operation)
     std::int64_t work_total;          // units of work announced to progress
     std::int64_t work_done;
+    bool cancelled;  // stop_requested asked to stop
 };
+
+// Where the eon bytes of a compression, or the restored bytes of a restore, go: an
+// open stream written in order (a pipe, standard output, or a file that one thread
+// writes), or a file written at offsets, where several threads may write at once
+// (positional); or memory (stream nullptr: the library's caller's
+// buffer of `capacity` bytes, written at offsets by several threads where positional,
+// or the library's own, grown as it fills where `grows`, by the calling thread only).
+struct output_sink {
+    std::FILE* stream;
+    bool positional;
+    std::int64_t offset;  // the bytes before the next ones: what was written so far
+    unsigned char* memory;
+    std::int64_t capacity;
+    bool grows;  // memory from engine_alloc, replaced by a larger block when full
+};
+
+// A sink over an open stream, and one over memory.
+inline output_sink stream_sink(std::FILE* stream) {
+    return {stream, false, 0, nullptr, 0, false};
+}
+inline output_sink memory_sink(unsigned char* memory, std::int64_t capacity, bool grows) {
+    return {nullptr, false, 0, memory, capacity, grows};
+}
+
+// Writes n bytes after what the sink has; 0, or -1 with errno set (ENOSPC where memory
+// that does not grow is full, ENOMEM where it cannot grow).
+int sink_write(output_sink* sink, const void* bytes, std::size_t n);
+
+// Writes n bytes at offset of a positional sink, not moving its offset; 0, or -1 with
+// errno set. Several threads may write at once where their bytes do not overlap.
+int sink_write_at(const output_sink* sink, std::int64_t offset, const void* bytes, std::size_t n);
+
+// Bytes in memory read once, in order, as a pipe is read (the library's restore of a
+// caller's buffer): `at` of `size` bytes read so far.
+struct memory_input {
+    const unsigned char* bytes;
+    std::int64_t size;
+    std::int64_t at;
+};
+
+// Copies the next bytes, at most n, into `into`; answers their count (0 at the end).
+inline std::size_t read_memory(memory_input* in, void* into, std::size_t n) {
+    std::int64_t left = in->size - in->at;
+    if (static_cast<std::int64_t>(n) > left) n = static_cast<std::size_t>(left);
+    if (n > 0) std::memcpy(into, in->bytes + in->at, n);
+    in->at += static_cast<std::int64_t>(n);
+    return n;
+}
 
 // The context of one operation with the caller's options (nullptr: the defaults).
 operation_context make_operation_context(const operation_options* options);
@@ -51,12 +101,23 @@ inline int system_failure(operation_context* context, int result) {
     return note_system_error(context, errno, result);
 }
 
-// Adds done units of work and tells the caller, when it asked for reports.
-inline void report_progress(operation_context* context, std::int64_t done) {
-    if (context == nullptr || context->options.progress == nullptr) return;
+// Adds done units of work and tells the caller, when it asked for reports. Answers
+// false once the caller's stop_requested has asked to stop: the stage then answers
+// RESULT_COMPRESS_CANCELLED or RESULT_DECOMPRESS_CANCELLED. Called on the calling
+// thread only.
+inline bool report_progress(operation_context* context, std::int64_t done) {
+    if (context == nullptr) return true;
+    const operation_options& o = context->options;
+    if (o.progress == nullptr && o.stop_requested == nullptr) return true;
     context->work_done += done;
-    context->options.progress(context->options.progress_context, context->work_done,
-                              context->work_total);
+    if (o.progress != nullptr) {
+        o.progress(o.progress_context, context->work_done, context->work_total);
+    }
+    if (o.stop_requested != nullptr && !context->cancelled &&
+        o.stop_requested(o.progress_context, context->work_done, context->work_total)) {
+        context->cancelled = true;
+    }
+    return !context->cancelled;
 }
 
 // An operation's two paths, spelled once for the system's calls as its options say
@@ -95,6 +156,16 @@ int detect_file_kind(const system_path& path, operation_context* context);
 // RESULT_COMPRESS_* code; on failure the output is left empty (absent for 105, 107).
 int compression_huffman(const char* input_path, const char* output_path,
                         operation_context* context);
+
+// read_eon_header_info of the size bytes at memory.
+int read_memory_header_info(const unsigned char* bytes, std::int64_t size, eon_header_info* info);
+
+// Restores every member of the size bytes at memory into sink (written in order; a
+// memory sink that does not grow answers RESULT_DECOMPRESS_WRITE_FAILED, errno ENOSPC,
+// where it is full), on the options' threads, filling the context's report. Answers
+// RESULT_OK or a RESULT_DECOMPRESS_* code.
+int decompress_memory(const unsigned char* bytes, std::int64_t size, output_sink* sink,
+                      operation_context* context);
 
 // Restores the eon file input_path into output_path. Answers RESULT_OK or a
 // RESULT_DECOMPRESS_* code; on failure nothing is left at output_path that was not

@@ -21,12 +21,14 @@ int make_tree(encode_node huffman_tree[TREE_NODES], const member_source& source,
     std::int64_t at = 0;
     std::int64_t got = 0;
     const unsigned char* bytes = nullptr;
-    while ((got = member_bytes(source, at, IO_BLOCK_BYTES, block, &bytes)) > 0) {
+    bool going = true;
+    while (going && (got = member_bytes(source, at, IO_BLOCK_BYTES, block, &bytes)) > 0) {
         count_bytes(counts, bytes, static_cast<std::size_t>(got));
         at += got;
-        report_progress(context, got);
+        going = report_progress(context, got);
     }
     engine_free(block);
+    if (!going) return RESULT_COMPRESS_CANCELLED;
     if (got < 0) return RESULT_COMPRESS_READ_FAILED;
 
     std::int64_t totals[SYMBOL_COUNT];

@@ -206,9 +206,15 @@ std::int64_t file_take(void* source, std::int64_t n, bool, const unsigned char**
     file_scan* scan = static_cast<file_scan*>(source);
     n = smaller(smaller(n, IO_BLOCK_BYTES), scan->size - scan->cursor);
     if (n <= 0) return 0;
-    if (read_at(scan->file, scan->cursor, scan->block, static_cast<std::size_t>(n)) != n) return -1;
+    if (scan->file == nullptr) {
+        *bytes = scan->memory + scan->cursor;
+    } else {
+        if (read_at(scan->file, scan->cursor, scan->block, static_cast<std::size_t>(n)) != n) {
+            return -1;
+        }
+        *bytes = scan->block;
+    }
     scan->cursor += n;
-    *bytes = scan->block;
     return n;
 }
 
@@ -229,9 +235,13 @@ std::int64_t file_last_other(void* source, const planned_member& member, unsigne
     std::int64_t from = member.start + member.lead;
     for (std::int64_t end = from + member.held; end > from;) {
         std::int64_t n = smaller(end - from, IO_BLOCK_BYTES);
-        if (read_at(scan->file, end - n, scan->block, static_cast<std::size_t>(n)) != n) return -2;
+        const unsigned char* block = scan->file == nullptr ? scan->memory + (end - n) : scan->block;
+        if (scan->file != nullptr &&
+            read_at(scan->file, end - n, scan->block, static_cast<std::size_t>(n)) != n) {
+            return -2;
+        }
         for (std::int64_t i = n; i-- > 0;) {
-            if (scan->block[i] != value) return end - n + i;
+            if (block[i] != value) return end - n + i;
         }
         end -= n;
     }

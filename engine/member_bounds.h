@@ -90,12 +90,14 @@ constexpr int MEMBERS_END = -1;
 int next_member(member_planner* planner, planned_member* member);
 
 // The scan of a regular file of `size` bytes by positional reads into `block` (room
-// for IO_BLOCK_BYTES): the file holds every byte, stretches included.
+// for IO_BLOCK_BYTES), or of `size` bytes in memory (file nullptr: read where they
+// are): the input holds every byte, stretches included.
 struct file_scan {
     std::FILE* file;
     std::int64_t size;
     std::int64_t cursor;
     unsigned char* block;
+    const unsigned char* memory;
 };
 
 input_scan scan_of_file(file_scan* scan);

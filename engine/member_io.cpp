@@ -1,6 +1,5 @@
 // member_io.cpp -- a member's bytes from where they are (a file, memory, a stretch of
-// one value) and the eon bytes into their sink (a stream in order, or a file at
-// offsets).
+// one value).
 #include "encoder.h"
 #include "system_files.h"
 
@@ -32,13 +31,4 @@ std::int64_t member_bytes(const member_source& source, std::int64_t at, std::int
                    n
                ? n
                : -1;
-}
-
-int sink_write(output_sink* sink, const void* bytes, std::size_t n) {
-    if (n == 0) return 0;
-    int status = sink->positional ? write_at(sink->stream, sink->offset, bytes, n)
-                 : std::fwrite(bytes, 1, n, sink->stream) == n ? 0
-                                                               : -1;
-    if (status == 0) sink->offset += static_cast<std::int64_t>(n);
-    return status;
 }

@@ -157,7 +157,7 @@ int restore_on_threads(member_reader* m, const work_plan& plan) {
     const decode_node* root = &m->tree[m->root];
     bool input_ended = false;
     if (m->positional) {
-        int status = restore_in_pieces({m->input, m->origin + m->stream_start, nullptr},
+        int status = restore_in_pieces({m->input, nullptr, m->origin + m->stream_start, nullptr},
                                        stream_bytes, root, m->output, size, m->context, m->check,
                                        plan, &input_ended);
         go_to(m, m->stream_end);  // the trailer phase looks at the last stream byte
@@ -181,8 +181,8 @@ int restore_on_threads(member_reader* m, const work_plan& plan) {
     if (m->window.ended) input_ended = true;
     int status = RESULT_DECOMPRESS_TRUNCATED;
     if (!input_ended || m->ring.high == stream_bytes) {
-        status = restore_in_pieces({m->input, 0, &m->ring}, stream_bytes, root, m->output, size,
-                                   m->context, m->check, plan, &input_ended);
+        status = restore_in_pieces({m->input, m->memory, 0, &m->ring}, stream_bytes, root,
+                                   m->output, size, m->context, m->check, plan, &input_ended);
     }
     if (m->ring.high > static_cast<std::int64_t>(held)) {
         // The ring read the pipe on: the window goes on where it stopped.
@@ -229,7 +229,9 @@ int begin_member_stream(member_reader* m) {
     //   without it 150.3 M -> 138.6 M.
     work_plan plan = plan_work(m->context->options.threads,
                                restore_pieces(check, root, size, m->stream_end - m->stream_start));
-    if (plan.workers > 1) return restore_on_threads(m, plan);
+    // Input that its caller hands over piece by piece cannot be read ahead by workers.
+    bool fed = m->input == nullptr && m->memory == nullptr;
+    if (plan.workers > 1 && !fed) return restore_on_threads(m, plan);
     return begin_stream(&m->decoder, root, size, check, m->output, m->context,
                         /* plain_only */ false);
 }
@@ -364,6 +366,9 @@ void fill_window(member_reader* m) {
         got = read > 0 ? static_cast<std::size_t>(read) : 0;
         // A read error ends the input where it happened, as the end of a short file.
         w.ended = got < want || at + static_cast<std::int64_t>(got) >= m->input_size;
+    } else if (m->memory != nullptr) {
+        got = read_memory(m->memory, into, room);
+        if (got < room) w.ended = true;
     } else {
         got = std::fread(into, 1, room, m->input);
         if (got < room) w.ended = true;  // the end of the stream, or a read that failed
@@ -376,14 +381,21 @@ void fill_window(member_reader* m) {
 
 int begin_reader(member_reader* reader, std::FILE* input, bool listing,
                  operation_context* context) {
+    return begin_reader_over(reader, input, nullptr, listing, context);
+}
+
+int begin_reader_over(member_reader* reader, std::FILE* input, memory_input* memory, bool listing,
+                      operation_context* context) {
     member_reader* m = reader;
     std::memset(static_cast<void*>(m), 0, sizeof *m);
     m->context = context;
     m->listing = listing;
     m->input = input;
+    m->memory = memory;
     m->phase = member_phase::header;
     m->root = -1;
-    std::int64_t position = stream_is_regular_file(input) ? stream_position(input) : -1;
+    bool regular = input != nullptr && stream_is_regular_file(input);
+    std::int64_t position = regular ? stream_position(input) : -1;
     std::int64_t size = position >= 0 ? stream_file_size(input) : -1;
     m->positional = position >= 0 && size >= position;
     if (m->positional) {
@@ -425,7 +437,7 @@ void release_reader(member_reader* reader) {
     reader->window.r.block = nullptr;
 }
 
-void attach_output(member_reader* reader, std::FILE* output, bool in_place) {
+void attach_output(member_reader* reader, output_sink* output, bool in_place) {
     reader->output = output;
     reader->output_attached = true;
     reader->output_in_place = in_place;
@@ -458,7 +470,9 @@ int read_from_input(member_reader* reader) {
         if (status != READ_NEEDS_INPUT) return status;
         // What was restored reaches a reader of the output before the tool waits for
         // a stream's next bytes (its writer may pause for as long as it likes).
-        if (!reader->positional && reader->output != nullptr) std::fflush(reader->output);
+        if (!reader->positional && reader->output != nullptr && reader->output->stream != nullptr) {
+            std::fflush(reader->output->stream);
+        }
         fill_window(reader);
     }
 }

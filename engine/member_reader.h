@@ -64,13 +64,14 @@ struct member_reader {
     // The input: a regular file (positional: read at any offset, from file offset
     // `origin` on, input_size bytes), or a stream read in order.
     std::FILE* input;
+    memory_input* memory;  // input nullptr: these bytes, read in order as a stream is
     bool positional;
     std::int64_t origin;
     std::int64_t input_size;
     input_window window;
     // Restoring: the output (nullptr: nowhere, a check), attached before the first
     // restored byte; in_place: it is seen as it is written (chunks held).
-    std::FILE* output;
+    output_sink* output;
     bool output_attached;
     bool output_in_place;
 
@@ -104,17 +105,27 @@ struct member_reader {
 // Answers 0 or RESULT_DECOMPRESS_OUT_OF_MEMORY; either way release_reader frees what
 // was taken.
 int begin_reader(member_reader* reader, std::FILE* input, bool listing, operation_context* context);
+
+// The same over bytes in memory read in order (input nullptr), or, with neither input
+// nor memory, over bytes its caller puts into the window (window_room, window_added,
+// input_ended) before each call that answered READ_NEEDS_INPUT: that input is restored
+// on one thread, since workers cannot read ahead of what the caller has handed over.
+int begin_reader_over(member_reader* reader, std::FILE* input, memory_input* memory, bool listing,
+                      operation_context* context);
 void release_reader(member_reader* reader);
 
 // The output of a restore, once read_members asked for it: output nullptr writes
 // nothing; in_place says that it is seen as it is written (a stream, a device).
-void attach_output(member_reader* reader, std::FILE* output, bool in_place);
+void attach_output(member_reader* reader, output_sink* output, bool in_place);
 
 // Reads on from the window as far as it goes (see above). Answers 0,
 // READ_NEEDS_INPUT, READ_NEEDS_OUTPUT, or the first failure's code:
 // RESULT_DECOMPRESS_DAMAGED, _TRUNCATED, _CHECK_FAILED, _WRITE_FAILED or
 // _OUT_OF_MEMORY; the totals count what was read before it.
 int read_members(member_reader* reader);
+
+// What the reader found, into report, after the restore answered status.
+void tell_totals(const member_reader* reader, int status, operation_report* report);
 
 // The input ended: no byte follows the window's.
 void input_ended(member_reader* reader);

@@ -121,12 +121,13 @@ std::int64_t restore_pieces(const restore_check* check, const decode_node* root,
 }
 
 int restore_in_pieces(const piece_input& from, std::int64_t stream_bytes, const decode_node* root,
-                      std::FILE* output, std::int64_t count, operation_context* context,
+                      output_sink* output, std::int64_t count, operation_context* context,
                       restore_check* check, const work_plan& plan, bool* input_ended) {
     restore_job* job = static_cast<restore_job*>(engine_alloc(sizeof(restore_job)));
     if (job == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
     std::memset(static_cast<void*>(job), 0, sizeof(restore_job));
     job->input = from.input;
+    job->memory = from.memory;
     job->ring = from.ring;
     job->output = output;
     job->stream_offset = from.stream_offset;

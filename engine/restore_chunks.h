@@ -25,6 +25,7 @@ std::int64_t restore_pieces(const restore_check* check, const decode_node* root,
 // of the workers as far as they read, and no further than the stream.
 struct piece_input {
     std::FILE* input;
+    memory_input* memory;  // not nullptr: the "pipe" is these bytes (input nullptr)
     std::int64_t stream_offset;
     input_ring* ring;
 };
@@ -43,7 +44,7 @@ std::int64_t ring_bytes_for(int workers);
 // RESULT_DECOMPRESS_OUT_OF_MEMORY. The bytes one thread writes before a failure reach
 // output, but with the trailer a chunk that does not match reaches it not at all.
 int restore_in_pieces(const piece_input& from, std::int64_t stream_bytes, const decode_node* root,
-                      std::FILE* output, std::int64_t count, operation_context* context,
+                      output_sink* output, std::int64_t count, operation_context* context,
                       restore_check* check, const work_plan& plan, bool* input_ended);
 
 #endif  // EON_RESTORE_CHUNKS_H

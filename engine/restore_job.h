@@ -46,10 +46,11 @@ struct worker_space {
 };
 
 struct restore_job {
-    std::FILE* input;   // the file read at any offset, or the pipe that fills ring
-    input_ring* ring;   // nullptr: the file; else the stream's bytes read ahead from input
-    bool input_ended;   // ring: the pipe ended before the stream did
-    std::FILE* output;  // nullptr: nothing written
+    std::FILE* input;      // the file read at any offset, or the pipe that fills ring
+    memory_input* memory;  // not nullptr: ring reads on from these bytes, not from input
+    input_ring* ring;      // nullptr: the file; else the stream's bytes read ahead from input
+    bool input_ended;      // ring: the pipe ended before the stream did
+    output_sink* output;   // nullptr: nothing written
     std::int64_t stream_offset;
     std::int64_t stream_bytes;
     std::int64_t count;  // bytes to restore
@@ -125,12 +126,10 @@ inline std::int64_t decode_until(bit_reader<positional_source>* r, const decode_
 // Writes n restored bytes in order (output nullptr: nowhere) and reports them.
 inline int write_piece(restore_job* job, const unsigned char* bytes, std::int64_t n) {
     std::size_t length = static_cast<std::size_t>(n);
-    if (job->output != nullptr && length > 0 &&
-        std::fwrite(bytes, 1, length, job->output) != length) {
+    if (job->output != nullptr && sink_write(job->output, bytes, length) != 0) {
         return system_failure(job->context, RESULT_DECOMPRESS_WRITE_FAILED);
     }
-    report_progress(job->context, n);
-    return 0;
+    return report_progress(job->context, n) ? 0 : RESULT_DECOMPRESS_CANCELLED;
 }
 
 // ---- Stretches without a trailer (restore_stretches.cpp) ---------------------------

@@ -135,7 +135,10 @@ void feed_stretch(void* shared, std::int64_t s) {
         std::int64_t at = ring->high % ring->capacity;
         std::int64_t n = want - ring->high;
         if (n > ring->capacity - at) n = ring->capacity - at;
-        std::size_t got = std::fread(ring->bytes + at, 1, static_cast<std::size_t>(n), job->input);
+        std::size_t asked = static_cast<std::size_t>(n);
+        std::size_t got = job->memory != nullptr
+                              ? read_memory(job->memory, ring->bytes + at, asked)
+                              : std::fread(ring->bytes + at, 1, asked, job->input);
         ring->high += static_cast<std::int64_t>(got);
         if (static_cast<std::int64_t>(got) < n) job->input_ended = true;
     }

@@ -16,6 +16,7 @@ operation_options default_operation_options() {
     options.member_size = 0;
     options.utf8_paths = false;
     options.threads = 0;
+    options.stop_requested = nullptr;
     return options;
 }
 
@@ -27,6 +28,7 @@ operation_context make_operation_context(const operation_options* options) {
     context.check_members = false;
     context.work_total = 0;
     context.work_done = 0;
+    context.cancelled = false;
     return context;
 }
 

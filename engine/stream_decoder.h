@@ -22,7 +22,7 @@ constexpr int DECODE_NEEDS_INPUT = -1;
 // check. Chunks that the check holds (holds_chunks) wait in `held` until their
 // chunk is verified, so that only verified bytes are written.
 struct restored_output {
-    std::FILE* output;
+    output_sink* output;
     restore_check* check;
     operation_context* context;
     unsigned char* held;     // nullptr: the bytes are written as they come
@@ -58,7 +58,7 @@ void give_back_stream_decoder(stream_decoder* d);
 // reference for the fast path). Answers 0, or RESULT_DECOMPRESS_OUT_OF_MEMORY where
 // the check holds chunks and no room for them can be had.
 int begin_stream(stream_decoder* d, const decode_node* root, std::int64_t count,
-                 restore_check* check, std::FILE* output, operation_context* context,
+                 restore_check* check, output_sink* output, operation_context* context,
                  bool plain_only);
 
 // Decodes from the window on (its reader's in_end and at_end say how far the stream

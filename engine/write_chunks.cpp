@@ -134,7 +134,9 @@ int count_chunk(void* shared, int worker, std::int64_t chunk, int) {
 
 int counted_chunk(void* shared, std::int64_t chunk, int, int status) {
     chunk_coder* job = static_cast<chunk_coder*>(shared);
-    if (status == 0) report_progress(job->context, chunk_length(job, chunk));
+    if (status == 0 && !report_progress(job->context, chunk_length(job, chunk))) {
+        status = RESULT_COMPRESS_CANCELLED;
+    }
     return status;
 }
 
@@ -186,8 +188,8 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
                     slot->head_left = true;
                     slot->head = slot->out[0];
                 }
-                if (write_at(job->sink->stream, job->stream_offset + slot->at + skip,
-                             slot->out + skip, static_cast<std::size_t>(full - skip)) != 0) {
+                if (sink_write_at(job->sink, job->stream_offset + slot->at + skip, slot->out + skip,
+                                  static_cast<std::size_t>(full - skip)) != 0) {
                     slot->system_error = errno;  // this thread's: the calling thread notes it
                     return RESULT_COMPRESS_WRITE_FAILED;
                 }
@@ -258,7 +260,9 @@ int coded_chunk(void* shared, std::int64_t chunk, int slot_index, int status) {
     if (status != 0) return note_system_error(job->context, slot->system_error, status);
     if (slot->outgrown) {
         status = code_again(job, chunk);
-        if (status == 0) report_progress(job->context, chunk_length(job, chunk));
+        if (status == 0 && !report_progress(job->context, chunk_length(job, chunk))) {
+            status = RESULT_COMPRESS_CANCELLED;
+        }
         return status;
     }
     std::uint64_t start = job->start_bit[chunk];
@@ -268,8 +272,8 @@ int coded_chunk(void* shared, std::int64_t chunk, int slot_index, int status) {
     std::int64_t length = slot->length;
     if (slot->head_left) {
         unsigned char joined = static_cast<unsigned char>(job->carry | slot->head);
-        if (write_at(job->sink->stream, job->stream_offset + static_cast<std::int64_t>(start / 8),
-                     &joined, 1) != 0) {
+        if (sink_write_at(job->sink, job->stream_offset + static_cast<std::int64_t>(start / 8),
+                          &joined, 1) != 0) {
             return system_failure(job->context, RESULT_COMPRESS_WRITE_FAILED);
         }
     } else if (start % 8 != 0 && length > 0) {
@@ -282,13 +286,12 @@ int coded_chunk(void* shared, std::int64_t chunk, int slot_index, int status) {
     }
     if (length > 0) {
         int wrote = job->sink->positional
-                        ? write_at(job->sink->stream, job->stream_offset + at, from,
-                                   static_cast<std::size_t>(length))
+                        ? sink_write_at(job->sink, job->stream_offset + at, from,
+                                        static_cast<std::size_t>(length))
                         : sink_write(job->sink, from, static_cast<std::size_t>(length));
         if (wrote != 0) return system_failure(job->context, RESULT_COMPRESS_WRITE_FAILED);
     }
-    report_progress(job->context, chunk_length(job, chunk));
-    return 0;
+    return report_progress(job->context, chunk_length(job, chunk)) ? 0 : RESULT_COMPRESS_CANCELLED;
 }
 
 }  // namespace

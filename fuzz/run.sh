@@ -19,7 +19,7 @@ bin=$root/build/$preset/bin
 seconds=${FUZZ_SECONDS:-180}
 jobs=${FUZZ_JOBS:-1}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(decompress roundtrip detect header blocks stream trailer)
+[ ${#targets[@]} -gt 0 ] || targets=(decompress roundtrip detect header blocks stream trailer library)
 
 # Inputs longer than the driver reads add nothing to the header target; the others
 # stay small so that each run is quick.

@@ -47,17 +47,23 @@ for page in "$root"/usr/share/man/man*/*; do
         gzip -9n "$page"
     fi
 done
-strip --strip-unneeded --remove-section=.comment "$tool"
+# The programs that load libraries: the tool and the shared library.
+binaries=("$tool")
+for library in "$root"/usr/lib/libeon.so.*.*; do
+    [ -L "$library" ] || [ ! -f "$library" ] || binaries+=("$library")
+done
+strip --strip-unneeded --remove-section=.comment "${binaries[@]}"
 mkdir -p "$root/usr/share/doc/eon"
 cp "$source_dir/LICENSE" "$root/usr/share/doc/eon/copyright"
 
-# Depends: the package of each library the tool names (NEEDED), at the version its
-# symbols ask for: for the C library, the newest GLIBC_ version referenced; for any
-# other, the version installed here.
+# Depends: the package of each library the tool or libeon names (NEEDED), at the
+# version their symbols ask for: for the C library, the newest GLIBC_ version
+# referenced; for any other, the version installed here.
 depends=()
+for binary in "${binaries[@]}"; do
 while read -r library; do
     # ldd's lines: "NAME => PATH (ADDRESS)", or "PATH (ADDRESS)" for the loader.
-    path=$(ldd "$tool" | awk -v library="$library" '
+    path=$(ldd "$binary" | awk -v library="$library" '
         $2 == "=>" && $1 == library { print $3; exit }
         $2 != "=>" && $1 ~ ("/" library "$") { print $1; exit }')
     package=""
@@ -67,16 +73,17 @@ while read -r library; do
             package=$(dpkg-query -S "$candidate" 2>/dev/null | head -n 1 | cut -d: -f1) || true
     done
     if [ -z "$package" ]; then
-        echo "deb: no package holds $library ($path), which $tool loads" >&2
+        echo "deb: no package holds $library ($path), which $binary loads" >&2
         exit 1
     fi
     if [ "$package" = libc6 ]; then
-        floor=$(objdump -T "$tool" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -n 1)
+        floor=$(objdump -T "${binaries[@]}" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -n 1)
     else
-        floor=$(dpkg-query -W -f='${Version}' "$package" | sed 's/-[^-]*$//')
+        floor=$(dpkg-query -W -f='${Version}\n' "$package" | head -n 1 | sed 's/-[^-]*$//')
     fi
     depends+=("$package (>= $floor)")
-done < <(objdump -p "$tool" | awk '$1 == "NEEDED" { print $2 }')
+done < <(objdump -p "$binary" | awk '$1 == "NEEDED" && $2 !~ /^libeon/ { print $2 }')
+done
 depends_line=""
 [ ${#depends[@]} -eq 0 ] ||
     depends_line=$(printf '%s\n' "${depends[@]}" | sort -u -t' ' -k1,1 | paste -sd, | sed 's/,/, /g')

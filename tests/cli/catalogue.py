@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """catalogue.py SOURCE_DIR -- holds the Japanese catalogue po/ja.po to the tool's
-sources (cli/*.cpp, cli/*.h):
+sources (cli/*.cpp, cli/*.h, and the result codes' words in
+library/eon_result_text.cpp, which the tool shows):
 
 - every text the sources mark (translate("..."), for_translation("...")) has an
   entry with a translation: not empty, not fuzzy;
@@ -206,7 +207,8 @@ def main():
     failures = []
     where = {}  # text -> the first place that marks it
     for path in sorted(glob.glob(os.path.join(root, "cli", "*.cpp")) +
-                       glob.glob(os.path.join(root, "cli", "*.h"))):
+                       glob.glob(os.path.join(root, "cli", "*.h")) +
+                       [os.path.join(root, "library", "eon_result_text.cpp")]):
         shown = os.path.relpath(path, root)
         marked, unmarked = scan(path)
         for text, line in marked:

@@ -30,7 +30,7 @@ page_version=$(sed -n 's/^\.TH [^ ]* [^ ]* [^ ]* "\([^"]*\)".*/\1/p' "$MANUAL")
 # adjacent string literals joined), and the page's entries (value TAB entry text).
 grep -Eo '^constexpr int (RESULT|KIND)_[A-Z0-9_]+ += [0-9]+' "$SOURCE/engine/engine.h" |
     awk '{ print $3, $5 }' >"$WORK/codes"
-tr '\n' ' ' <"$SOURCE/cli/messages.cpp" |
+tr '\n' ' ' <"$SOURCE/library/eon_result_text.cpp" |
     grep -Eo '\{(RESULT|KIND)_[A-Z0-9_]+, *for_translation\( *"[^"]*"( *"[^"]*")*\)\}' |
     sed -E 's/^\{([A-Z0-9_]+), *for_translation\( *"(.*)"\)\}$/\1\t\2/; s/" *"//g' >"$WORK/words"
 manual_section "RESULT CODES" <"$WORK/manual" |
@@ -46,7 +46,7 @@ while read -r name value; do
     words=$(awk -F '\t' -v name="$name" '$1 == name { print $2 }' "$WORK/words")
     entry=$(awk -F '\t' -v code="$value" '$1 == code { print $2 }' "$WORK/entries")
     if [ -z "$words" ]; then
-        fail "$name ($value) has no words in cli/messages.cpp"
+        fail "$name ($value) has no words in library/eon_result_text.cpp"
     elif [ -z "$entry" ]; then
         fail "$name ($value) has no entry in RESULT CODES"
     else

@@ -1,6 +1,7 @@
 # The Windows zip: packaging/win_zip.sh packs this win32 build into
 # eon-VERSION-win32.zip, VERSION being what eon.exe --version prints; the zip holds
-# exactly eon.exe and eonwiz.exe as built, LICENSE.txt and README-windows.txt, the
+# exactly eon.exe and eonwiz.exe as built, lib/libeon.a as built and include/eon.h,
+# LICENSE.txt and README-windows.txt, the
 # texts in UTF-8 with CR LF line ends, and the README names the options of eon.exe
 # --help, every one and no other. The zip is read with Python's zipfile, another
 # reader than the zip program that wrote it.
@@ -33,7 +34,8 @@ with zipfile.ZipFile(sys.argv[1]) as z:
 ' "$zip_file" "$UNPACKED" >"$WORK/names" 2>"$ERR" || fail "Python cannot read the zip"
 
 new_case "the zip's files"
-expected=$(printf "$folder/%s\n" LICENSE.txt README-windows.txt eon.exe eonwiz.exe)
+expected=$(printf "$folder/%s\n" LICENSE.txt README-windows.txt eon.exe eonwiz.exe \
+    include/eon.h lib/libeon.a | LC_ALL=C sort)
 actual=$(LC_ALL=C sort "$WORK/names")
 [ "$actual" = "$expected" ] || fail "the zip holds $(echo "$actual" | tr '\n' ' ')"
 cd "$UNPACKED/$folder" || exit 1
@@ -41,6 +43,8 @@ cd "$UNPACKED/$folder" || exit 1
 files=(
     "eon.exe@$EON_EXE@cat"
     "eonwiz.exe@$EONWIZ_EXE@cat"
+    "lib/libeon.a@$BUILD/lib/libeon.a@cat"
+    "include/eon.h@$SOURCE/library/eon.h@cat"
     "LICENSE.txt@$SOURCE/LICENSE@sed s/\$/\r/"
     "README-windows.txt@$SOURCE/packaging/README-windows.txt@sed s/\$/\r/"
 )

@@ -9,6 +9,7 @@
 // reads the check trailer by its layout too, taking only XXH3-64 from the engine.
 #include "check_trailer.h"
 #include "engine.h"
+#include "eon.h"
 #include "engine_test_support.h"
 #include "test_support.h"
 
@@ -311,6 +312,58 @@ reference_result reference_decompress(const bytes& file, bool format_only = fals
 
 const bytes OLDER = to_bytes("an older file at the output path");
 
+// The library's restores of file held to what the engine answered (expected; with
+// bytes after the data, done with EON_IGNORED_BYTES): eon_decompress into a buffer of
+// exactly the size the headers claim (under the sanitizers a write past it fails; where
+// they cannot be read, room for 8 bytes a byte, more than any stream decodes to),
+// and the streaming decompressor fed in pieces of 7 bytes, handing out 5 at a time.
+// The library reads its input in order, as a pipe is read, keeping checksums by the
+// writer's chunks: a trailer of other chunks is held to what a pipe makes of it then.
+void expect_library_restore(const bytes& file, int expected, const bytes& expected_output,
+                            std::int64_t ignored, std::uint32_t chunk_bytes) {
+    if (chunk_bytes != CHECK_CHUNK_BYTES) expected = restore_from_pipe(file, 1).status;
+    int told = expected == RESULT_OK && ignored > 0 ? EON_IGNORED_BYTES : expected;
+    unsigned long long claimed = 0;
+    if (eon_decompressed_size(file.data(), file.size(), &claimed) != EON_OK) {
+        claimed = 8 * file.size();
+    }
+    if (expected == RESULT_OK) {
+        EXPECT_EQ(claimed, expected_output.size());
+    }
+    std::vector<unsigned char> room(claimed < (1u << 24) ? claimed : 1u << 24);
+    std::size_t size = 0;
+    EXPECT_EQ(eon_decompress(room.data(), room.size(), file.data(), file.size(), &size, nullptr),
+              told)
+        << "eon_decompress";
+    if (expected == RESULT_OK) {
+        EXPECT_TRUE(same_bytes(bytes(room.begin(), room.begin() + size), expected_output));
+    }
+    eon_decompressor* d = nullptr;
+    ASSERT_EQ(eon_decompressor_create(&d, nullptr), EON_OK);
+    bytes restored;
+    int status = EON_OK;
+    unsigned char out[5];
+    for (std::size_t at = 0; status == EON_OK && at < file.size();) {
+        std::size_t used = 0;
+        std::size_t made = 0;
+        std::size_t piece = file.size() - at < 7 ? file.size() - at : 7;
+        status = eon_decompressor_update(d, file.data() + at, piece, &used, out, sizeof out, &made);
+        restored.insert(restored.end(), out, out + made);
+        at += used;
+    }
+    for (int done = 0; status == EON_OK && !done;) {
+        std::size_t made = 0;
+        status = eon_decompressor_finish(d, out, sizeof out, &made, &done);
+        restored.insert(restored.end(), out, out + made);
+        if (status == EON_IGNORED_BYTES) break;
+    }
+    eon_decompressor_free(d);
+    EXPECT_EQ(status, told) << "the streaming decompressor";
+    if (expected == RESULT_OK) {
+        EXPECT_TRUE(same_bytes(restored, expected_output));
+    }
+}
+
 // Restores file twice, into a folder without and with an older file at the output
 // path, and checks code, report and leftovers; then checks without writing, the
 // header reader, and a restore from a pipe (its trailers read after their data,
@@ -366,6 +419,7 @@ void expect_decompression(const bytes& file, int expected, const bytes& expected
             EXPECT_EQ(info.ignored_bytes, r.ignored);
         }
 
+        expect_library_restore(file, expected, expected_output, r.ignored, chunk_bytes);
         piped_restore piped = restore_from_pipe(file, 1, chunk_bytes);
         EXPECT_EQ(piped.status, expected) << "from a pipe";
         if (expected == RESULT_OK) {

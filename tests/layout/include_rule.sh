@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # include_rule.sh SOURCE_ROOT -- the one-way include rule of the tree, checked:
-#   front end      cli/ and ui/ include, of the engine, engine.h alone: every quoted
-#                  include names engine.h, a header of the front end's own folder, or
-#                  a shared header of common/;
+#   front end      cli/ and ui/ include, of the engine, engine.h and the library's
+#                  eon.h alone: every quoted include names one of them, a header of the
+#                  front end's own folder, or a shared header of common/;
 #   engine         engine files include C++ standard headers, the engine's own headers
 #                  and common/ headers only; the system layer (*_posix.cpp,
 #                  *_windows.cpp) alone includes system headers, and a common/ header
@@ -109,6 +109,7 @@ check_tree() {
                     continue
                 fi
                 [ "$name" = engine.h ] && continue
+                [ "$name" = eon.h ] && continue
                 [ -n "$shared" ] && continue
                 [[ "$name" != */* && -f "$dir/$name" ]] && continue
             elif [[ "$name" = engine.h || ! -f "$engine/$name" ]]; then
