@@ -50,9 +50,11 @@ bench_files& files() {
     return f;
 }
 
+// One thread: the stages' speed on one core (eon_throughput --threads measures more).
 operation_options quiet() {
     operation_options options = default_operation_options();
     options.diagnostics = nullptr;
+    options.threads = 1;
     return options;
 }
 
