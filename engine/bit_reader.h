@@ -176,11 +176,17 @@ unsigned char* decode_codes(bit_reader<source>* r, const decode_table* table,
 }
 
 // One window of interleaved regions (decode_regions.h) from the cursor, when a large
-// one lies before stream byte stop_byte and in the block, and when at most `room`
-// bytes may come (a window yields up to 8 bytes a byte; NO_STOP: any number). Fills
-// slices, moves the cursor to where they end and counts the window in
-// *failed_windows (back to 0 when every region was kept). Answers false, decoding
-// nothing, when no such window is there.
+// one lies before stream byte stop_byte and in the block, and yields at most `room`
+// bytes (NO_STOP: any number). Fills slices, moves the cursor to where they end and
+// counts the window in *failed_windows (back to 0 when every region was kept).
+// Answers false, decoding nothing, when no such window is there.
+//
+// The window's codes lie in fewer than 8 bits a byte of it, so it yields fewer than
+// 8 / shortest_code bytes a byte: near the room's end the window is cut to what
+// surely fits, not given up.
+// Why: given up, the last 8 x 256 KiB of output went as one stream.
+// Measured: BM_Decode with the trailer, given up -> cut, 15 runs in turn, medians:
+//   text (32 MiB) 1654 -> 1708 MB/s, long codes (5.7 MB) 1660 -> 2082 MB/s.
 template <typename source>
 bool decode_window(bit_reader<source>* r, const decode_table& table, region_buffers& buffers,
                    std::int64_t stop_byte, std::int64_t room, int* failed_windows,
@@ -190,7 +196,12 @@ bool decode_window(bit_reader<source>* r, const decode_table& table, region_buff
     std::int64_t stop = stop_byte - r->block_base;
     if (stop < end - r->block) end = r->block + (stop > 0 ? stop : 0);
     std::int64_t available = end - r->c.in_next;
-    if (available < BATCH_MIN_BYTES || room <= 8 * available) return false;
+    std::int64_t fits = room / 8 * table.shortest_code;  // stream bytes whose yield fits room
+    if (available > fits) {
+        available = fits;
+        end = r->c.in_next + available;
+    }
+    if (available < BATCH_MIN_BYTES) return false;
     bool kept_all = decode_regions(r->c, r->block, end - ROUND_IN_BYTES, table, buffers, slices);
     *failed_windows = kept_all ? 0 : *failed_windows + 1;
     return true;

@@ -99,8 +99,8 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
 
     while (produced < count) {
         region_slice slices[REGIONS];
-        // A window may not decode past the count: decode_window takes it only where
-        // its 8 bytes a byte at most fit.
+        // A window may not decode past the count: decode_window cuts it to what
+        // surely fits.
         if (regions && decode_window(&r, *table, *buffers, NO_STOP, count - produced,
                                      &failed_windows, slices)) {
             regions = failed_windows < MAX_FAILED_WINDOWS;

@@ -62,6 +62,9 @@ bool table_can_decode(const decode_node* root) {
 // Walks the tree along the bits of each index, root again after each leaf.
 void build_table(decode_table* table, const decode_node* root) {
     std::uint32_t sub_used = 0;
+    // A tree of at most 256 leaves has one no deeper than 8 bits: within the first level,
+    // so the first codes of its entries show the shortest.
+    table->shortest_code = TABLE_BITS;
     for (int index = 0; index < TABLE_SIZE; ++index) {
         table_entry e = {};
         const decode_node* node = root;
@@ -76,6 +79,8 @@ void build_table(decode_table* table, const decode_node* root) {
             if (e.count == SYMBOLS_PER_ENTRY) break;
         }
         table->entry[index] = e;
+        if (e.count != 0 && e.first_bits < table->shortest_code)
+            table->shortest_code = e.first_bits;
         table->subtree[index] = {0, 0};
         if (e.count == 0) {
             int width = build_sub_table(table, node, sub_used);

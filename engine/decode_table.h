@@ -57,6 +57,7 @@ struct decode_table {
     sub_table subtree[TABLE_SIZE];  // where count is 0
     sub_entry sub[SUB_ENTRIES];
     unsigned char byte_map[SYMBOL_COUNT];  // stream byte to byte, where all codes are 8 bits
+    int shortest_code;  // bits of the tree's shortest code (1..8): the most bytes a bit gives
 };
 
 // True when every merged node below root has both children and no leaf lies deeper
@@ -64,8 +65,8 @@ struct decode_table {
 // missing child leaves the plain walk in place, which no table can express.
 bool table_can_decode(const decode_node* root);
 
-// Fills table's entry, subtree and sub arrays for the tree at root, which
-// table_can_decode accepted. Leaves byte_map alone.
+// Fills table's entry, subtree and sub arrays and shortest_code for the tree at root,
+// which table_can_decode accepted. Leaves byte_map alone.
 void build_table(decode_table* table, const decode_node* root);
 
 // Fills byte_map, stream byte to byte, when every one of the 256 byte values has an
