@@ -67,6 +67,9 @@ inline std::size_t read_more(file_source& from, std::int64_t at, unsigned char* 
 // Reader state: block[0 .. in_end - block) holds the stream bytes from stream offset
 // block_base on, and IN_SLACK zero bytes follow them; the cursor c stands in the
 // window (its in_next at most in_end). at_end: the source has no more bytes.
+// counts: where the decoding loops count the bytes they hand over (nullptr: nowhere),
+// by entry of the table they decode by: its owner folds them (fold_walk_counts)
+// before the table goes.
 template <typename source>
 struct bit_reader {
     source from;
@@ -75,12 +78,13 @@ struct bit_reader {
     bool at_end;
     cursor c;
     std::int64_t block_base;
+    walk_counts* counts;
 };
 
-// A reader at the stream's first bit, with nothing read yet.
+// A reader at the stream's first bit, with nothing read yet, counting nothing.
 template <typename source>
 bit_reader<source> reader_at_start(source from, unsigned char* block) {
-    return {from, block, block, false, {block, 0, 0}, 0};
+    return {from, block, block, false, {block, 0, 0}, 0, nullptr};
 }
 
 // The stream bit where the cursor's next code starts.
@@ -153,6 +157,7 @@ unsigned char* decode_codes(bit_reader<source>* r, const decode_table* table,
                             const decode_node* root, unsigned char* out, unsigned char* out_limit,
                             std::int64_t stop_bit, bool* truncated) {
     *truncated = false;
+    walk_counts* counts = r->counts;
     while (out < out_limit) {
         if (!r->at_end && r->in_end - r->c.in_next < ROUND_IN_BYTES) top_up(r);
         if (table != nullptr) {
@@ -162,7 +167,9 @@ unsigned char* decode_codes(bit_reader<source>* r, const decode_table* table,
             if (stop_byte < fast_end - r->block) {
                 fast_end = r->block + (stop_byte > 0 ? stop_byte : 0);
             }
-            out = decode_stream(r->c, *table, out, out_limit, fast_end);
+            out = counts != nullptr
+                      ? decode_stream<true>(r->c, *table, out, out_limit, fast_end, counts)
+                      : decode_stream<false>(r->c, *table, out, out_limit, fast_end, nullptr);
         }
         if (out == out_limit || stream_bit(*r) >= stop_bit) break;
         int symbol = decode_plain(r, root);
@@ -170,6 +177,7 @@ unsigned char* decode_codes(bit_reader<source>* r, const decode_table* table,
             *truncated = true;
             break;
         }
+        if (counts != nullptr) ++counts->symbol[symbol];
         *out++ = static_cast<unsigned char>(symbol);
     }
     return out;
@@ -202,7 +210,8 @@ bool decode_window(bit_reader<source>* r, const decode_table& table, region_buff
         end = r->c.in_next + available;
     }
     if (available < BATCH_MIN_BYTES) return false;
-    bool kept_all = decode_regions(r->c, r->block, end - ROUND_IN_BYTES, table, buffers, slices);
+    bool kept_all = decode_regions(r->c, r->block, end - ROUND_IN_BYTES, table, buffers, slices,
+                                   r->counts);
     *failed_windows = kept_all ? 0 : *failed_windows + 1;
     return true;
 }

@@ -20,14 +20,14 @@ constexpr int COUNT_LANES = 8;
 
 using byte_counts = std::uint32_t[COUNT_LANES][SYMBOL_COUNT];
 
-inline void count_bytes(byte_counts counts, const unsigned char* bytes, std::size_t length) {
+inline void count_bytes(byte_counts counts, const unsigned char* data, std::size_t length) {
     std::size_t i = 0;
     for (; i + COUNT_LANES <= length; i += COUNT_LANES) {
         std::uint64_t eight;
-        std::memcpy(&eight, bytes + i, sizeof eight);
+        std::memcpy(&eight, data + i, sizeof eight);
         for (int lane = 0; lane < COUNT_LANES; ++lane) ++counts[lane][(eight >> (8 * lane)) & 0xFF];
     }
-    for (; i < length; ++i) ++counts[0][bytes[i]];
+    for (; i < length; ++i) ++counts[0][data[i]];
 }
 
 // The count of byte value `value` over all tables.

@@ -86,6 +86,7 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
         goto release;
     }
     if (fast != nullptr) build_table(table, root);
+    r.counts = count_in_walk(check);  // the bytes the check counts, counted as they are decoded
     // Regions pay for their buffers only where a window can be decoded that way.
     // Without that memory the stream is decoded as one, to the same bytes.
     if (fast != nullptr && count > 8 * static_cast<std::int64_t>(BATCH_MIN_BYTES)) {
@@ -154,6 +155,7 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
         report_progress(context, static_cast<std::int64_t>(done));
         if (status != 0) break;
     }
+    if (r.counts != nullptr && fast != nullptr) fold_walk_counts(r.counts, *table);
 release:
     if (buffers != nullptr) {
         for (int k = 0; k < REGIONS; ++k) engine_free(buffers->out[k]);

@@ -47,12 +47,20 @@ void begin_restore_check(restore_check* check, const check_trailer* trailer,
         check->expected[freq_list[i].symbol] = freq_list[i].frequency;
     }
     std::memset(check->counts, 0, sizeof check->counts);
+    check->walk_counted = false;
+    std::memset(&check->walked, 0, sizeof check->walked);
+}
+
+walk_counts* count_in_walk(restore_check* check) {
+    if (check == nullptr || check->trailer != nullptr) return nullptr;
+    check->walk_counted = true;
+    return &check->walked;
 }
 
 int check_restored(restore_check* check, const unsigned char* bytes, std::size_t n,
                    std::int64_t start_bit, std::int64_t end_bit) {
     if (check->trailer == nullptr) {
-        count_bytes(check->counts, bytes, n);
+        if (!check->walk_counted) count_bytes(check->counts, bytes, n);
         check->produced += static_cast<std::int64_t>(n);
         return 0;
     }
@@ -97,9 +105,14 @@ int finish_restore_check(restore_check* check) {
         return check->chunk == check->trailer->chunk_count ? 0 : RESULT_DECOMPRESS_CHECK_FAILED;
     }
     for (int v = 0; v < SYMBOL_COUNT; ++v) {
-        if (count_of(check->counts, v) != check->expected[v]) return RESULT_DECOMPRESS_CHECK_FAILED;
+        if (restored_count(check, v) != check->expected[v]) return RESULT_DECOMPRESS_CHECK_FAILED;
     }
     return 0;
+}
+
+std::int64_t restored_count(const restore_check* check, int value) {
+    // Each true count is below 2^31, so the walk's count modulo 2^32 is the count.
+    return count_of(check->counts, value) + check->walked.symbol[value];
 }
 
 bool fill_bits_set(std::FILE* input, std::int64_t stream_offset, std::int64_t stream_bits) {

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int expected = parse_eon_header(data, size, code_table, &header);
     FUZZ_CHECK(expected == 0 || expected == RESULT_DECOMPRESS_DAMAGED);
 
-    decoded fast = {0, {}};
+    decoded fast = {0, {}, {}};
     bool short_file = false;  // shorter than the frequencies call for
     trailer_found found = {{nullptr, 0, 0, 0}, 0};
     bool fill_set = false;
