@@ -183,7 +183,7 @@ void BM_Encode(benchmark::State& state) {
     make_code_table(table, tree);
     std::FILE* sink = std::fopen("/dev/null", "wb");
     for (auto _ : state) {
-        output_sink to_null = {sink, false, 0};
+        output_sink to_null = stream_sink(sink);
         int result = write_huffman_file(table, source, &to_null);
         benchmark::DoNotOptimize(result);
     }

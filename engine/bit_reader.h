@@ -78,11 +78,12 @@ inline void ring_copy(const input_ring& ring, std::int64_t at, unsigned char* in
 }
 
 // A stream of stream_bytes bytes whose bytes no reader takes past `limit` (the
-// stream's end, or where the piece that reads ends): from a regular file, where the
-// stream starts at file offset stream_offset, or from a ring (ring not nullptr).
+// stream's end, or where the piece that reads ends): from a regular file (or its bytes
+// in memory), where the stream starts at offset stream_offset, or from a ring (ring
+// not nullptr).
 struct positional_source {
     static constexpr bool PULLS = true;
-    std::FILE* input;
+    positional_input input;
     std::int64_t stream_offset;
     std::int64_t limit;
     const input_ring* ring;
@@ -98,7 +99,7 @@ inline std::size_t read_more(positional_source& from, std::int64_t at, unsigned 
         ring_copy(*from.ring, at, into, room);
         return room;
     }
-    std::int64_t got = read_at(from.input, from.stream_offset + at, into, room);
+    std::int64_t got = read_input_at(from.input, from.stream_offset + at, into, room);
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 

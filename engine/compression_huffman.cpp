@@ -11,6 +11,8 @@
 
 #include "allocation.h"
 
+#include <cassert>
+
 namespace {
 
 // Leaves the output file empty after a failure, so that no partial eon file remains.
@@ -70,10 +72,11 @@ std::int64_t chunks_of(std::int64_t bytes, const operation_context* context) {
 }
 
 // Codes the input's members one after another into sink; the members and the input's
-// bytes are counted into report. A file has `size` bytes (-1: the input is a stream). Answers 0 or
-// the first code of a stage.
-int code_members(std::FILE* input, std::int64_t size, output_sink* sink, operation_context* context,
-                 operation_report* report) {
+// bytes are counted into report. A file has `size` bytes (-1: the input is a stream);
+// where memory is not nullptr, the input is the size bytes there, one member. Answers
+// 0 or the first code of a stage.
+int code_members(std::FILE* input, const unsigned char* memory, std::int64_t size,
+                 output_sink* sink, operation_context* context, operation_report* report) {
     // One member holds a whole file that it can, unless tests ask for smaller ones;
     // a larger file is cut into members of whole check chunks.
     std::int64_t largest = context->largest_member;
@@ -87,7 +90,8 @@ int code_members(std::FILE* input, std::int64_t size, output_sink* sink, operati
     work_plan plan = plan_work(context->options.threads, max_chunks);
     // Where the output takes positional writes, every worker writes; elsewhere the
     // calling thread writes every byte, in order.
-    sink->positional = plan.workers > 1 && stream_is_regular_file(sink->stream);
+    sink->positional = plan.workers > 1 &&
+                       (sink->stream == nullptr || stream_is_regular_file(sink->stream));
     // An input of several members has no earlier bytes to keep: the wizard's gets the
     // check (run_operation).
     if (!one_member && context->check_members) context->options.write_check = true;
@@ -100,8 +104,11 @@ int code_members(std::FILE* input, std::int64_t size, output_sink* sink, operati
         coder = begin_chunk_coder(plan, max_chunks, !sink->positional, context);
         if (coder == nullptr) return RESULT_COMPRESS_OUT_OF_MEMORY;
     }
+    assert(memory == nullptr || one_member);
     if (one_member) {
-        status = code_member(file_member(input, 0, size), sink, coder, context);
+        member_source whole = memory != nullptr ? memory_member(memory, size)
+                                                : file_member(input, 0, size);
+        status = code_member(whole, sink, coder, context);
         if (status == 0) {
             report->input_bytes = size;
             report->members = 1;
@@ -134,7 +141,8 @@ int code_members(std::FILE* input, std::int64_t size, output_sink* sink, operati
         }
         status = code_member(source, sink, coder, context);
         give_back(&supply, member);
-        if (status == 0 && !sink->positional && std::fflush(sink->stream) != 0) {
+        if (status == 0 && !sink->positional && sink->stream != nullptr &&
+            std::fflush(sink->stream) != 0) {
             status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
         }
         if (status != 0) break;
@@ -181,10 +189,10 @@ int compression_huffman(const char* input_path, const char* output_path,
     bool regular = given_input == nullptr && stream_is_regular_file(input);
     std::int64_t size = regular ? stream_file_size(input) : -1;
     context->work_total = size > 0 ? 2 * size : 0;  // both passes read the whole input
-    output_sink sink = {output, false, 0};
+    output_sink sink = stream_sink(output);
     if (given_output != nullptr) widen_pipe(output);
     int status = regular && size < 0 ? RESULT_COMPRESS_READ_FAILED
-                                     : code_members(input, size, &sink, context, report);
+                                     : code_members(input, nullptr, size, &sink, context, report);
     // A file must end where it ended when the coding began.
     unsigned char probe;
     if (status == 0 && size >= 0 &&
@@ -198,6 +206,17 @@ int compression_huffman(const char* input_path, const char* output_path,
     int closed = given_output != nullptr ? std::fflush(output) : std::fclose(output);
     if (status == 0 && closed != 0) status = system_failure(context, RESULT_COMPRESS_WRITE_FAILED);
     if (status != 0 && given_output == nullptr) empty_output(paths.output);
+    report->check_present = status == 0 && context->options.write_check;
+    return status;
+}
+
+int compress_memory(const unsigned char* bytes, std::int64_t size, output_sink* sink,
+                    operation_context* context) {
+    operation_report own;
+    operation_report* report = begin_report(context, &own);
+    context->work_total = 2 * size;
+    int status = code_members(nullptr, bytes, size, sink, context, report);
+    report->output_bytes = sink->offset;
     report->check_present = status == 0 && context->options.write_check;
     return status;
 }

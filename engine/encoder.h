@@ -55,6 +55,11 @@ inline member_source file_member(std::FILE* file, std::int64_t offset, std::int6
     return {file, offset, nullptr, size, 0, 0, 0, 0};
 }
 
+// The member of the `size` bytes at `bytes` in memory.
+inline member_source memory_member(const unsigned char* bytes, std::int64_t size) {
+    return {nullptr, 0, bytes, size, 0, 0, 0, 0};
+}
+
 inline std::int64_t member_size(const member_source& source) {
     return source.lead + source.held + source.trail;
 }
@@ -69,15 +74,27 @@ std::int64_t member_bytes(const member_source& source, std::int64_t at, std::int
 
 // Where the eon bytes go: an open stream written in order (a pipe, standard output, or
 // a file that one thread writes), or a file written at offsets, where several threads
-// may write at once (positional).
+// may write at once (positional). Without a stream, memory: `room` bytes at `memory`
+// (nullptr: the bytes are counted and dropped), written at offsets like a file.
 struct output_sink {
     std::FILE* stream;
     bool positional;
     std::int64_t offset;  // the bytes before the next ones: what was written so far
+    unsigned char* memory;
+    std::int64_t room;
 };
+
+// The sink of an open stream.
+inline output_sink stream_sink(std::FILE* stream) {
+    return {stream, false, 0, nullptr, 0};
+}
 
 // Writes n bytes after what the sink has; 0, or -1 with errno set.
 int sink_write(output_sink* sink, const void* bytes, std::size_t n);
+
+// Writes n bytes at the sink's byte `at`, leaving its offset as it is (a positional
+// sink; several threads may write at once). 0, or -1 with errno set.
+int sink_write_at(const output_sink* sink, std::int64_t at, const void* bytes, std::size_t n);
 
 // ---- The stages of one member ------------------------------------------------------
 
@@ -133,6 +150,16 @@ void end_chunk_coder(chunk_coder* coder);
 // 106 (also where a chunk of the input changed between the passes), 108.
 int compress_chunks(chunk_coder* coder, const member_source& source, output_sink* sink,
                     encode_node huffman_tree[TREE_NODES], code_entry code_table[SYMBOL_COUNT],
+                    operation_context* context);
+
+// ---- The whole compression from memory ---------------------------------------------
+
+// Compresses the size bytes at `bytes` (at most the context's largest_member: one
+// member) into sink, on the threads the context's options ask for, as
+// compression_huffman codes a file of those bytes: the same eon bytes. For measuring
+// the coding without the files (bench/throughput.cpp). Answers 0 or the first code of
+// a stage (101, 102, 103, 106, 108).
+int compress_memory(const unsigned char* bytes, std::int64_t size, output_sink* sink,
                     operation_context* context);
 
 #endif  // EON_ENCODER_H

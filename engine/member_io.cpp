@@ -5,6 +5,7 @@
 #include "system_files.h"
 
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 
 std::int64_t member_bytes(const member_source& source, std::int64_t at, std::int64_t n,
@@ -34,9 +35,20 @@ std::int64_t member_bytes(const member_source& source, std::int64_t at, std::int
                : -1;
 }
 
+int sink_write_at(const output_sink* sink, std::int64_t at, const void* bytes, std::size_t n) {
+    if (sink->stream != nullptr) return write_at(sink->stream, at, bytes, n);
+    if (at + static_cast<std::int64_t>(n) > sink->room && sink->memory != nullptr) {
+        errno = ENOSPC;
+        return -1;
+    }
+    if (sink->memory != nullptr) std::memcpy(sink->memory + at, bytes, n);
+    return 0;
+}
+
 int sink_write(output_sink* sink, const void* bytes, std::size_t n) {
     if (n == 0) return 0;
-    int status = sink->positional ? write_at(sink->stream, sink->offset, bytes, n)
+    int status = sink->positional || sink->stream == nullptr
+                     ? sink_write_at(sink, sink->offset, bytes, n)
                  : std::fwrite(bytes, 1, n, sink->stream) == n ? 0
                                                                : -1;
     if (status == 0) sink->offset += static_cast<std::int64_t>(n);

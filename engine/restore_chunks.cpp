@@ -126,7 +126,8 @@ int restore_in_pieces(const piece_input& from, std::int64_t stream_bytes, const 
     restore_job* job = static_cast<restore_job*>(engine_alloc(sizeof(restore_job)));
     if (job == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
     std::memset(static_cast<void*>(job), 0, sizeof(restore_job));
-    job->input = from.input;
+    job->input = from.input.file;
+    job->memory = from.input.memory;
     job->ring = from.ring;
     job->output = output;
     job->stream_offset = from.stream_offset;

@@ -46,7 +46,8 @@ struct worker_space {
 };
 
 struct restore_job {
-    std::FILE* input;   // the file read at any offset, or the pipe that fills ring
+    std::FILE* input;             // the file read at any offset, or the pipe that fills ring
+    const unsigned char* memory;  // not nullptr: the file's bytes are here instead
     input_ring* ring;   // nullptr: the file; else the stream's bytes read ahead from input
     bool input_ended;   // ring: the pipe ended before the stream did
     std::FILE* output;  // nullptr: nothing written
@@ -77,7 +78,7 @@ struct restore_job {
 
 // The stream as a piece reads it, no further than limit.
 inline positional_source source_of(const restore_job* job, std::int64_t limit) {
-    return {job->input, job->stream_offset, limit, job->ring};
+    return {{job->input, job->memory}, job->stream_offset, limit, job->ring};
 }
 
 // Interleaved regions (decode_regions.h) over the block while a large window lies

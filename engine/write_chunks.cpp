@@ -186,8 +186,8 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
                     slot->head_left = true;
                     slot->head = slot->out[0];
                 }
-                if (write_at(job->sink->stream, job->stream_offset + slot->at + skip,
-                             slot->out + skip, static_cast<std::size_t>(full - skip)) != 0) {
+                if (sink_write_at(job->sink, job->stream_offset + slot->at + skip, slot->out + skip,
+                                  static_cast<std::size_t>(full - skip)) != 0) {
                     slot->system_error = errno;  // this thread's: the calling thread notes it
                     return RESULT_COMPRESS_WRITE_FAILED;
                 }
@@ -268,8 +268,8 @@ int coded_chunk(void* shared, std::int64_t chunk, int slot_index, int status) {
     std::int64_t length = slot->length;
     if (slot->head_left) {
         unsigned char joined = static_cast<unsigned char>(job->carry | slot->head);
-        if (write_at(job->sink->stream, job->stream_offset + static_cast<std::int64_t>(start / 8),
-                     &joined, 1) != 0) {
+        if (sink_write_at(job->sink, job->stream_offset + static_cast<std::int64_t>(start / 8),
+                          &joined, 1) != 0) {
             return system_failure(job->context, RESULT_COMPRESS_WRITE_FAILED);
         }
     } else if (start % 8 != 0 && length > 0) {
@@ -282,8 +282,8 @@ int coded_chunk(void* shared, std::int64_t chunk, int slot_index, int status) {
     }
     if (length > 0) {
         int wrote = job->sink->positional
-                        ? write_at(job->sink->stream, job->stream_offset + at, from,
-                                   static_cast<std::size_t>(length))
+                        ? sink_write_at(job->sink, job->stream_offset + at, from,
+                                        static_cast<std::size_t>(length))
                         : sink_write(job->sink, from, static_cast<std::size_t>(length));
         if (wrote != 0) return system_failure(job->context, RESULT_COMPRESS_WRITE_FAILED);
     }
