@@ -146,6 +146,38 @@ bool counts_agree(const chunk_coder* job, const byte_counts seen, std::int64_t c
     return true;
 }
 
+// Into memory the worker writes its chunk's bytes itself, all but the bytes it
+// shares with the chunks on either side (its first, head, where it starts inside a
+// byte; its last where it ends inside one), which stay in the slot for the join.
+// Why: the calling thread copied every chunk out in turn, the one serial step of the
+//   second pass; a memory sink takes writes from every thread at once (a file's
+//   writes wait on its lock: README's writers, no gain).
+// Measured: eon_throughput --memory, 100 MB of text, compress on 15 threads, the
+//   calling thread's copies -> the workers': see docs/performance.md ("Every core").
+// Answers 0 or -1 (errno set: the memory's room is too small).
+int write_own_part(chunk_coder* job, coded_slot* slot, std::uint64_t start, std::uint64_t end) {
+    if (job->sink->stream != nullptr || !job->sink->positional) return 0;
+    bool starts_inside = start % 8 != 0 && !slot->head_left &&
+                         slot->at == static_cast<std::int64_t>(start / 8);
+    std::int64_t skip = starts_inside ? 1 : 0;
+    std::int64_t keep = end % 8 != 0 ? 1 : 0;
+    std::int64_t own = slot->length - skip - keep;
+    if (own <= 0) return 0;  // nothing but the shared bytes
+    if (skip == 1) {
+        slot->head_left = true;
+        slot->head = slot->out[0];
+    }
+    if (sink_write_at(job->sink, job->stream_offset + slot->at + skip, slot->out + skip,
+                      static_cast<std::size_t>(own)) != 0) {
+        slot->system_error = errno;
+        return -1;
+    }
+    if (keep == 1) slot->out[0] = slot->out[slot->length - 1];
+    slot->at += slot->length - keep;
+    slot->length = keep;
+    return 0;
+}
+
 // Second pass: the chunk's codes into its slot, for the calling thread to write.
 // Writes from several threads to one file wait for each other in the kernel (the
 // file's lock), so workers write only where a chunk's codes outgrow the slot.
@@ -208,6 +240,9 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
     // Same counts, same bits: the chunk ends where the next one was placed.
     assert(static_cast<std::uint64_t>(slot->at + slot->length) ==
            (job->start_bit[chunk + 1] + 7) / 8);
+    if (write_own_part(job, slot, start, job->start_bit[chunk + 1]) != 0) {
+        return RESULT_COMPRESS_WRITE_FAILED;
+    }
     if (job->trailer != nullptr) {
         set_chunk_entry(job->trailer, static_cast<std::uint32_t>(chunk), start,
                         check_hash_end(&space->hasher));
