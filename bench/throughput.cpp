@@ -126,8 +126,9 @@ std::vector<unsigned char> read_whole(const char* path) {
     }
     unsigned char block[1 << 16];
     std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, f)) > 0)
+    while ((got = std::fread(block, 1, sizeof block, f)) > 0) {
         bytes.insert(bytes.end(), block, block + got);
+    }
     std::fclose(f);
     return bytes;
 }

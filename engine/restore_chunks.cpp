@@ -24,6 +24,7 @@ namespace {
 worker_space* take_space() {
     worker_space* space = static_cast<worker_space*>(engine_alloc(sizeof(worker_space)));
     if (space == nullptr) return nullptr;
+    std::memset(&space->walked, 0, sizeof space->walked);
     bool whole = true;
     for (int k = 0; k < REGIONS; ++k) {
         space->regions.out[k] = whole ? static_cast<unsigned char*>(engine_alloc(REGION_OUT_BYTES))

@@ -40,7 +40,7 @@ struct piece_result {
 
 struct worker_space {
     unsigned char block[READ_BLOCK_BYTES];
-    byte_counts counts;
+    walk_counts walked;  // stretches: the table walk's counts, clear between stretches
     std::int64_t starts[SYNC_CODES];
     region_buffers regions;  // out[k]: REGION_OUT_BYTES each, taken with the space
 };
