@@ -52,8 +52,10 @@ void decode_stretch(restore_job* job, worker_space* space, std::int64_t s, std::
     // The bytes are counted by the table walk as they are decoded, not in a pass over
     // them afterwards.
     // Why: as on one thread (walk_counts), an increment a lookup beside the decoding.
-    // Measured: see docs/performance.md ("Every core"): eon_throughput --memory's
-    //   restore without the trailer, counted afterwards -> by the walk.
+    // Measured: eon's in-memory restore without the trailer (restore_memory), 100 MB
+    //   of text, 7 runs in turn, medians, counted afterwards -> by the walk, MB/s:
+    //   2 threads 1252 -> 1466, 1261 -> 1546; 4 threads 2435 -> 3002, 2569 -> 2729;
+    //   8 threads 4222 -> 4852, 4253 -> 4880; 15 threads 5951 -> 6660, 6296 -> 6616.
     r.counts = &space->walked;
     start_at(&r, from);
     int failed_windows = 0;

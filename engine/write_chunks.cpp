@@ -152,8 +152,10 @@ bool counts_agree(const chunk_coder* job, const byte_counts seen, std::int64_t c
 // Why: the calling thread copied every chunk out in turn, the one serial step of the
 //   second pass; a memory sink takes writes from every thread at once (a file's
 //   writes wait on its lock: README's writers, no gain).
-// Measured: eon_throughput --memory, 100 MB of text, compress on 15 threads, the
-//   calling thread's copies -> the workers': see docs/performance.md ("Every core").
+// Measured: eon's in-memory compression, 100 MB of text, 15 threads, 5 runs in turn,
+//   medians: the calling thread's copies -> the workers': 4206..4619 -> 4215..4325
+//   MB/s, no faster alone; it is what lets a worker write block by block
+//   (code_chunk), which is.
 // Answers 0 or -1 (errno set: the memory's room is too small).
 bool writes_own_part(const chunk_coder* job) {
     return job->sink->stream == nullptr && job->sink->positional;
