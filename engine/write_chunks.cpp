@@ -157,12 +157,12 @@ bool counts_agree(const chunk_coder* job, const byte_counts seen, std::int64_t c
 //   MB/s, no faster alone; it is what lets a worker write block by block
 //   (code_chunk), which is.
 // Answers 0 or -1 (errno set: the memory's room is too small).
-bool writes_own_part(const chunk_coder* job) {
+bool writes_own_bytes(const chunk_coder* job) {
     return job->sink->stream == nullptr && job->sink->positional;
 }
 
-int write_own_part(chunk_coder* job, coded_slot* slot, std::uint64_t start, std::uint64_t end) {
-    if (!writes_own_part(job)) return 0;
+int write_own_bytes(chunk_coder* job, coded_slot* slot, std::uint64_t start, std::uint64_t end) {
+    if (!writes_own_bytes(job)) return 0;
     bool starts_inside = start % 8 != 0 && !slot->head_left &&
                          slot->at == static_cast<std::int64_t>(start / 8);
     std::int64_t skip = starts_inside ? 1 : 0;
@@ -212,7 +212,7 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
     //   5046; the tables and counts through job and space -> locals: 2 threads 1037
     //   -> 1221, 1091 -> 1161, 1102 -> 1320, 4 threads 2095 -> 2306, 2030 -> 2322,
     //   2107 -> 2299, 8 threads 3748 -> 4326, 15 threads 5766 -> 6703.
-    std::int64_t flush_room = writes_own_part(job) ? OUT_BLOCK_BYTES : job->slot_bytes;
+    std::int64_t flush_room = writes_own_bytes(job) ? OUT_BLOCK_BYTES : job->slot_bytes;
     code_tables tables = job->tables;
     byte_counts counts;
     std::memset(counts, 0, sizeof counts);
@@ -260,7 +260,7 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
     // Same counts, same bits: the chunk ends where the next one was placed.
     assert(static_cast<std::uint64_t>(slot->at + slot->length) ==
            (job->start_bit[chunk + 1] + 7) / 8);
-    if (write_own_part(job, slot, start, job->start_bit[chunk + 1]) != 0) {
+    if (write_own_bytes(job, slot, start, job->start_bit[chunk + 1]) != 0) {
         return RESULT_COMPRESS_WRITE_FAILED;
     }
     if (job->trailer != nullptr) {
