@@ -1,8 +1,8 @@
 // engine_bench.cpp -- throughput of each engine stage on generated inputs, in MB/s
 // of uncompressed data: counting with the tree, encoding, decoding, whole-file
-// compression and decompression (without and with the check trailer), the checks of
-// restored data alone (chunk checksums, or byte counts), and detection of a large
-// sparse file.
+// compression and decompression (without and with the check trailer), the one-thread
+// bit decoder with and without the byte counts, the checks of restored data alone (chunk checksums,
+// or byte counts), and detection of a large sparse file.
 #include "decoder.h"
 #include "encoder.h"
 #include "restore_check.h"
@@ -50,9 +50,11 @@ bench_files& files() {
     return f;
 }
 
+// One thread: the stages' speed on one core (eon_throughput --threads measures more).
 operation_options quiet() {
     operation_options options = default_operation_options();
     options.diagnostics = nullptr;
+    options.threads = 1;
     return options;
 }
 
@@ -115,6 +117,37 @@ void BM_Decode(benchmark::State& state) {
         int result = run_operation_ex(in.c_str(), "", OP_HUFFMAN_DECOMPRESS, &options);
         benchmark::DoNotOptimize(result);
     }
+    state.SetBytesProcessed(state.iterations() * files().size[kind]);
+    state.SetLabel(KIND_NAMES[kind]);
+}
+
+// The one-thread bit decoder alone (decode_bits, nothing written) on the file
+// without the trailer: range(1) 0 checks nothing, 1 checks the byte counts, so that
+// the two give the check's cost.
+void BM_DecodeBits(benchmark::State& state) {
+    input_kind kind = static_cast<input_kind>(state.range(0));
+    prepare(kind);
+    std::FILE* in = std::fopen(files().packed[kind].c_str(), "rb");
+    bytes head(HEADER_READ_BYTES);
+    std::size_t got = std::fread(head.data(), 1, head.size(), in);
+    freq_entry list[SYMBOL_COUNT];
+    eon_header header;
+    parse_eon_header(head.data(), got, list, &header);
+    decode_node tree[TREE_NODES] = {};
+    int root = rebuild_tree(list, tree, nullptr);
+    restore_check* check = new restore_check;
+    for (auto _ : state) {
+        std::fseek(in, static_cast<long>(header.stream_offset), SEEK_SET);
+        begin_restore_check(check, nullptr, list, &tree[root], header.uncompressed_size);
+        int result = decode_bits(in, &tree[root], nullptr, header.uncompressed_size, nullptr,
+                                 /* plain_only */ false, state.range(1) != 0 ? check : nullptr);
+        if (state.range(1) != 0 && finish_restore_check(check) != 0) {
+            state.SkipWithError("the byte counts differ");
+        }
+        benchmark::DoNotOptimize(result);
+    }
+    delete check;
+    std::fclose(in);
     state.SetBytesProcessed(state.iterations() * files().size[kind]);
     state.SetLabel(KIND_NAMES[kind]);
 }
@@ -221,6 +254,9 @@ BENCHMARK(BM_Compress)
     ->ArgsProduct({benchmark::CreateDenseRange(TEXT, LONG_CODES, 1), {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)
+    ->ArgsProduct({benchmark::CreateDenseRange(TEXT, LONG_CODES, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBits)
     ->ArgsProduct({benchmark::CreateDenseRange(TEXT, LONG_CODES, 1), {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decompress)

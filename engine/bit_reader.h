@@ -78,11 +78,12 @@ inline void ring_copy(const input_ring& ring, std::int64_t at, unsigned char* in
 }
 
 // A stream of stream_bytes bytes whose bytes no reader takes past `limit` (the
-// stream's end, or where the piece that reads ends): from a regular file, where the
-// stream starts at file offset stream_offset, or from a ring (ring not nullptr).
+// stream's end, or where the piece that reads ends): from a regular file (or its bytes
+// in memory), where the stream starts at offset stream_offset, or from a ring (ring
+// not nullptr).
 struct positional_source {
     static constexpr bool PULLS = true;
-    std::FILE* input;
+    positional_input input;
     std::int64_t stream_offset;
     std::int64_t limit;
     const input_ring* ring;
@@ -98,7 +99,7 @@ inline std::size_t read_more(positional_source& from, std::int64_t at, unsigned 
         ring_copy(*from.ring, at, into, room);
         return room;
     }
-    std::int64_t got = read_at(from.input, from.stream_offset + at, into, room);
+    std::int64_t got = read_input_at(from.input, from.stream_offset + at, into, room);
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
@@ -117,6 +118,9 @@ inline std::size_t read_more(window_source&, std::int64_t, unsigned char*, std::
 // block_base on, and IN_SLACK readable bytes follow them (zeros, or for a window the
 // bytes of the input after its stream); the cursor c stands in the window (its
 // in_next at most in_end). at_end: the source has no more bytes of the stream.
+// counts: where the decoding loops count the bytes they hand over (nullptr: nowhere),
+// by entry of the table they decode by: its owner folds them (fold_walk_counts)
+// before the table goes.
 template <typename source>
 struct bit_reader {
     source from;
@@ -125,12 +129,13 @@ struct bit_reader {
     bool at_end;
     cursor c;
     std::int64_t block_base;
+    walk_counts* counts;
 };
 
-// A reader at the stream's first bit, with nothing read yet.
+// A reader at the stream's first bit, with nothing read yet, counting nothing.
 template <typename source>
 bit_reader<source> reader_at_start(source from, unsigned char* block) {
-    return {from, block, block, false, {block, 0, 0}, 0};
+    return {from, block, block, false, {block, 0, 0}, 0, nullptr};
 }
 
 // The stream bit where the cursor's next code starts.
@@ -265,6 +270,7 @@ unsigned char* decode_codes(bit_reader<source>* r, const decode_table* table,
                             const decode_node* root, unsigned char* out, unsigned char* out_limit,
                             std::int64_t stop_bit, bool* truncated) {
     *truncated = false;
+    walk_counts* counts = r->counts;
     while (out < out_limit) {
         if constexpr (source::PULLS) {
             if (!r->at_end && r->in_end - r->c.in_next < ROUND_IN_BYTES) top_up(r);
@@ -276,7 +282,9 @@ unsigned char* decode_codes(bit_reader<source>* r, const decode_table* table,
             if (stop_byte < fast_end - r->block) {
                 fast_end = r->block + (stop_byte > 0 ? stop_byte : 0);
             }
-            out = decode_stream(r->c, *table, out, out_limit, fast_end);
+            out = counts != nullptr
+                      ? decode_stream<true>(r->c, *table, out, out_limit, fast_end, counts)
+                      : decode_stream<false>(r->c, *table, out, out_limit, fast_end, nullptr);
         }
         if (out == out_limit || stream_bit(*r) >= stop_bit || waits_for_input(*r)) break;
         int symbol = decode_plain(r, root);
@@ -284,17 +292,24 @@ unsigned char* decode_codes(bit_reader<source>* r, const decode_table* table,
             *truncated = true;
             break;
         }
+        if (counts != nullptr) ++counts->symbol[symbol];
         *out++ = static_cast<unsigned char>(symbol);
     }
     return out;
 }
 
 // One window of interleaved regions (decode_regions.h) from the cursor, when a large
-// one lies before stream byte stop_byte and in the block, and when at most `room`
-// bytes may come (a window yields up to 8 bytes a byte; NO_STOP: any number). Fills
-// slices, moves the cursor to where they end and counts the window in
-// *failed_windows (back to 0 when every region was kept). Answers false, decoding
-// nothing, when no such window is there.
+// one lies before stream byte stop_byte and in the block, and yields at most `room`
+// bytes (NO_STOP: any number). Fills slices, moves the cursor to where they end and
+// counts the window in *failed_windows (back to 0 when every region was kept).
+// Answers false, decoding nothing, when no such window is there.
+//
+// The window's codes lie in fewer than 8 bits a byte of it, so it yields fewer than
+// 8 / shortest_code bytes a byte: near the room's end the window is cut to what
+// surely fits, not given up.
+// Why: given up, the last 8 x 256 KiB of output went as one stream.
+// Measured: BM_Decode with the trailer, given up -> cut, 15 runs in turn, medians:
+//   text (32 MiB) 1654 -> 1708 MB/s, long codes (5.7 MB) 1660 -> 2082 MB/s.
 template <typename source>
 bool decode_window(bit_reader<source>* r, const decode_table& table, region_buffers& buffers,
                    std::int64_t stop_byte, std::int64_t room, int* failed_windows,
@@ -306,8 +321,14 @@ bool decode_window(bit_reader<source>* r, const decode_table& table, region_buff
     std::int64_t stop = stop_byte - r->block_base;
     if (stop < end - r->block) end = r->block + (stop > 0 ? stop : 0);
     std::int64_t available = end - r->c.in_next;
-    if (available < BATCH_MIN_BYTES || room <= 8 * available) return false;
-    bool kept_all = decode_regions(r->c, r->block, end - ROUND_IN_BYTES, table, buffers, slices);
+    std::int64_t fits = room / 8 * table.shortest_code;  // stream bytes whose yield fits room
+    if (available > fits) {
+        available = fits;
+        end = r->c.in_next + available;
+    }
+    if (available < BATCH_MIN_BYTES) return false;
+    bool kept_all = decode_regions(r->c, r->block, end - ROUND_IN_BYTES, table, buffers, slices,
+                                   r->counts);
     *failed_windows = kept_all ? 0 : *failed_windows + 1;
     return true;
 }

@@ -1,8 +1,8 @@
 // bit_writer.h -- the encoder's bit writer as its two drivers share it: the code
-// tables packed for the grouped writer, the coding of one span of input, the header
-// text, and the coding of a member's bytes on one thread into a sink. write_huffman_file.cpp holds
-// them and the one-thread driver; write_chunks.cpp codes chunks of the input on several threads
-// with them.
+// tables packed for the grouped writer (bit_writer.cpp), the coding of one span of
+// input, the header text, and the coding of a member's bytes on one thread into a
+// sink. write_huffman_file.cpp holds the header's writer and the one-thread driver;
+// write_chunks.cpp codes chunks of the input on several threads with them.
 #ifndef EON_BIT_WRITER_H
 #define EON_BIT_WRITER_H
 
@@ -27,8 +27,9 @@ struct wide_code {
     int length;           // 0 where the value does not occur
 };
 
-// Code tables: packed[v] is the code's value << 8 | its length, or a length that
-// fails every room test (the code then goes alone, from wide[v]).
+// Code tables: packed[v] is the code left-aligned in the word, its length in the low
+// LENGTH_BITS bits below it, or a length that fails every room test (the code then
+// goes alone, from wide[v]).
 // bytewise: all 256 byte values have 8-bit codes (input spread evenly over every
 // value), so each code is one whole stream byte, byte_code[v].
 // Why: coding is then a translation, byte for byte.
@@ -40,64 +41,72 @@ struct code_tables {
     unsigned char byte_code[SYMBOL_COUNT];
 };
 
-// Fills tables from code_table's codes.
+// Fills tables from code_table's codes (bit_writer.cpp).
 void pack_codes(const code_entry code_table[SYMBOL_COUNT], code_tables* tables);
 
 // The grouped writer, inline here so that both drivers inline it into their loops.
-
-// Writer state, kept in locals of the encoding loop: `pending` holds `pending_bits`
-// (0..7 between groups) stream bits not yet stored, right-aligned, the earliest
-// highest; bits above them are stale. A group puts several codes, then one flush
-// stores the whole word big-endian at out_next and steps over the complete bytes,
-// so the partial byte is stored again, completed, by the next flush. A group may
-// add at most FLUSH_ROOM bits.
+//
+// Between spans the writer's state is (pending, pending_bits): pending_bits (0..7)
+// stream bits not yet stored, right-aligned in pending, the earliest highest, bits
+// above them stale. The partial byte they make is stored again, completed, by the
+// next flush.
+//
+// Inside a span the same bits stand at the top of the accumulator `acc`, the earliest
+// highest, `fill` of them, zeros below. A group shifts each packed code right by the
+// bits before it, joins them, clears the length bytes (which then lie in the low
+// LENGTH_BITS bits, or are cleared code by code: CLEAR_EACH), ORs them in, and one
+// flush stores the word big-endian at out_next and steps over the complete bytes. A
+// group may end with at most GROUP_ROOM bits in the word.
 constexpr int LENGTH_BITS = 8;
-constexpr unsigned FLUSH_ROOM = WORD_BITS - 7;            // 57 or 25
 constexpr int PACKED_MAX_BITS = WORD_BITS - LENGTH_BITS;  // longest packed code: 56 or 24
+// CLEAR_EACH: with 32-bit words each code's length is cleared before its shift, so
+// that a group may fill the word but for one bit (a shift by the whole word would be
+// undefined); with 64-bit words the group's lengths are cleared at once.
+// Why: a group of two codes in 24 bits failed the room test often on binary input,
+//   which 31 bits seldom do; a group of four fits 56 bits nearly always.
+// Measured: eon -T1 -c, g++ -m32 build, bench/compare's binary corpus (100 MB),
+//   against the right-aligned writer of before in turn: 24 bits 0.93x, 31 bits 1.02x
+//   its speed (text 1.03x, 1.04x).
+constexpr bool CLEAR_EACH = WORD_BITS == 32;
+constexpr unsigned GROUP_ROOM = CLEAR_EACH ? WORD_BITS - 1 : WORD_BITS - LENGTH_BITS;  // 56, 31
 // The packed length of a code that goes alone: it fails every room test.
 constexpr bit_word TOO_LONG = 0xFF;
+constexpr bit_word LENGTH_MASK = (bit_word(1) << LENGTH_BITS) - 1;
 // GROUP: four codes per flush on 64-bit words, two on 32-bit.
 // Why: text, binary and uniform input average 4 to 8 bits a code, so a group nearly
 //   always fits and the room test in encode_span nearly always goes one way.
 // Measured: BM_Encode, uniform input, groups of up to seven codes sized by the longest
 //   code -> fixed groups: 550 -> 670 MB/s.
 constexpr int GROUP = WORD_BITS == 64 ? 4 : 2;
-static_assert(GROUP == 4 || GROUP == 2, "encode_span joins the codes of a group in pairs");
+static_assert(GROUP == 4 || GROUP == 2, "encode_span has a group body for 2 and for 4");
 
 inline unsigned packed_length(bit_word code) {
-    return static_cast<unsigned>(code & 0xFF);
+    return static_cast<unsigned>(code & LENGTH_MASK);
 }
 
-// Two codes joined before they enter the accumulator. Needs la + lb <= WORD_BITS.
-// Why: two shifts in a row depend on each other instead of four.
-// Measured: BM_Encode, no difference beyond this machine's noise (about 20% between
-//   runs); kept for the shorter chain.
-inline void put_pair(bit_word& pending, bit_word a, bit_word b) {
-    unsigned length_b = packed_length(b);
-    bit_word pair = ((a >> LENGTH_BITS) << length_b) | (b >> LENGTH_BITS);
-    pending = (pending << (packed_length(a) + length_b)) | pair;
+// Stores the word and keeps the partial byte; needs fill <= GROUP_ROOM.
+inline void flush(bit_word& acc, unsigned& fill, unsigned char*& out_next) {
+    assert(fill <= GROUP_ROOM);
+    store_be_word(out_next, acc);
+    out_next += fill >> 3;
+    acc <<= fill & ~7u;
+    fill &= 7;
 }
 
-// Stores the word and keeps the partial byte; needs 1 <= pending_bits <= WORD_BITS.
-inline void flush(bit_word pending, unsigned& pending_bits, unsigned char*& out_next) {
-    assert(pending_bits >= 1 && pending_bits <= static_cast<unsigned>(WORD_BITS));
-    store_be_word(out_next, pending << (WORD_BITS - pending_bits));
-    out_next += pending_bits >> 3;
-    pending_bits &= 7;
-}
-
-// One code, flushed at once; a code longer than FLUSH_ROOM (only with 32-bit words,
-// only from very large skewed inputs) goes in parts of at most FLUSH_ROOM bits.
-inline void put_alone(bit_word& pending, unsigned& pending_bits, unsigned char*& out_next,
+// One code, flushed at once; a code longer than GROUP_ROOM less the partial byte
+// (only with 32-bit words, only from large skewed inputs) goes in parts.
+// Needs fill <= 7.
+inline void put_alone(bit_word& acc, unsigned& fill, unsigned char*& out_next,
                       const wide_code& code) {
+    constexpr int MOST = static_cast<int>(GROUP_ROOM) - 7;
     int left = code.length;
     while (left > 0) {
-        int part = left < static_cast<int>(FLUSH_ROOM) ? left : static_cast<int>(FLUSH_ROOM);
+        int part = left < MOST ? left : MOST;
         left -= part;
         std::uint64_t bits = (code.value >> left) & ((std::uint64_t(1) << part) - 1);
-        pending = (pending << part) | static_cast<bit_word>(bits);
-        pending_bits += static_cast<unsigned>(part);
-        flush(pending, pending_bits, out_next);
+        acc |= (static_cast<bit_word>(bits) << (WORD_BITS - part)) >> fill;
+        fill += static_cast<unsigned>(part);
+        flush(acc, fill, out_next);
     }
 }
 
@@ -108,6 +117,13 @@ inline void put_alone(bit_word& pending, unsigned& pending_bits, unsigned char*&
 // Why: each byte is then read once.
 // Measured: bench/compare's text corpus (100 MB), whole compression, a pass of its
 //   own -> counted here: 300..425 -> 460..505 MB/s.
+// The codes go into a left-aligned accumulator, each shifted right by the bits
+//   before it, their lengths left below them until the flush.
+// Why: a right-aligned group took a shift to strip each length and another to make
+//   room for the code after it; so a code costs one shift.
+// Measured: BM_Encode, right-aligned pairs -> left-aligned, 11 runs in turn, best:
+//   text 1479 -> 1652 MB/s, binary 1494 -> 1628, skewed 1520 -> 1620, long codes
+//   1539 -> 1659; whole compression (eon -T1 -c, 100 MB text) 1.03 to 1.08x.
 inline void encode_span(bit_word& pending_io, unsigned& bits_io, unsigned char*& out_io,
                         const code_tables& tables, const unsigned char* bytes, std::size_t length,
                         byte_counts seen) {
@@ -117,46 +133,57 @@ inline void encode_span(bit_word& pending_io, unsigned& bits_io, unsigned char*&
         out_io += length;
         return;
     }
-    bit_word pending = pending_io;
-    unsigned pending_bits = bits_io;
+    assert(bits_io <= 7);
+    unsigned fill = bits_io;
+    bit_word acc = fill == 0 ? 0 : pending_io << (WORD_BITS - fill);
     unsigned char* out_next = out_io;
     const bit_word* packed = tables.packed;
-    std::size_t i = 0;
-    for (; i + GROUP <= length; i += GROUP) {
-        ++seen[0][bytes[i]];
-        ++seen[1][bytes[i + 1]];
-        if constexpr (GROUP == 4) {
-            ++seen[2][bytes[i + 2]];
-            ++seen[3][bytes[i + 3]];
+    const unsigned char* at = bytes;
+    const unsigned char* end = bytes + length;
+    for (; end - at >= GROUP; at += GROUP) {
+        ++seen[0][at[0]];
+        ++seen[1][at[1]];
+        bit_word a = packed[at[0]];
+        bit_word b = packed[at[1]];
+        unsigned after_a = fill + packed_length(a);
+        unsigned after_b = after_a + packed_length(b);
+        if constexpr (CLEAR_EACH) {
+            a &= ~LENGTH_MASK;
+            b &= ~LENGTH_MASK;
         }
-        bit_word a = packed[bytes[i]];
-        bit_word b = packed[bytes[i + 1]];
-        bit_word c = 0;
-        bit_word d = 0;
-        unsigned group_bits = packed_length(a) + packed_length(b);
+        unsigned group_end = after_b;
+        bit_word c = 0, d = 0;
+        unsigned after_c = 0;
         if constexpr (GROUP == 4) {
-            c = packed[bytes[i + 2]];
-            d = packed[bytes[i + 3]];
-            group_bits += packed_length(c) + packed_length(d);
+            ++seen[2][at[2]];
+            ++seen[3][at[3]];
+            c = packed[at[2]];
+            d = packed[at[3]];
+            after_c = after_b + packed_length(c);
+            group_end = after_c + packed_length(d);
+            if constexpr (CLEAR_EACH) {
+                c &= ~LENGTH_MASK;
+                d &= ~LENGTH_MASK;
+            }
         }
-        if (group_bits <= FLUSH_ROOM) {
-            assert(pending_bits <= 7);  // so the group and the partial byte fit one word
-            put_pair(pending, a, b);
-            if constexpr (GROUP == 4) put_pair(pending, c, d);
-            pending_bits += group_bits;
-            flush(pending, pending_bits, out_next);
+        if (group_end <= GROUP_ROOM) {
+            assert(fill <= 7);  // so the group and the partial byte fit one word
+            // Joined before they meet the accumulator, their lengths cleared once.
+            bit_word codes = (a >> fill) | (b >> after_a);
+            if constexpr (GROUP == 4) codes |= (c >> after_b) | (d >> after_c);
+            acc |= CLEAR_EACH ? codes : codes & ~LENGTH_MASK;
+            fill = group_end;
+            flush(acc, fill, out_next);
             continue;
         }
-        for (int j = 0; j < GROUP; ++j) {
-            put_alone(pending, pending_bits, out_next, tables.wide[bytes[i + j]]);
-        }
+        for (int j = 0; j < GROUP; ++j) put_alone(acc, fill, out_next, tables.wide[at[j]]);
     }
-    for (; i < length; ++i) {
-        ++seen[0][bytes[i]];
-        put_alone(pending, pending_bits, out_next, tables.wide[bytes[i]]);
+    for (; at < end; ++at) {
+        ++seen[0][*at];
+        put_alone(acc, fill, out_next, tables.wide[*at]);
     }
-    pending_io = pending;
-    bits_io = pending_bits;
+    pending_io = fill == 0 ? 0 : acc >> (WORD_BITS - fill);
+    bits_io = fill;
     out_io = out_next;
 }
 

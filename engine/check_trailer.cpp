@@ -211,7 +211,7 @@ int verify_check_trailer(const check_trailer& trailer, std::int64_t stream_bits,
     return verifies(trailer, stream_bits, header_sum) ? 0 : RESULT_DECOMPRESS_DAMAGED;
 }
 
-int read_check_trailer(std::FILE* input, std::int64_t file_offset, std::int64_t after,
+int read_check_trailer(positional_input input, std::int64_t file_offset, std::int64_t after,
                        std::int64_t stream_bits, std::uint64_t header_sum,
                        std::int64_t uncompressed_size, trailer_found* found) {
     found->trailer = {nullptr, 0, 0, 0};
@@ -220,7 +220,8 @@ int read_check_trailer(std::FILE* input, std::int64_t file_offset, std::int64_t 
     std::size_t start_read = after < CHECK_START_BYTES
                                  ? static_cast<std::size_t>(after)
                                  : static_cast<std::size_t>(CHECK_START_BYTES);
-    if (read_at(input, file_offset, start, start_read) != static_cast<std::int64_t>(start_read)) {
+    if (read_input_at(input, file_offset, start, start_read) !=
+        static_cast<std::int64_t>(start_read)) {
         return RESULT_DECOMPRESS_TRUNCATED;
     }
     check_trailer t;
@@ -231,7 +232,8 @@ int read_check_trailer(std::FILE* input, std::int64_t file_offset, std::int64_t 
     if (after < t.length) return RESULT_DECOMPRESS_TRUNCATED;
     t.bytes = static_cast<unsigned char*>(engine_alloc(static_cast<std::size_t>(t.length)));
     if (t.bytes == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
-    if (read_at(input, file_offset, t.bytes, static_cast<std::size_t>(t.length)) != t.length ||
+    if (read_input_at(input, file_offset, t.bytes, static_cast<std::size_t>(t.length)) !=
+            t.length ||
         verify_check_trailer(t, stream_bits, header_sum) != 0) {
         free_check_trailer(&t);
         return RESULT_DECOMPRESS_DAMAGED;

@@ -24,6 +24,8 @@
 #ifndef EON_CHECK_TRAILER_H
 #define EON_CHECK_TRAILER_H
 
+#include "engine_internal.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -137,7 +139,7 @@ struct trailer_found {
 //                                    the first 1 to 7 bytes of its start magic
 //   RESULT_DECOMPRESS_DAMAGED        a claimed trailer does not verify
 //   RESULT_DECOMPRESS_OUT_OF_MEMORY  no memory for the trailer's bytes
-int read_check_trailer(std::FILE* input, std::int64_t file_offset, std::int64_t after,
+int read_check_trailer(positional_input input, std::int64_t file_offset, std::int64_t after,
                        std::int64_t stream_bits, std::uint64_t header_sum,
                        std::int64_t uncompressed_size, trailer_found* found);
 

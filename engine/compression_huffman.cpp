@@ -12,6 +12,8 @@
 
 #include "allocation.h"
 
+#include <cassert>
+
 namespace {
 
 // Leaves the output file empty after a failure, so that no partial eon file remains.

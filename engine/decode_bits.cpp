@@ -122,73 +122,15 @@ void take_region_buffers(stream_decoder* d) {
     engine_free(buffers);
 }
 
-}  // namespace
-
-int take_stream_decoder(stream_decoder* d) {
-    std::memset(static_cast<void*>(d), 0, sizeof *d);
-    d->table = static_cast<decode_table*>(engine_alloc(sizeof(decode_table)));
-    d->out_block = static_cast<unsigned char*>(engine_alloc(IO_BLOCK_BYTES));
-    return d->table != nullptr && d->out_block != nullptr ? 0 : RESULT_DECOMPRESS_OUT_OF_MEMORY;
-}
-
-void give_back_stream_decoder(stream_decoder* d) {
-    if (d->buffers != nullptr) {
-        for (int k = 0; k < REGIONS; ++k) engine_free(d->buffers->out[k]);
-        engine_free(d->buffers);
-    }
-    engine_free(d->to.held);
-    engine_free(d->out_block);
-    engine_free(d->table);
-    d->buffers = nullptr;
-    d->to.held = nullptr;
-    d->out_block = nullptr;
-    d->table = nullptr;
-}
-
-int begin_stream(stream_decoder* d, const decode_node* root, std::int64_t count,
-                 restore_check* check, output_sink* output, operation_context* context,
-                 bool plain_only) {
-    d->root = root;
-    d->count = count;
-    d->produced = 0;
-    d->failed_windows = 0;
-    d->to.output = output;
-    d->to.check = check;
-    d->to.context = context;
-    d->to.held_bytes = 0;
-    d->to.held_from = 0;
-    if (holds_chunks(check) && d->to.held_room < held_room_for(check->trailer->chunk_bytes)) {
-        engine_free(d->to.held);
-        d->to.held_room = held_room_for(check->trailer->chunk_bytes);
-        d->to.held = static_cast<unsigned char*>(engine_alloc(d->to.held_room));
-        if (d->to.held == nullptr) {
-            d->to.held_room = 0;
-            return RESULT_DECOMPRESS_OUT_OF_MEMORY;
-        }
-    }
-    d->fast = !plain_only && table_can_decode(root) ? d->table : nullptr;
-    d->translate = d->fast != nullptr && build_byte_map(d->table->byte_map, root);
-    if (d->fast != nullptr && !d->translate) build_table(d->table, root);
-    // Regions pay for their buffers only where a window can be decoded that way.
-    d->regions = false;
-    if (d->fast != nullptr && !d->translate &&
-        count > 8 * static_cast<std::int64_t>(BATCH_MIN_BYTES)) {
-        if (!d->buffers_tried) take_region_buffers(d);
-        d->regions = d->buffers != nullptr;
-    }
-    return 0;
-}
-
-int decode_some(stream_decoder* d, input_window* w) {
-    bit_reader<window_source>* r = &w->r;
-    if (d->translate) return translate_some(d, r);
+// decode_some where the table or the walk decodes.
+int decode_batches(stream_decoder* d, bit_reader<window_source>* r) {
     restore_check* check = d->to.check;
     int status = 0;
     while (d->produced < d->count) {
         if (wants_input(*r)) return DECODE_NEEDS_INPUT;
         region_slice slices[REGIONS];
-        // A window may not decode past the count: decode_window takes it only where
-        // its 8 bytes a byte at most fit. It ends where the reader's bytes end.
+        // A window may not decode past the count: decode_window cuts it to what
+        // surely fits. It ends where the reader's bytes end.
         std::int64_t window_end = r->block_base + (r->in_end - r->block);
         if (d->regions && decode_window(r, *d->table, *d->buffers, window_end,
                                         d->count - d->produced, &d->failed_windows, slices)) {
@@ -245,6 +187,66 @@ int decode_some(stream_decoder* d, input_window* w) {
     return 0;
 }
 
+}  // namespace
+
+int take_stream_decoder(stream_decoder* d) {
+    std::memset(static_cast<void*>(d), 0, sizeof *d);
+    d->table = static_cast<decode_table*>(engine_alloc(sizeof(decode_table)));
+    d->out_block = static_cast<unsigned char*>(engine_alloc(IO_BLOCK_BYTES));
+    return d->table != nullptr && d->out_block != nullptr ? 0 : RESULT_DECOMPRESS_OUT_OF_MEMORY;
+}
+
+void give_back_stream_decoder(stream_decoder* d) {
+    if (d->buffers != nullptr) {
+        for (int k = 0; k < REGIONS; ++k) engine_free(d->buffers->out[k]);
+        engine_free(d->buffers);
+    }
+    engine_free(d->to.held);
+    engine_free(d->out_block);
+    engine_free(d->table);
+    d->buffers = nullptr;
+    d->to.held = nullptr;
+    d->out_block = nullptr;
+    d->table = nullptr;
+}
+
+int begin_stream(stream_decoder* d, const decode_node* root, std::int64_t count,
+                 restore_check* check, output_sink* output, operation_context* context,
+                 bool plain_only) {
+    d->root = root;
+    d->count = count;
+    d->produced = 0;
+    d->failed_windows = 0;
+    d->to.output = output;
+    d->to.check = check;
+    d->to.context = context;
+    d->to.held_bytes = 0;
+    d->to.held_from = 0;
+    if (holds_chunks(check) && d->to.held_room < held_room_for(check->trailer->chunk_bytes)) {
+        engine_free(d->to.held);
+        d->to.held_room = held_room_for(check->trailer->chunk_bytes);
+        d->to.held = static_cast<unsigned char*>(engine_alloc(d->to.held_room));
+        if (d->to.held == nullptr) {
+            d->to.held_room = 0;
+            return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+        }
+    }
+    d->fast = !plain_only && table_can_decode(root) ? d->table : nullptr;
+    d->translate = d->fast != nullptr && build_byte_map(d->table->byte_map, root);
+    if (d->fast != nullptr && !d->translate) build_table(d->table, root);
+    // The bytes the check counts, counted by the walk as they are decoded (not where
+    // the byte map translates: the check counts those itself).
+    d->counts = d->translate ? nullptr : count_in_walk(check);
+    // Regions pay for their buffers only where a window can be decoded that way.
+    d->regions = false;
+    if (d->fast != nullptr && !d->translate &&
+        count > 8 * static_cast<std::int64_t>(BATCH_MIN_BYTES)) {
+        if (!d->buffers_tried) take_region_buffers(d);
+        d->regions = d->buffers != nullptr;
+    }
+    return 0;
+}
+
 int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, std::int32_t count,
                 operation_context* context, bool plain_only, restore_check* check) {
     if (root == nullptr) return -1;
@@ -271,5 +273,19 @@ int decode_bits(std::FILE* input, const decode_node* root, std::FILE* output, st
     }
     give_back_stream_decoder(&d);
     engine_free(block);
+    return status;
+}
+
+int decode_some(stream_decoder* d, input_window* w) {
+    bit_reader<window_source>* r = &w->r;
+    if (d->translate) return translate_some(d, r);
+    r->counts = d->counts;
+    int status = decode_batches(d, r);
+    // The stream is done, or failed: the walk's lookups become the check's counts
+    // (also of a stream cut short, whose bytes the check has seen) before the table
+    // serves another stream.
+    if (status != DECODE_NEEDS_INPUT && d->counts != nullptr && d->fast != nullptr) {
+        fold_walk_counts(d->counts, *d->fast);
+    }
     return status;
 }

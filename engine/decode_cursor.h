@@ -77,10 +77,16 @@ inline void consume(cursor& c, unsigned n) {
     c.bit_count -= n;
 }
 
+// The steps below take `counting` as a template argument: with it they count what
+// they decode into counts (walk_counts, decode_table.h), without it counts is unused
+// and the steps are those of before.
+
 // A code longer than TABLE_BITS: one second-level lookup, then, for a code longer
 // than both levels, one bit per step. Needs TABLE_BITS bits in the word; leaves at
 // least REFILL_MIN_BITS.
-inline void decode_long_code(cursor& c, const decode_table& table, unsigned char*& out) {
+template <bool counting>
+inline void decode_long_code(cursor& c, const decode_table& table, unsigned char*& out,
+                             walk_counts* counts) {
     assert(c.bit_count >= static_cast<unsigned>(TABLE_BITS));
     const sub_table& level = table.subtree[table_index(c)];
     consume(c, TABLE_BITS);
@@ -90,6 +96,7 @@ inline void decode_long_code(cursor& c, const decode_table& table, unsigned char
     const decode_node* node = e.node;
     if (e.bits != 0) {
         consume(c, e.bits);
+        if constexpr (counting) ++counts->symbol[node->symbol];
         *out++ = node->symbol;
         refill(c);
         return;
@@ -100,30 +107,49 @@ inline void decode_long_code(cursor& c, const decode_table& table, unsigned char
         node = (c.bits >> (WORD_BITS - 1)) ? node->child1 : node->child0;
         consume(c, 1);
     }
+    if constexpr (counting) ++counts->symbol[node->symbol];
     *out++ = node->symbol;
     refill(c);
 }
 
-// One lookup: the codes of a table entry, or one long code. Needs TABLE_BITS bits in
-// the word; writes at most SYMBOLS_PER_ENTRY bytes (and may store four) at out.
-inline void decode_step(cursor& c, const decode_table& table, unsigned char*& out) {
+// One lookup of a round: the codes of a table entry, without a test for a long code.
+// An entry of a long code holds no codes and takes no bits: out and the cursor stay
+// where they are, so that every later lookup of the round meets the same entry.
+// Needs TABLE_BITS bits in the word; answers the entry's code count (0: a long code).
+template <bool counting>
+inline unsigned step_codes(cursor& c, const decode_table& table, unsigned char*& out,
+                           walk_counts* counts) {
     assert(c.bit_count >= static_cast<unsigned>(TABLE_BITS));
-    const table_entry& e = table.entry[table_index(c)];
-    if (e.count == 0) {
-        decode_long_code(c, table, out);  // leaves REFILL_MIN_BITS for the steps after it
-        return;
-    }
+    unsigned index = table_index(c);
+    const table_entry& e = table.entry[index];
+    if constexpr (counting) ++counts->entry[index];
     std::memcpy(out, e.symbols, SYMBOLS_PER_ENTRY);  // one store; count of them kept
     out += e.count;
     consume(c, e.bits);
+    return e.count;
 }
 
-// One round: a refill, then STEPS_PER_REFILL lookups. Writes at most
-// ROUND_OUT_BYTES bytes at out and reads at most ROUND_IN_BYTES at in_next.
-inline void decode_round(cursor& c, const decode_table& table, unsigned char*& out) {
+// One round: a refill, then STEPS_PER_REFILL lookups, and a long code where one
+// stopped them. Writes at most ROUND_OUT_BYTES bytes at out and reads at most
+// ROUND_IN_BYTES at in_next.
+// The long code is looked for once a round, after its lookups.
+// Why: a long code stops every lookup after it (step_codes), so the last lookup's
+//   count tells whether one came: one test a round instead of one a lookup.
+// Measured: eon -t -T1 on bench/compare's 100 MB corpora, a test a lookup -> a round,
+//   16 runs in turn, best: with the trailer text 1280 -> 1350 MB/s, binary 1134 ->
+//   1242, skewed 1953 -> 2105; without it text 1226 -> 1279.
+template <bool counting>
+inline void decode_round(cursor& c, const decode_table& table, unsigned char*& out,
+                         walk_counts* counts) {
     refill(c);
+    unsigned last = 0;
 #pragma GCC unroll 8
-    for (int step = 0; step < STEPS_PER_REFILL; ++step) decode_step(c, table, out);
+    for (int step = 0; step < STEPS_PER_REFILL; ++step) {
+        last = step_codes<counting>(c, table, out, counts);
+    }
+    // The lookups before the long code took at most (STEPS_PER_REFILL - 1) x
+    // TABLE_BITS bits of REFILL_MIN_BITS: TABLE_BITS are left.
+    if (last == 0) decode_long_code<counting>(c, table, out, counts);
 }
 
 // Rounds from c while ROUND_IN_BYTES remain before in_end and ROUND_OUT_BYTES before
@@ -133,15 +159,17 @@ inline void decode_round(cursor& c, const decode_table& table, unsigned char*& o
 //   memory, so a cursor left in memory is stored and loaded again around every store.
 // Measured: BM_Decode, one stream, cursor in memory -> local: text 580 -> 620 MB/s
 //   (the same in the regions, decode_interleaved: text 580 -> 830 MB/s).
+template <bool counting>
 inline unsigned char* decode_stream(cursor& c, const decode_table& table, unsigned char* out,
-                                    unsigned char* out_limit, const unsigned char* in_end) {
+                                    unsigned char* out_limit, const unsigned char* in_end,
+                                    walk_counts* counts) {
     cursor at = c;
     while (in_end - at.in_next >= ROUND_IN_BYTES && out_limit - out >= ROUND_OUT_BYTES) {
 #ifndef NDEBUG
         const unsigned char* round_in = at.in_next;
         const unsigned char* round_out = out;
 #endif
-        decode_round(at, table, out);
+        decode_round<counting>(at, table, out, counts);
         // The round read and wrote no more than the loop's condition made sure of.
         assert(at.in_next - round_in + WORD_BYTES <= ROUND_IN_BYTES);
         assert(out - round_out <= ROUND_OUT_BYTES);

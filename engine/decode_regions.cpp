@@ -20,15 +20,23 @@ inline std::int64_t signed_bit_position(const cursor& c, const unsigned char* ba
 }
 
 // One code, alone.
-inline void decode_one(cursor& c, const decode_table& table, unsigned char*& out) {
+template <bool counting>
+inline void decode_one(cursor& c, const decode_table& table, unsigned char*& out,
+                       walk_counts* counts) {
     refill(c);
     const table_entry& e = table.entry[table_index(c)];
     if (e.count == 0) {
-        decode_long_code(c, table, out);
+        decode_long_code<counting>(c, table, out, counts);
         return;
     }
+    if constexpr (counting) ++counts->symbol[e.symbols[0]];
     *out++ = e.symbols[0];
     consume(c, e.first_bits);
+}
+
+// Takes the bytes bytes[0..n), which the walk counted, off the counts again.
+void drop_counted(walk_counts* counts, const unsigned char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) --counts->symbol[bytes[i]];
 }
 
 // Rounds of every region in turn while each has ROUND_IN_BYTES before its limit.
@@ -44,20 +52,26 @@ inline void decode_one(cursor& c, const decode_table& table, unsigned char*& out
 // Why: the out-of-order core then sees independent lookups side by side.
 // Measured: BM_Decode, four regions, turns by round -> by lookup: text 830 ->
 //   950..1400 MB/s, binary 565 -> 1030 MB/s.
+template <bool counting>
 void decode_interleaved(cursor at[REGIONS], unsigned char* out[REGIONS],
-                        const unsigned char* const limit[REGIONS], const decode_table& table) {
+                        const unsigned char* const limit[REGIONS], const decode_table& table,
+                        walk_counts* counts) {
     if constexpr (REGIONS == 3) {
         cursor c0 = at[0], c1 = at[1], c2 = at[2];
         unsigned char *o0 = out[0], *o1 = out[1], *o2 = out[2];
         while (limit[0] - c0.in_next >= ROUND_IN_BYTES && limit[1] - c1.in_next >= ROUND_IN_BYTES &&
                limit[2] - c2.in_next >= ROUND_IN_BYTES) {
             refill(c0), refill(c1), refill(c2);
+            unsigned last0 = 0, last1 = 0, last2 = 0;
 #pragma GCC unroll 8
             for (int step = 0; step < STEPS_PER_REFILL; ++step) {
-                decode_step(c0, table, o0);
-                decode_step(c1, table, o1);
-                decode_step(c2, table, o2);
+                last0 = step_codes<counting>(c0, table, o0, counts);
+                last1 = step_codes<counting>(c1, table, o1, counts);
+                last2 = step_codes<counting>(c2, table, o2, counts);
             }
+            if (last0 == 0) decode_long_code<counting>(c0, table, o0, counts);
+            if (last1 == 0) decode_long_code<counting>(c1, table, o1, counts);
+            if (last2 == 0) decode_long_code<counting>(c2, table, o2, counts);
         }
         at[0] = c0, at[1] = c1, at[2] = c2;
         out[0] = o0, out[1] = o1, out[2] = o2;
@@ -66,22 +80,24 @@ void decode_interleaved(cursor at[REGIONS], unsigned char* out[REGIONS],
         unsigned char *o0 = out[0], *o1 = out[1];
         while (limit[0] - c0.in_next >= ROUND_IN_BYTES && limit[1] - c1.in_next >= ROUND_IN_BYTES) {
             refill(c0), refill(c1);
+            unsigned last0 = 0, last1 = 0;
 #pragma GCC unroll 8
             for (int step = 0; step < STEPS_PER_REFILL; ++step) {
-                decode_step(c0, table, o0);
-                decode_step(c1, table, o1);
+                last0 = step_codes<counting>(c0, table, o0, counts);
+                last1 = step_codes<counting>(c1, table, o1, counts);
             }
+            if (last0 == 0) decode_long_code<counting>(c0, table, o0, counts);
+            if (last1 == 0) decode_long_code<counting>(c1, table, o1, counts);
         }
         at[0] = c0, at[1] = c1;
         out[0] = o0, out[1] = o1;
     }
 }
 
-}  // namespace
-
-bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* in_end,
-                    const decode_table& table, region_buffers& buffers,
-                    region_slice slices[REGIONS]) {
+template <bool counting>
+bool decode_regions_counting(cursor& c, const unsigned char* block, const unsigned char* in_end,
+                             const decode_table& table, region_buffers& buffers,
+                             region_slice slices[REGIONS], walk_counts* counts) {
     assert(in_end - c.in_next >= BATCH_MIN_BYTES - ROUND_IN_BYTES);
     std::size_t share = static_cast<std::size_t>(in_end - c.in_next) / REGIONS;
     cursor at[REGIONS];
@@ -96,15 +112,16 @@ bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* 
     for (int k = 1; k < REGIONS; ++k) {
         for (int i = 0; i < SYNC_CODES; ++i) {
             buffers.starts[k][i] = static_cast<std::uint32_t>(bit_position(at[k], block));
-            decode_one(at[k], table, out[k]);
+            decode_one<counting>(at[k], table, out[k], counts);
         }
         assert(at[k].in_next <= limit[k]);  // the recorded codes start within the share
     }
     // Every region has room for all it can decode (REGION_OUT_BYTES), so only the
     // input bounds the loop; a round ends at or before its region's limit.
-    decode_interleaved(at, out, limit, table);
+    decode_interleaved<counting>(at, out, limit, table, counts);
     for (int k = 0; k < REGIONS; ++k) {
-        out[k] = decode_stream(at[k], table, out[k], buffers.out[k] + REGION_OUT_BYTES, limit[k]);
+        out[k] = decode_stream<counting>(at[k], table, out[k], buffers.out[k] + REGION_OUT_BYTES,
+                                         limit[k], counts);
         assert(at[k].in_next <= limit[k]);
     }
 
@@ -119,7 +136,7 @@ bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* 
             std::size_t p = bit_position(at[k], block);
             while (j < SYNC_CODES && starts[j] < p) ++j;
             if (j == SYNC_CODES || starts[j] == p) break;
-            decode_one(at[k], table, out[k]);
+            decode_one<counting>(at[k], table, out[k], counts);
         }
         slices[k].to = static_cast<std::size_t>(out[k] - buffers.out[k]);
         // Decoding on into the next share stopped at its recorded starts, well before
@@ -128,15 +145,33 @@ bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* 
         assert(slices[k].to <= REGION_OUT_BYTES);
         slices[k].to_bit = signed_bit_position(at[k], block);
         if (j == SYNC_CODES) {
-            for (int rest = k + 1; rest < REGIONS; ++rest) slices[rest] = {0, 0, 0, 0};
+            for (int rest = k + 1; rest < REGIONS; ++rest) {
+                slices[rest] = {0, 0, 0, 0};
+                if constexpr (counting) {
+                    drop_counted(counts, buffers.out[rest],
+                                 static_cast<std::size_t>(out[rest] - buffers.out[rest]));
+                }
+            }
             c = at[k];
             return false;
         }
         slices[k + 1].from = static_cast<std::size_t>(j);  // one byte per recorded code
         slices[k + 1].from_bit = starts[j];
+        if constexpr (counting) drop_counted(counts, buffers.out[k + 1], slices[k + 1].from);
     }
     slices[REGIONS - 1].to = static_cast<std::size_t>(out[REGIONS - 1] - buffers.out[REGIONS - 1]);
     slices[REGIONS - 1].to_bit = signed_bit_position(at[REGIONS - 1], block);
     c = at[REGIONS - 1];
     return true;
+}
+
+}  // namespace
+
+bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* in_end,
+                    const decode_table& table, region_buffers& buffers,
+                    region_slice slices[REGIONS], walk_counts* counts) {
+    if (counts != nullptr) {
+        return decode_regions_counting<true>(c, block, in_end, table, buffers, slices, counts);
+    }
+    return decode_regions_counting<false>(c, block, in_end, table, buffers, slices, nullptr);
 }

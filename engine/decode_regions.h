@@ -74,10 +74,12 @@ static_assert((BATCH_MIN_BYTES - ROUND_IN_BYTES) / REGIONS >=
 // Decodes the block's bytes from c onwards as REGIONS regions. Fills slices (a
 // region dropped after a failed synchronisation gets an empty slice), moves c to the
 // exact end of what the slices hold, and answers false when a region was dropped.
-// Needs in_end - c.in_next >= BATCH_MIN_BYTES - ROUND_IN_BYTES, and ROUND_IN_BYTES
-// readable bytes after in_end: a region's last codes may run past its share.
+// counts (nullptr: none) then counts what the slices hold, by entry and by byte
+// (walk_counts: to be folded). Needs in_end - c.in_next >= BATCH_MIN_BYTES -
+// ROUND_IN_BYTES, and ROUND_IN_BYTES readable bytes after in_end: a region's last
+// codes may run past its share.
 bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* in_end,
                     const decode_table& table, region_buffers& buffers,
-                    region_slice slices[REGIONS]);
+                    region_slice slices[REGIONS], walk_counts* counts);
 
 #endif  // EON_DECODE_REGIONS_H

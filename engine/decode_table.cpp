@@ -62,6 +62,9 @@ bool table_can_decode(const decode_node* root) {
 // Walks the tree along the bits of each index, root again after each leaf.
 void build_table(decode_table* table, const decode_node* root) {
     std::uint32_t sub_used = 0;
+    // A tree of at most 256 leaves has one no deeper than 8 bits: within the first level,
+    // so the first codes of its entries show the shortest.
+    table->shortest_code = TABLE_BITS;
     for (int index = 0; index < TABLE_SIZE; ++index) {
         table_entry e = {};
         const decode_node* node = root;
@@ -76,6 +79,9 @@ void build_table(decode_table* table, const decode_node* root) {
             if (e.count == SYMBOLS_PER_ENTRY) break;
         }
         table->entry[index] = e;
+        if (e.count != 0 && e.first_bits < table->shortest_code) {
+            table->shortest_code = e.first_bits;
+        }
         table->subtree[index] = {0, 0};
         if (e.count == 0) {
             int width = build_sub_table(table, node, sub_used);
@@ -100,4 +106,14 @@ bool build_byte_map(unsigned char byte_map[SYMBOL_COUNT], const decode_node* roo
         byte_map[code] = node->symbol;
     }
     return true;
+}
+
+void fold_walk_counts(walk_counts* counts, const decode_table& table) {
+    for (int index = 0; index < TABLE_SIZE; ++index) {
+        std::uint32_t lookups = counts->entry[index];
+        if (lookups == 0) continue;
+        counts->entry[index] = 0;
+        const table_entry& e = table.entry[index];
+        for (int k = 0; k < e.count; ++k) counts->symbol[e.symbols[k]] += lookups;
+    }
 }

@@ -57,15 +57,37 @@ struct decode_table {
     sub_table subtree[TABLE_SIZE];  // where count is 0
     sub_entry sub[SUB_ENTRIES];
     unsigned char byte_map[SYMBOL_COUNT];  // stream byte to byte, where all codes are 8 bits
+    int shortest_code;  // bits of the tree's shortest code (1..8): the most bytes a bit gives
 };
+
+// What the table walk decoded, counted as it goes (the byte counts that check a
+// file without the check trailer): the lookups of each first-level entry, each
+// standing for the entry's codes, and the bytes of the codes decoded otherwise (long
+// codes, codes one at a time, the plain walk). Counts wrap modulo 2^32: the bytes
+// that a region decoded and dropped are taken off again, and each true count is
+// below 2^31 (an entry of codes gives a byte or more a lookup; the lookups of a long
+// code's entry, which may wrap, stand for nothing).
+// Why: one increment a lookup (1.4 to 2.6 bytes) instead of one a byte, beside work
+//   that the decoder does anyway.
+// Measured: eon -t -T1 on bench/compare's 100 MB corpora without the trailer, the
+//   bytes counted as handed over -> by the walk, 16 runs in turn, best: text 979 ->
+//   1217 MB/s, binary 901 -> 1095, skewed 1330 -> 1894. The count then costs 9 to
+//   11% of that time (text 1468 MB/s without it).
+struct walk_counts {
+    std::uint32_t entry[TABLE_SIZE];
+    std::uint32_t symbol[SYMBOL_COUNT];
+};
+
+// Adds each entry's lookups to the counts of its codes' bytes, and clears them.
+void fold_walk_counts(walk_counts* counts, const decode_table& table);
 
 // True when every merged node below root has both children and no leaf lies deeper
 // than MAX_CODE_BITS: the trees that rebuild_tree makes from a checked header. A
 // missing child leaves the plain walk in place, which no table can express.
 bool table_can_decode(const decode_node* root);
 
-// Fills table's entry, subtree and sub arrays for the tree at root, which
-// table_can_decode accepted. Leaves byte_map alone.
+// Fills table's entry, subtree and sub arrays and shortest_code for the tree at root,
+// which table_can_decode accepted. Leaves byte_map alone.
 void build_table(decode_table* table, const decode_node* root);
 
 // Fills byte_map, stream byte to byte, when every one of the 256 byte values has an

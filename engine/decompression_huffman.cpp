@@ -129,3 +129,18 @@ int decompress_memory(const unsigned char* bytes, std::int64_t size, output_sink
     }
     return status;
 }
+
+int restore_memory(const unsigned char* bytes, std::int64_t size, operation_context* context) {
+    member_reader* reader = static_cast<member_reader*>(engine_alloc(sizeof(member_reader)));
+    if (reader == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+    int status = begin_memory_reader(reader, bytes, size, context);
+    while (status == 0) {
+        status = read_from_input(reader);
+        if (status != READ_NEEDS_OUTPUT) break;
+        attach_output(reader, nullptr, /* in_place */ false);
+        status = 0;
+    }
+    release_reader(reader);
+    engine_free(reader);
+    return status;
+}

@@ -55,6 +55,11 @@ inline member_source file_member(std::FILE* file, std::int64_t offset, std::int6
     return {file, offset, nullptr, size, 0, 0, 0, 0};
 }
 
+// The member of the `size` bytes at `bytes` in memory.
+inline member_source memory_member(const unsigned char* bytes, std::int64_t size) {
+    return {nullptr, 0, bytes, size, 0, 0, 0, 0};
+}
+
 inline std::int64_t member_size(const member_source& source) {
     return source.lead + source.held + source.trail;
 }
@@ -66,11 +71,6 @@ inline std::int64_t member_size(const member_source& source) {
 // should (a read error, errno set, or the input shrank).
 std::int64_t member_bytes(const member_source& source, std::int64_t at, std::int64_t n,
                           unsigned char* block, const unsigned char** bytes);
-
-// The member of size bytes at memory.
-inline member_source memory_member(const unsigned char* memory, std::int64_t size) {
-    return {nullptr, 0, memory, size, 0, 0, 0, 0};
-}
 
 // ---- The stages of one member ------------------------------------------------------
 

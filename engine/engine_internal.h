@@ -77,6 +77,23 @@ inline std::size_t read_memory(memory_input* in, void* into, std::size_t n) {
     return n;
 }
 
+// A restore's input read at any offset: a regular file, or the same bytes in memory
+// (memory not nullptr: compression's output measured without the files,
+// restore_memory).
+struct positional_input {
+    std::FILE* file;
+    const unsigned char* memory;
+};
+
+// Reads n bytes at offset `at` (n within the input's size for memory); answers the
+// bytes read, or -1 (errno set).
+inline std::int64_t read_input_at(positional_input input, std::int64_t at, void* into,
+                                  std::size_t n) {
+    if (input.memory == nullptr) return read_at(input.file, at, into, n);
+    std::memcpy(into, input.memory + at, n);
+    return static_cast<std::int64_t>(n);
+}
+
 // The context of one operation with the caller's options (nullptr: the defaults).
 operation_context make_operation_context(const operation_options* options);
 
@@ -172,5 +189,11 @@ int decompress_memory(const unsigned char* bytes, std::int64_t size, output_sink
 // there before.
 int decompression_huffman(const char* input_path, const char* output_path,
                           operation_context* context);
+
+// Restores the eon file of `size` bytes at `bytes` with nothing written, on the threads
+// the context's options ask for, as decompression_huffman checks such a file with no
+// output: the decoding measured without the files (bench/throughput.cpp). Answers
+// RESULT_OK or a RESULT_DECOMPRESS_* code.
+int restore_memory(const unsigned char* bytes, std::int64_t size, operation_context* context);
 
 #endif  // EON_ENGINE_INTERNAL_H

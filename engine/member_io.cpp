@@ -4,6 +4,7 @@
 #include "system_files.h"
 
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 
 std::int64_t member_bytes(const member_source& source, std::int64_t at, std::int64_t n,

@@ -114,7 +114,7 @@ int read_header(member_reader* m) {
         // says, or where a trailer it claims is not whole and valid.
         if (m->input_size < m->stream_end) return RESULT_DECOMPRESS_TRUNCATED;
         trailer_found found;
-        status = read_check_trailer(m->input, m->origin + m->stream_end,
+        status = read_check_trailer({m->input, m->file_bytes}, m->origin + m->stream_end,
                                     m->input_size - m->stream_end, m->stream_bits, m->header_sum,
                                     size, &found);
         if (status != 0) return status;
@@ -157,9 +157,9 @@ int restore_on_threads(member_reader* m, const work_plan& plan) {
     const decode_node* root = &m->tree[m->root];
     bool input_ended = false;
     if (m->positional) {
-        int status = restore_in_pieces({m->input, nullptr, m->origin + m->stream_start, nullptr},
-                                       stream_bytes, root, m->output, size, m->context, m->check,
-                                       plan, &input_ended);
+        int status = restore_in_pieces(
+            {{m->input, m->file_bytes}, nullptr, m->origin + m->stream_start, nullptr},
+            stream_bytes, root, m->output, size, m->context, m->check, plan, &input_ended);
         go_to(m, m->stream_end);  // the trailer phase looks at the last stream byte
         return end_stream(m, status, /* stream_whole */ true);
     }
@@ -181,8 +181,8 @@ int restore_on_threads(member_reader* m, const work_plan& plan) {
     if (m->window.ended) input_ended = true;
     int status = RESULT_DECOMPRESS_TRUNCATED;
     if (!input_ended || m->ring.high == stream_bytes) {
-        status = restore_in_pieces({m->input, m->memory, 0, &m->ring}, stream_bytes, root,
-                                   m->output, size, m->context, m->check, plan, &input_ended);
+        status = restore_in_pieces({{m->input, nullptr}, m->memory, 0, &m->ring}, stream_bytes,
+                                   root, m->output, size, m->context, m->check, plan, &input_ended);
     }
     if (m->ring.high > static_cast<std::int64_t>(held)) {
         // The ring read the pipe on: the window goes on where it stopped.
@@ -230,7 +230,7 @@ int begin_member_stream(member_reader* m) {
     work_plan plan = plan_work(m->context->options.threads,
                                restore_pieces(check, root, size, m->stream_end - m->stream_start));
     // Input that its caller hands over piece by piece cannot be read ahead by workers.
-    bool fed = m->input == nullptr && m->memory == nullptr;
+    bool fed = m->input == nullptr && m->memory == nullptr && m->file_bytes == nullptr;
     if (plan.workers > 1 && !fed) return restore_on_threads(m, plan);
     return begin_stream(&m->decoder, root, size, check, m->output, m->context,
                         /* plain_only */ false);
@@ -362,7 +362,7 @@ void fill_window(member_reader* m) {
         std::int64_t left = m->input_size - at;
         std::size_t want = left < static_cast<std::int64_t>(room) ? static_cast<std::size_t>(left)
                                                                   : room;
-        std::int64_t read = read_at(m->input, m->origin + at, into, want);
+        std::int64_t read = read_input_at({m->input, m->file_bytes}, m->origin + at, into, want);
         got = read > 0 ? static_cast<std::size_t>(read) : 0;
         // A read error ends the input where it happened, as the end of a short file.
         w.ended = got < want || at + static_cast<std::int64_t>(got) >= m->input_size;
@@ -377,6 +377,37 @@ void fill_window(member_reader* m) {
     window_added(&w, got);
 }
 
+// A reader before its first member, its input not set yet.
+void clear_reader(member_reader* m, bool listing, operation_context* context) {
+    std::memset(static_cast<void*>(m), 0, sizeof *m);
+    m->context = context;
+    m->listing = listing;
+    m->phase = member_phase::header;
+    m->root = -1;
+}
+
+// The window, the check and the decoder of a reader whose input and mode are set.
+int take_reader_buffers(member_reader* m) {
+    unsigned char* block = static_cast<unsigned char*>(engine_alloc(READ_BLOCK_BYTES));
+    if (block == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+    m->window = window_over(block);
+    if (!m->positional) {
+        std::int64_t longest = check_trailer_bytes(records_for(CHECK_MIN_CHUNK_BYTES));
+        m->trailer_room = static_cast<unsigned char*>(
+            engine_alloc(static_cast<std::size_t>(longest)));
+        if (m->trailer_room == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+    }
+    if (m->listing) return 0;
+    m->check = static_cast<restore_check*>(engine_alloc(sizeof(restore_check)));
+    if (m->check == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+    if (!m->positional) {
+        std::size_t records = static_cast<std::size_t>(records_for(m->context->check_chunk_bytes));
+        m->records = static_cast<chunk_record*>(engine_alloc(records * sizeof(chunk_record)));
+        if (m->records == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+    }
+    return take_stream_decoder(&m->decoder);
+}
+
 }  // namespace
 
 int begin_reader(member_reader* reader, std::FILE* input, bool listing,
@@ -387,13 +418,9 @@ int begin_reader(member_reader* reader, std::FILE* input, bool listing,
 int begin_reader_over(member_reader* reader, std::FILE* input, memory_input* memory, bool listing,
                       operation_context* context) {
     member_reader* m = reader;
-    std::memset(static_cast<void*>(m), 0, sizeof *m);
-    m->context = context;
-    m->listing = listing;
+    clear_reader(m, listing, context);
     m->input = input;
     m->memory = memory;
-    m->phase = member_phase::header;
-    m->root = -1;
     bool regular = input != nullptr && stream_is_regular_file(input);
     std::int64_t position = regular ? stream_position(input) : -1;
     std::int64_t size = position >= 0 ? stream_file_size(input) : -1;
@@ -402,24 +429,17 @@ int begin_reader_over(member_reader* reader, std::FILE* input, memory_input* mem
         m->origin = position;
         m->input_size = size - position;
     }
-    unsigned char* block = static_cast<unsigned char*>(engine_alloc(READ_BLOCK_BYTES));
-    if (block == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
-    m->window = window_over(block);
-    if (!m->positional) {
-        std::int64_t longest = check_trailer_bytes(records_for(CHECK_MIN_CHUNK_BYTES));
-        m->trailer_room = static_cast<unsigned char*>(
-            engine_alloc(static_cast<std::size_t>(longest)));
-        if (m->trailer_room == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
-    }
-    if (listing) return 0;
-    m->check = static_cast<restore_check*>(engine_alloc(sizeof(restore_check)));
-    if (m->check == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
-    if (!m->positional) {
-        std::size_t records = static_cast<std::size_t>(records_for(context->check_chunk_bytes));
-        m->records = static_cast<chunk_record*>(engine_alloc(records * sizeof(chunk_record)));
-        if (m->records == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
-    }
-    return take_stream_decoder(&m->decoder);
+    return take_reader_buffers(m);
+}
+
+int begin_memory_reader(member_reader* reader, const unsigned char* bytes, std::int64_t size,
+                        operation_context* context) {
+    member_reader* m = reader;
+    clear_reader(m, /* listing */ false, context);
+    m->file_bytes = bytes;
+    m->positional = true;
+    m->input_size = size;
+    return take_reader_buffers(m);
 }
 
 void release_reader(member_reader* reader) {

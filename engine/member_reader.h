@@ -62,9 +62,11 @@ struct member_reader {
     operation_context* context;
     bool listing;  // only headers and trailers: the streams are skipped, not decoded
     // The input: a regular file (positional: read at any offset, from file offset
-    // `origin` on, input_size bytes), or a stream read in order.
+    // `origin` on, input_size bytes), or a stream read in order; or, positional, the
+    // input_size bytes at `file_bytes` (input nullptr).
     std::FILE* input;
-    memory_input* memory;  // input nullptr: these bytes, read in order as a stream is
+    memory_input* memory;             // input nullptr: these bytes, read in order as a stream is
+    const unsigned char* file_bytes;  // positional, input nullptr: the input_size bytes here
     bool positional;
     std::int64_t origin;
     std::int64_t input_size;
@@ -113,6 +115,11 @@ int begin_reader(member_reader* reader, std::FILE* input, bool listing, operatio
 int begin_reader_over(member_reader* reader, std::FILE* input, memory_input* memory, bool listing,
                       operation_context* context);
 void release_reader(member_reader* reader);
+
+// The same, restoring, for an input of `size` bytes in memory at `bytes`, read as a
+// file is read.
+int begin_memory_reader(member_reader* reader, const unsigned char* bytes, std::int64_t size,
+                        operation_context* context);
 
 // The output of a restore, once read_members asked for it: output nullptr writes
 // nothing; in_place says that it is seen as it is written (a stream, a device).

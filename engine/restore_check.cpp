@@ -28,6 +28,8 @@ void begin_common(restore_check* check, const freq_entry freq_list[SYMBOL_COUNT]
         check->expected[freq_list[i].symbol] = freq_list[i].frequency;
     }
     std::memset(check->counts, 0, sizeof check->counts);
+    check->walk_counted = false;
+    std::memset(&check->walked, 0, sizeof check->walked);
 }
 
 void begin_chunks(restore_check* check, std::uint32_t chunk_bytes) {
@@ -130,9 +132,15 @@ void begin_recording_check(restore_check* check, chunk_record* records, std::uin
     begin_chunks(check, chunk_bytes);
 }
 
+walk_counts* count_in_walk(restore_check* check) {
+    if (check == nullptr || check->trailer != nullptr) return nullptr;
+    check->walk_counted = true;
+    return &check->walked;
+}
+
 int check_restored(restore_check* check, const unsigned char* bytes, std::size_t n,
                    std::int64_t start_bit, std::int64_t end_bit) {
-    if (check->trailer == nullptr) count_bytes(check->counts, bytes, n);
+    if (check->trailer == nullptr && !check->walk_counted) count_bytes(check->counts, bytes, n);
     int status = 0;
     if (check->trailer != nullptr || check->records != nullptr) {
         status = check_chunks(check, bytes, n, start_bit, end_bit);
@@ -151,7 +159,7 @@ int finish_restore_check(restore_check* check) {
         return check->chunk == check->trailer->chunk_count ? 0 : RESULT_DECOMPRESS_CHECK_FAILED;
     }
     for (int v = 0; v < SYMBOL_COUNT; ++v) {
-        if (count_of(check->counts, v) != check->expected[v]) return RESULT_DECOMPRESS_CHECK_FAILED;
+        if (restored_count(check, v) != check->expected[v]) return RESULT_DECOMPRESS_CHECK_FAILED;
     }
     return 0;
 }
@@ -186,4 +194,9 @@ int judge_recorded(restore_check* check, const check_trailer* trailer, bool* ver
         }
     }
     return finish_restore_check(check);
+}
+
+std::int64_t restored_count(const restore_check* check, int value) {
+    // Each true count is below 2^31, so the walk's count modulo 2^32 is the count.
+    return count_of(check->counts, value) + check->walked.symbol[value];
 }

@@ -9,6 +9,7 @@
 
 #include "byte_count.h"
 #include "check_trailer.h"
+#include "decode_table.h"
 #include "decoder.h"
 
 #include <cstdint>
@@ -48,15 +49,19 @@ struct restore_check {
     std::int64_t chunk_end;
     check_hasher hasher;
     // By counts (no trailer read first): the header's frequency of each byte value,
-    // and what came.
+    // and what came: counted here from the bytes handed over, or by the decoder's
+    // table walk as it decoded them (walk_counted), or both, in parts (the sum counts).
     std::int64_t expected[SYMBOL_COUNT];
     byte_counts counts;
+    bool walk_counted;
+    walk_counts walked;
 };
 
 // Prepares check for a restore by the tree at root of the header's list freq_list,
 // size bytes long, against trailer (nullptr when the file has none). The counts are
 // taken only without a trailer: a correct writer's checksums imply them, and
-// counting costs 15 to 25% of the restore (docs/performance.md, "The cost of the check").
+// counting costs 9 to 11% of a restore on one thread (docs/performance.md, "The cost
+// of the check").
 void begin_restore_check(restore_check* check, const check_trailer* trailer,
                          const freq_entry freq_list[SYMBOL_COUNT], const decode_node* root,
                          std::int64_t size);
@@ -74,6 +79,12 @@ void begin_recording_check(restore_check* check, chunk_record* records, std::uin
 inline std::int64_t next_check_boundary(const restore_check* check) {
     return check->trailer != nullptr ? check->chunk_end : NO_CHECK_BOUNDARY;
 }
+
+// Without a trailer: the counts that a one-thread decoder's table walk keeps as it
+// decodes (bit_reader's counts, the figures at walk_counts), and from now on the
+// bytes handed over are taken as counted there. With a trailer (or check nullptr):
+// nullptr, nothing to count.
+walk_counts* count_in_walk(restore_check* check);
 
 // The next n restored bytes, whose codes start at stream bit start_bit and end
 // before end_bit (both counted from the stream's first bit). Answers 0, or
@@ -93,6 +104,9 @@ void record_chunks(restore_check* check, const unsigned char* bytes, std::size_t
 // Stream bits of the codes of bytes[0..n): where a batch ends whose last code the
 // decoder could not finish (the input ended inside it).
 std::int64_t restored_bits(const restore_check* check, const unsigned char* bytes, std::size_t n);
+
+// Without a trailer: how many bytes of value `value` came so far, however counted.
+std::int64_t restored_count(const restore_check* check, int value);
 
 // After the last byte: 0, or RESULT_DECOMPRESS_CHECK_FAILED when (without a
 // trailer) some byte value did not occur as often as the header says.

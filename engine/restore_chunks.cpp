@@ -24,6 +24,7 @@ namespace {
 worker_space* take_space() {
     worker_space* space = static_cast<worker_space*>(engine_alloc(sizeof(worker_space)));
     if (space == nullptr) return nullptr;
+    std::memset(&space->walked, 0, sizeof space->walked);
     bool whole = true;
     for (int k = 0; k < REGIONS; ++k) {
         space->regions.out[k] = whole ? static_cast<unsigned char*>(engine_alloc(REGION_OUT_BYTES))
@@ -126,7 +127,8 @@ int restore_in_pieces(const piece_input& from, std::int64_t stream_bytes, const 
     restore_job* job = static_cast<restore_job*>(engine_alloc(sizeof(restore_job)));
     if (job == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
     std::memset(static_cast<void*>(job), 0, sizeof(restore_job));
-    job->input = from.input;
+    job->input = from.input.file;
+    job->file_bytes = from.input.memory;
     job->memory = from.memory;
     job->ring = from.ring;
     job->output = output;

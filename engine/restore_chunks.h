@@ -24,8 +24,8 @@ std::int64_t restore_pieces(const restore_check* check, const decode_node* root,
 // first stream bytes (up to ring->high) are in the ring, which reads on from the pipe ahead
 // of the workers as far as they read, and no further than the stream.
 struct piece_input {
-    std::FILE* input;
-    memory_input* memory;  // not nullptr: the "pipe" is these bytes (input nullptr)
+    positional_input input;  // the file (or its bytes in memory); the pipe: its file
+    memory_input* memory;    // not nullptr: the "pipe" is these bytes (input.file nullptr)
     std::int64_t stream_offset;
     input_ring* ring;
 };

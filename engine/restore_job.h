@@ -40,13 +40,15 @@ struct piece_result {
 
 struct worker_space {
     unsigned char block[READ_BLOCK_BYTES];
-    byte_counts counts;
+    walk_counts walked;  // stretches: the table walk's counts, clear between stretches
     std::int64_t starts[SYNC_CODES];
     region_buffers regions;  // out[k]: REGION_OUT_BYTES each, taken with the space
 };
 
 struct restore_job {
-    std::FILE* input;      // the file read at any offset, or the pipe that fills ring
+    std::FILE* input;  // the file read at any offset, or the pipe that fills ring
+    // Not nullptr: the file's bytes are here instead, read at any offset (restore_memory).
+    const unsigned char* file_bytes;
     memory_input* memory;  // not nullptr: ring reads on from these bytes, not from input
     input_ring* ring;      // nullptr: the file; else the stream's bytes read ahead from input
     bool input_ended;      // ring: the pipe ended before the stream did
@@ -78,7 +80,7 @@ struct restore_job {
 
 // The stream as a piece reads it, no further than limit.
 inline positional_source source_of(const restore_job* job, std::int64_t limit) {
-    return {job->input, job->stream_offset, limit, job->ring};
+    return {{job->input, job->file_bytes}, job->stream_offset, limit, job->ring};
 }
 
 // Interleaved regions (decode_regions.h) over the block while a large window lies

@@ -30,13 +30,12 @@ void record_starts(bit_reader<positional_source>* r, const decode_node* root, st
     }
 }
 
-void fill_counts(worker_space* space, const unsigned char* bytes, std::int64_t n,
-                 std::uint32_t counts[SYMBOL_COUNT]) {
-    std::memset(space->counts, 0, sizeof space->counts);
-    count_bytes(space->counts, bytes, static_cast<std::size_t>(n));
-    for (int v = 0; v < SYMBOL_COUNT; ++v) {
-        counts[v] = static_cast<std::uint32_t>(count_of(space->counts, v));
-    }
+// The stretch's counts as the walk kept them, into counts; the walk's cleared.
+void take_walk_counts(const restore_job* job, worker_space* space,
+                      std::uint32_t counts[SYMBOL_COUNT]) {
+    fold_walk_counts(&space->walked, *job->table);
+    std::memcpy(counts, space->walked.symbol, sizeof space->walked.symbol);
+    std::memset(space->walked.symbol, 0, sizeof space->walked.symbol);
 }
 
 // Decodes stretch s from stream bit `from` (its first byte, or the exact bit where
@@ -50,6 +49,14 @@ void decode_stretch(restore_job* job, worker_space* space, std::int64_t s, std::
                                                       space->block);
     result->synced_at = 0;
     if (!last) record_starts(&r, job->root, end_byte, space->starts);
+    // The bytes are counted by the table walk as they are decoded, not in a pass over
+    // them afterwards.
+    // Why: as on one thread (walk_counts), an increment a lookup beside the decoding.
+    // Measured: eon's in-memory restore without the trailer (restore_memory), 100 MB
+    //   of text, 7 runs in turn, medians, counted afterwards -> by the walk, MB/s:
+    //   2 threads 1252 -> 1466, 1261 -> 1546; 4 threads 2435 -> 3002, 2569 -> 2729;
+    //   8 threads 4222 -> 4852, 4253 -> 4880; 15 threads 5951 -> 6660, 6296 -> 6616.
+    r.counts = &space->walked;
     start_at(&r, from);
     int failed_windows = 0;
     bool overshot = false;
@@ -70,13 +77,14 @@ void decode_stretch(restore_job* job, worker_space* space, std::int64_t s, std::
                 break;
             }
             out[length++] = static_cast<unsigned char>(symbol);
+            ++space->walked.symbol[symbol];
         }
         result->synced_at = j;
     }
     assert(length <= job->slot_bytes);
     result->length = length;
     result->end_bit = stream_bit(r);
-    fill_counts(space, out, length, result->counts);
+    take_walk_counts(job, space, result->counts);
 }
 
 // Writes bytes[0..n) of a kept stretch, whose codes lie at stream bits [start_bit,

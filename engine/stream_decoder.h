@@ -43,7 +43,8 @@ struct stream_decoder {
     const decode_table* fast;  // the table, where it stands in for the walk
     bool translate;            // every code is 8 bits: the byte map
     bool regions;
-    int failed_windows;  // windows in a row whose later regions were dropped
+    int failed_windows;   // windows in a row whose later regions were dropped
+    walk_counts* counts;  // the check's counts kept by the table walk (nullptr: none)
     std::int64_t count;
     std::int64_t produced;
 };

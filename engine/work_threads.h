@@ -26,12 +26,20 @@ struct work_plan {
 work_plan plan_work(int requested, std::int64_t pieces);
 
 // The ring of slots that worked pieces wait in until the calling thread finishes them
-// in order: one for the piece each worker works on, one for the piece the calling
-// thread is finishing, and one more, so that the worker done with the piece next in
-// order takes another meanwhile instead of waiting for that finish. A slot holds a
-// piece's buffers (a piece's output, about 1 MiB), so the ring is no larger.
+// in order: one for the piece the calling thread is finishing, one more so that the
+// worker done with the piece next in order takes another meanwhile instead of waiting
+// for that finish, and two for each worker: the piece it works on, and one it may
+// work on ahead while a worker before it is slow.
+// Why: on a shared machine a worker is often held up for a while (its processor
+//   taken), and with one slot each every other worker stood still two pieces later.
+// Measured: eon_throughput --memory's restore without the trailer, 100 MB of text,
+//   15 threads, one slot a worker -> two, 7 runs in turn, medians: 5571 -> 6460 and
+//   5514 -> 6287 MB/s; compress 4446 -> 4574 and 4418 -> 4429. A slot holds a piece's
+//   buffers (a piece's output, about 1 MiB): peak memory on 15 threads, 100 MB of
+//   text, compress 19.4 -> 27.7 MiB, restore with the trailer 22.9 -> 43.7 MiB,
+//   within 8 MiB and 4 MiB a thread.
 constexpr int slots_for(int workers) {
-    return workers + 2;
+    return 2 * workers + 2;
 }
 constexpr int MAX_SLOTS = slots_for(MAX_WORKERS);
 

@@ -148,6 +148,44 @@ bool counts_agree(const chunk_coder* job, const byte_counts seen, std::int64_t c
     return true;
 }
 
+// Into memory the worker writes its chunk's bytes itself, all but the bytes it
+// shares with the chunks on either side (its first, head, where it starts inside a
+// byte; its last where it ends inside one), which stay in the slot for the join.
+// Why: the calling thread copied every chunk out in turn, the one serial step of the
+//   second pass; a memory sink takes writes from every thread at once (a file's
+//   writes wait on its lock: README's writers, no gain).
+// Measured: eon's in-memory compression, 100 MB of text, 15 threads, 5 runs in turn,
+//   medians: the calling thread's copies -> the workers': 4206..4619 -> 4215..4325
+//   MB/s, no faster alone; it is what lets a worker write block by block
+//   (code_chunk), which is.
+// Answers 0 or -1 (errno set: the memory's room is too small).
+bool writes_own_bytes(const chunk_coder* job) {
+    return job->sink->stream == nullptr && job->sink->positional;
+}
+
+int write_own_bytes(chunk_coder* job, coded_slot* slot, std::uint64_t start, std::uint64_t end) {
+    if (!writes_own_bytes(job)) return 0;
+    bool starts_inside = start % 8 != 0 && !slot->head_left &&
+                         slot->at == static_cast<std::int64_t>(start / 8);
+    std::int64_t skip = starts_inside ? 1 : 0;
+    std::int64_t keep = end % 8 != 0 ? 1 : 0;
+    std::int64_t own = slot->length - skip - keep;
+    if (own <= 0) return 0;  // nothing but the shared bytes
+    if (skip == 1) {
+        slot->head_left = true;
+        slot->head = slot->out[0];
+    }
+    if (sink_write_at(job->sink, job->stream_offset + slot->at + skip, slot->out + skip,
+                      static_cast<std::size_t>(own)) != 0) {
+        slot->system_error = errno;
+        return -1;
+    }
+    if (keep == 1) slot->out[0] = slot->out[slot->length - 1];
+    slot->at += slot->length - keep;
+    slot->length = keep;
+    return 0;
+}
+
 // Second pass: the chunk's codes into its slot, for the calling thread to write.
 // Writes from several threads to one file wait for each other in the kernel (the
 // file's lock), so workers write only where a chunk's codes outgrow the slot.
@@ -164,7 +202,22 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
     bit_word pending = 0;
     unsigned pending_bits = static_cast<unsigned>(start % 8);
     unsigned char* out_next = slot->out;
-    std::memset(space->counts, 0, sizeof space->counts);
+    // Into memory the worker writes its codes a block at a time, as they come.
+    // Why: a chunk's codes (about 0.7 MiB of text) held whole in the slot and its
+    //   input besides outgrow the core's 1 MiB L2 cache.
+    // The tables and the counts are the worker's own locals, copied per chunk.
+    // Why: held through job and space they each kept a register, and the loop spilled
+    //   its bit count (as in code_member_bytes, bit_writer.h).
+    // Measured: eon's in-memory compression (compress_memory), 100 MB of text, 7 runs
+    //   in turn, medians, MB/s: slots copied out whole -> blocks written as they
+    //   fill: 8 threads 3614 -> 4552, 3741 -> 4104, 15 threads 5032 -> 7277, 5064 ->
+    //   5046; the tables and counts through job and space -> locals: 2 threads 1037
+    //   -> 1221, 1091 -> 1161, 1102 -> 1320, 4 threads 2095 -> 2306, 2030 -> 2322,
+    //   2107 -> 2299, 8 threads 3748 -> 4326, 15 threads 5766 -> 6703.
+    std::int64_t flush_room = writes_own_bytes(job) ? OUT_BLOCK_BYTES : job->slot_bytes;
+    code_tables tables = job->tables;
+    byte_counts counts;
+    std::memset(counts, 0, sizeof counts);
     if (job->trailer != nullptr) check_hash_begin(&space->hasher);
 
     chunk_input in = input_of(job, chunk);
@@ -175,7 +228,7 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
         if (job->trailer != nullptr) check_hash_add(&space->hasher, bytes, want);
         for (std::size_t done = 0; done < want;) {
             std::size_t span = want - done < ENCODE_SPAN_BYTES ? want - done : ENCODE_SPAN_BYTES;
-            if (out_next - slot->out > job->slot_bytes - OUT_SPAN_ROOM) {
+            if (out_next - slot->out > flush_room - OUT_SPAN_ROOM) {
                 if (!job->sink->positional) {
                     slot->outgrown = true;
                     return 0;
@@ -196,20 +249,22 @@ int code_chunk(void* shared, int worker, std::int64_t chunk, int slot_index) {
                 slot->at += full;
                 out_next = slot->out;
             }
-            encode_span(pending, pending_bits, out_next, job->tables, bytes + done, span,
-                        space->counts);
+            encode_span(pending, pending_bits, out_next, tables, bytes + done, span, counts);
             done += span;
         }
     }
     if (got < 0) return RESULT_COMPRESS_READ_FAILED;
     // The input must hold the very bytes the first pass counted in this chunk.
-    if (!counts_agree(job, space->counts, chunk)) return RESULT_COMPRESS_READ_FAILED;
+    if (!counts_agree(job, counts, chunk)) return RESULT_COMPRESS_READ_FAILED;
     assert(pending_bits <= 7);
     if (pending_bits > 0) *out_next++ = static_cast<unsigned char>(pending << (8 - pending_bits));
     slot->length = out_next - slot->out;
     // Same counts, same bits: the chunk ends where the next one was placed.
     assert(static_cast<std::uint64_t>(slot->at + slot->length) ==
            (job->start_bit[chunk + 1] + 7) / 8);
+    if (write_own_bytes(job, slot, start, job->start_bit[chunk + 1]) != 0) {
+        return RESULT_COMPRESS_WRITE_FAILED;
+    }
     if (job->trailer != nullptr) {
         set_chunk_entry(job->trailer, static_cast<std::uint32_t>(chunk), start,
                         check_hash_end(&space->hasher));

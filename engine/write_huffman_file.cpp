@@ -46,27 +46,6 @@ int format_header(const code_entry code_table[SYMBOL_COUNT], std::int64_t size, 
     return length;
 }
 
-void pack_codes(const code_entry code_table[SYMBOL_COUNT], code_tables* tables) {
-    tables->bytewise = true;
-    for (int value = 0; value < SYMBOL_COUNT; ++value) {
-        std::uint64_t bits = 0;
-        int length = code_table[value].code_length;
-        if (length > MAX_CODE_BITS) length = 0;  // cannot occur below 2^31 input bytes
-        for (int n = 0; n < length; ++n) {
-            bits = (bits << 1) | ((code_table[value].code[n / 8] >> (7 - n % 8)) & 1);
-        }
-        tables->wide[value] = {bits, length};
-        // A value without a code (one that the count never saw: the input changed)
-        // goes alone too, so that every group adds at least one bit before its flush.
-        tables->packed[value] = length > 0 && length <= PACKED_MAX_BITS
-                                    ? static_cast<bit_word>(bits) << LENGTH_BITS |
-                                          static_cast<bit_word>(length)
-                                    : TOO_LONG;
-        tables->byte_code[value] = static_cast<unsigned char>(bits);
-        if (length != 8) tables->bytewise = false;
-    }
-}
-
 void begin_trailer_writer(trailer_writer* w, check_trailer* trailer, std::int64_t size,
                           std::uint32_t chunk, std::uint64_t start_bit) {
     w->trailer = trailer;

@@ -125,7 +125,7 @@ expected_restore predict(const std::uint8_t* data, std::size_t size, std::FILE* 
         std::size_t stream_end = stream_start + static_cast<std::size_t>(needed);
         trailer_found found = {{nullptr, 0, 0, 0}, 0};
         e.code = read_check_trailer(
-            file, static_cast<std::int64_t>(stream_end),
+            {file, nullptr}, static_cast<std::int64_t>(stream_end),
             static_cast<std::int64_t>(size - stream_end), bits,
             check_hash(data + at, static_cast<std::size_t>(header.stream_offset)),
             header.uncompressed_size, &found);

@@ -1,7 +1,7 @@
 // fuzz_stream.cpp -- the bit decoder on hostile streams: a tree from chosen
 // frequencies (skewed, or Fibonacci weights for codes of up to 43 bits) and a stream
 // repeated from the input. The table-driven decoder must give exactly what the plain
-// tree walk gives, result code and bytes.
+// tree walk gives, result code and bytes, and count exactly the bytes it gives.
 //
 // Input: [entries] [mode] [length] [count shift] [frequency bytes...] [stream pattern]
 // Mode bit 0 chooses Fibonacci weights. The sum of all the input's bytes (mod 256,
@@ -65,5 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fast.bytes == plain.bytes);
     FUZZ_CHECK(fast.status == 0 ? fast.bytes.size() == static_cast<std::size_t>(count)
                                 : fast.status == RESULT_DECOMPRESS_TRUNCATED);
+    // The byte counts, kept by the table walk lookup by lookup, are those of the bytes.
+    std::vector<std::int64_t> counts(SYMBOL_COUNT, 0);
+    for (std::uint8_t value : fast.bytes) ++counts[value];
+    FUZZ_CHECK(fast.counted == counts);
+    FUZZ_CHECK(plain.counted == counts);
     return 0;
 }

@@ -1,6 +1,8 @@
 // fuzz_support.cpp -- the scratch folder and file helpers of the fuzz targets.
 #include "fuzz_support.h"
 
+#include "restore_check.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
@@ -116,11 +118,16 @@ decoded decode_in_memory(const std::uint8_t* data, std::size_t size, const decod
     std::FILE* out = open_memstream(&out_text, &out_bytes);
     FUZZ_CHECK(out != nullptr);
     decoded d;
-    d.status = decode_bits(in, root, out, count, nullptr, plain_only);
+    // Counting alone: an empty list expects nothing, and the verdict is not asked for.
+    static restore_check check;
+    static const freq_entry no_list[SYMBOL_COUNT] = {};
+    begin_restore_check(&check, nullptr, no_list, root, count);
+    d.status = decode_bits(in, root, out, count, nullptr, plain_only, &check);
     std::fclose(out);
     std::fclose(in);
     d.bytes.assign(out_text, out_text + out_bytes);
     std::free(out_text);
+    for (int v = 0; v < SYMBOL_COUNT; ++v) d.counted.push_back(restored_count(&check, v));
     return d;
 }
 

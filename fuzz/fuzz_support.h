@@ -35,14 +35,17 @@ std::vector<std::uint8_t> fuzz_read_file(const std::string& path, bool* exists);
 // Names of every entry in the scratch folder, sorted (temporaries left behind show here).
 std::vector<std::string> fuzz_folder_listing();
 
-// What decode_bits answered and the bytes it wrote.
+// What decode_bits answered, the bytes it wrote, and what its byte-count check
+// counted of each byte value (which must be what bytes holds, whatever the stream).
 struct decoded {
     int status;
     std::vector<std::uint8_t> bytes;
+    std::vector<std::int64_t> counted;
 };
 
 // Decodes the stream in data[0..size) by the tree at root into memory (fmemopen in,
-// open_memstream out), fast or by the plain walk.
+// open_memstream out), fast or by the plain walk, counting the bytes as the check of
+// a file without the trailer does.
 decoded decode_in_memory(const std::uint8_t* data, std::size_t size, const decode_node* root,
                          std::int32_t count, bool plain_only);
 

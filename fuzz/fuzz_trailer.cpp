@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* input = std::fopen(path.c_str(), "rb");
     FUZZ_CHECK(input != nullptr);
     trailer_found found;
-    int status = read_check_trailer(input, static_cast<std::int64_t>(stream_end),
+    int status = read_check_trailer({input, nullptr}, static_cast<std::int64_t>(stream_end),
                                     static_cast<std::int64_t>(f.size() - stream_end), plain,
                                     check_hash(f.data(), header_bytes), plain, &found);
     std::fclose(input);

@@ -2,6 +2,7 @@
 #include "engine_test_support.h"
 
 #include "decoder.h"
+#include "restore_check.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -137,8 +138,14 @@ bytes compress_bytes(const bytes& input, std::uint32_t check_chunk_bytes) {
     return read_file(eon);
 }
 
+std::vector<std::int64_t> value_counts(const bytes& content) {
+    std::vector<std::int64_t> counts(SYMBOL_COUNT, 0);
+    for (unsigned char b : content) ++counts[b];
+    return counts;
+}
+
 decoded decode_file(const std::string& eon, bool plain_only) {
-    decoded result = {-100, {}};
+    decoded result = {-100, {}, {}};
     std::FILE* in = std::fopen(eon.c_str(), "rb");
     if (in == nullptr) return result;
     bytes head(HEADER_READ_BYTES);
@@ -152,10 +159,13 @@ decoded decode_file(const std::string& eon, bool plain_only) {
         int root = rebuild_tree(list, tree, nullptr);
         std::fseek(in, static_cast<long>(header.stream_offset), SEEK_SET);
         std::FILE* out = std::tmpfile();
+        static restore_check check;
+        begin_restore_check(&check, nullptr, list, &tree[root], header.uncompressed_size);
         result.status = decode_bits(in, &tree[root], out, header.uncompressed_size, nullptr,
-                                    plain_only);
+                                    plain_only, &check);
         result.output = stream_contents(out);
         std::fclose(out);
+        for (int v = 0; v < SYMBOL_COUNT; ++v) result.counted.push_back(restored_count(&check, v));
     }
     std::fclose(in);
     return result;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Succeeds when got and expected hold the same bytes; otherwise the failure names
 // both sizes and the first offset where they differ, with the bytes around it in
@@ -36,9 +37,16 @@ bytes compress_bytes(const bytes& input, std::uint32_t check_chunk_bytes = 0);
 struct decoded {
     int status;  // parse_eon_header's or decode_bits's answer; -100: file not opened
     bytes output;
+    // What the byte-count check (no trailer) counted of each byte value as the bytes
+    // came: it must be what output holds, whatever the stream.
+    std::vector<std::int64_t> counted;
 };
 
-// Parses, rebuilds and decodes the eon file at path, fast or by the plain walk.
+// The number of times each byte value occurs in content.
+std::vector<std::int64_t> value_counts(const bytes& content);
+
+// Parses, rebuilds and decodes the eon file at path, fast or by the plain walk, its
+// bytes checked by their counts as a file without the trailer is.
 decoded decode_file(const std::string& eon, bool plain_only);
 
 // A restore of an eon file read from a pipe, as standard input is: in order, to its

@@ -134,6 +134,9 @@ TEST(FastPath, DecoderGivesThePlainWalksBytes) {
         EXPECT_EQ(plain.status, 0);
         EXPECT_TRUE(same_bytes(fast.output, plain.output));
         EXPECT_TRUE(same_bytes(fast.output, c.input));
+        // The table walk counts by lookup, and takes off what its regions dropped.
+        EXPECT_EQ(fast.counted, value_counts(c.input));
+        EXPECT_EQ(plain.counted, value_counts(c.input));
     }
 }
 
@@ -148,6 +151,7 @@ TEST(FastPath, CodesLongerThan32BitsDecodeAsThePlainWalk) {
     EXPECT_EQ(fast.status, 0);
     EXPECT_TRUE(same_bytes(fast.output, plain.output));
     EXPECT_TRUE(same_bytes(fast.output, input));
+    EXPECT_EQ(fast.counted, value_counts(input));
 }
 
 TEST(FastPath, StreamsCutShortEndAsThePlainWalk) {
@@ -169,6 +173,7 @@ TEST(FastPath, StreamsCutShortEndAsThePlainWalk) {
             EXPECT_EQ(plain.status, RESULT_DECOMPRESS_TRUNCATED);
             EXPECT_TRUE(same_bytes(fast.output, plain.output));
             EXPECT_LT(fast.output.size(), c.input.size());
+            EXPECT_EQ(fast.counted, value_counts(fast.output));
         }
     }
 }

@@ -288,6 +288,58 @@ TEST(Members, ChunksOutgrowingTheirSlotGoIntoAStreamInOrder) {
     EXPECT_TRUE(same_bytes(restore_members(one.eon, members), input));
 }
 
+// From memory into memory (what eon_throughput --memory measures): the bytes of the
+// file path on every thread count, restored from memory with either check, damage
+// found, and a sink too small for them a failed write.
+TEST(Members, InMemoryMakesTheFilesBytes) {
+    // The second input's rare chunk has codes of about twelve bits a byte: more than a
+    // slot holds, so that its worker writes part of it itself.
+    bytes outgrowing = joined({run_of('a', 8 << 16), run_of('b', 4 << 16), run_of('c', 2 << 16),
+                               run_of('d', 1 << 16), random_bytes(1 << 16, 41, 252)});
+    for (std::size_t i = 15 << 16; i < outgrowing.size(); ++i) {
+        outgrowing[i] = static_cast<unsigned char>('e' + outgrowing[i]);
+    }
+    const bytes inputs[] = {text_like_bytes(600000, 12), outgrowing};
+    for (const bytes& input : inputs) {
+        for (std::uint32_t chunk_bytes : {0u, 1u << 16}) {
+            bytes expected = compress_bytes(input, chunk_bytes);
+            for (int threads : {1, 2, 3, 16}) {
+                SCOPED_TRACE(std::to_string(input.size()) + " bytes, " + std::to_string(threads) +
+                             " threads" + (chunk_bytes != 0 ? ", checked" : ""));
+                operation_options quiet = quiet_options();
+                quiet.threads = threads;
+                operation_context context = make_operation_context(&quiet);
+                context.options.write_check = chunk_bytes != 0;
+                if (chunk_bytes != 0) context.check_chunk_bytes = chunk_bytes;
+                // Smaller chunks for the file without the trailer too, so that it has
+                // several for the workers.
+                if (chunk_bytes == 0) context.check_chunk_bytes = 1u << 16;
+                bytes packed(expected.size() + 100);
+                output_sink sink = memory_sink(packed.data(),
+                                               static_cast<std::int64_t>(packed.size()), false);
+                ASSERT_EQ(compress_memory(input.data(), static_cast<std::int64_t>(input.size()),
+                                          &sink, &context),
+                          RESULT_OK);
+                packed.resize(static_cast<std::size_t>(sink.offset));
+                EXPECT_TRUE(same_bytes(packed, expected));
+
+                operation_context restoring = make_operation_context(&quiet);
+                EXPECT_EQ(restore_memory(packed.data(), sink.offset, &restoring), RESULT_OK);
+                bytes damaged = packed;
+                damaged[damaged.size() / 2] ^= 0x10;
+                EXPECT_EQ(restore_memory(damaged.data(), sink.offset, &restoring),
+                          RESULT_DECOMPRESS_CHECK_FAILED);
+
+                output_sink small = memory_sink(packed.data(), sink.offset - 1, false);
+                context.work_done = 0;
+                EXPECT_EQ(compress_memory(input.data(), static_cast<std::int64_t>(input.size()),
+                                          &small, &context),
+                          RESULT_COMPRESS_WRITE_FAILED);
+            }
+        }
+    }
+}
+
 // The one test past 2^31 bytes: a sparse file, so that only what it holds is on disk.
 // Its first member, 2 GiB of restored data, is checked without writing it: chunk by
 // chunk against the trailer, whose first checksum is compared with the input's.
