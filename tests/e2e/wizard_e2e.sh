@@ -15,9 +15,10 @@
 #           the デスクトップ button) on screen 12, whose ＯＫ leads back to screen
 #           1, a missing folder on screen 13
 #   large   (make bench, not a test) 2 GiB - 1 bytes of text compressed and
-#           restored, paths typed; prints how long the window stays busy from the
-#           click on 圧縮スタート or 実行 until the closing screen shows (polled
-#           every 50 ms), then compares and removes the files
+#           restored three times, paths typed; prints how long the window stays
+#           busy from the click on 圧縮スタート or 実行 until the closing screen
+#           shows (polled every 50 ms) each time and the worst of each way, and
+#           compares each restore; then removes the files
 #
 # Nothing is written to the desktop folder: there, now and then (3 walks in 33),
 # the rename that ends a decompression failed (203, the temporary file left
@@ -359,29 +360,39 @@ large)
         done
         fail "no window captioned $1 within a minute"
     }
-    start_wizard
-    type_into "$INPUT_EDIT" "$(winpath "$data")" 3
-    type_into "$FOLDER_EDIT" "$(winpath "$work/packed")" 5
-    click $NEXT
-    wait_window '圧縮方式指定'
-    click $HUFFMAN
-    sleep 0.3
-    click $START
-    seconds=$(busy_until '圧縮完了')
-    say "compressing 2 GiB - 1 bytes of text: window busy $seconds s (limit 5 s)"
-    shot screen3-done
-    ok_ends_run
-    start_wizard
-    type_into "$INPUT_EDIT" "$(winpath "$work/packed/big.txt.eon")" 3
-    type_into "$FOLDER_EDIT" "$(winpath "$work/restored")" 5
-    click $NEXT
-    wait_window '解凍'
-    click $EXECUTE
-    seconds=$(busy_until '解凍完了')
-    say "restoring them: window busy $seconds s (limit 5 s)"
-    shot screen7-done
-    ok_ends_run
-    cmp "$data" "$work/restored/big.txt" || fail "restored text differs"
+    # Three walks, the worst of each way printed: one slow moment of a shared
+    # machine shows in the worst figure, which is what a user may meet.
+    worst_compress=0
+    worst_restore=0
+    for walk in 1 2 3; do
+        rm -f "$work/packed/big.txt.eon" "$work/restored/big.txt"
+        start_wizard
+        type_into "$INPUT_EDIT" "$(winpath "$data")" 3
+        type_into "$FOLDER_EDIT" "$(winpath "$work/packed")" 5
+        click $NEXT
+        wait_window '圧縮方式指定'
+        click $HUFFMAN
+        sleep 0.3
+        click $START
+        seconds=$(busy_until '圧縮完了')
+        say "walk $walk: compressing 2 GiB - 1 bytes of text: window busy $seconds s"
+        worst_compress=$(echo "if ($seconds > $worst_compress) $seconds else $worst_compress" | bc -l)
+        shot screen3-done
+        ok_ends_run
+        start_wizard
+        type_into "$INPUT_EDIT" "$(winpath "$work/packed/big.txt.eon")" 3
+        type_into "$FOLDER_EDIT" "$(winpath "$work/restored")" 5
+        click $NEXT
+        wait_window '解凍'
+        click $EXECUTE
+        seconds=$(busy_until '解凍完了')
+        say "walk $walk: restoring them: window busy $seconds s"
+        worst_restore=$(echo "if ($seconds > $worst_restore) $seconds else $worst_restore" | bc -l)
+        shot screen7-done
+        ok_ends_run
+        cmp "$data" "$work/restored/big.txt" || fail "restored text differs"
+    done
+    say "worst of 3 walks: compressing $worst_compress s, restoring $worst_restore s (target 2.5 s each)"
     say "restored text equals the original"
     rm -rf "$work"
     ;;
