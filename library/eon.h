@@ -28,7 +28,7 @@
  * same time; one context must not be used by two threads at once. A call itself works
  * on eon_options.threads threads (0: every processor the process may use) and joins
  * them before it returns. The library writes nothing to standard output or standard
- * error.
+ * error, nor anywhere but where the caller says (a stream call's diagnostics).
  *
  * Buffers: the caller owns every buffer it passes; the library reads src and writes dst
  * only within the sizes given, keeps no pointer to either after the call, and owns its
