@@ -1,6 +1,6 @@
 // input_file.cpp -- the input side every action shares: resolving an argument and
-// releasing it after the action, copying standard input, detection, and the
-// engine options of the run.
+// releasing it after the action, copying standard input, the library's calls with the
+// run's options, and detection.
 #include "input_file.h"
 
 #include "interrupt_cleanup.h"
@@ -127,19 +127,47 @@ int with_input(const file_argument& argument, const cli_options& options, bool e
     return status;
 }
 
-operation_options engine_options(const cli_options& options, void* progress_context) {
+namespace {
+
+// The library's progress callback over the line's: it never asks to stop, since the
+// line's own callback ends the run where an interrupt arrived.
+int report_to_line(void* line, unsigned long long done, unsigned long long total) {
+    progress_report(line, static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
+    return 0;
+}
+
+// The options every library call of this run gets: diagnostics to stdout only with
+// --diagnostics, and progress reports into line. The callback is installed even
+// without a visible line: it is where an interrupt during a long call is noticed.
+eon_stream_options library_options(const cli_options& options, progress_line* line) {
+    eon_stream_options o;
+    eon_stream_options_init(&o);
+    o.options.threads = options.threads;
+    o.options.check = options.write_check ? 1 : 0;
+    o.options.progress = report_to_line;
+    o.options.progress_user = line;
+    o.diagnostics = options.diagnostics ? stdout : nullptr;
+    return o;
+}
+
+// The options of the engine's own entry, for the wizard's formats (detection, 0e2):
+// as the library's, without progress (detection reports none).
+operation_options wizard_format_options(const cli_options& options) {
     operation_options engine = default_operation_options();
     engine.diagnostics = options.diagnostics ? stdout : nullptr;
-    // The callback is installed even without a visible line: it is where an
-    // interrupt during a long engine call is noticed.
-    engine.progress = progress_report;
-    engine.progress_context = progress_context;
-    engine.discard_output = false;
+    engine.progress = nullptr;
     engine.utf8_paths = true;
     engine.write_check = options.write_check;
     engine.threads = options.threads;
     return engine;
 }
+
+// The library's answer as the tool words it: bytes after the data are the report's.
+int without_ignored_bytes(int result) {
+    return result == EON_IGNORED_BYTES ? RESULT_OK : result;
+}
+
+}  // namespace
 
 int run_with_progress(const input_file& input, const cli_options& options, int operation,
                       const engine_output& output, std::int64_t shown_total, engine_run* run) {
@@ -147,36 +175,30 @@ int run_with_progress(const input_file& input, const cli_options& options, int o
     bool show = progress_wanted(options.progress == progress_choice::forced,
                                 options.progress == progress_choice::off, options.quiet);
     progress_begin(&line, show, input.name, shown_total);
-    operation_options engine = engine_options(options, &line);
-    engine.input_stream = input.streamed ? stdin : nullptr;
-    engine.output_stream = output.stream;
-    engine.discard_output = output.discard;
+    eon_stream_options o = library_options(options, &line);
     std::string input_path = system_path(input.path);
-    std::string output_path = system_path(output.path);
-    engine.report = output.report;
-    int result = run_operation_ex(input_path.c_str(), output_path.c_str(), operation, &engine);
+    if (!input.streamed) o.input_path = input_path.c_str();
+    std::FILE* in = input.streamed ? stdin : nullptr;
+    std::FILE* out = output.discard ? nullptr : output.stream;
+    int result = operation == OP_HUFFMAN_COMPRESS
+                     ? eon_compress_stream(in, out, &o, output.report)
+                     : eon_decompress_stream(in, out, &o, output.report);
     run->seconds = monotonic_seconds() - line.started;
     run->done = line.done;
     progress_end(&line);
     exit_if_interrupted();
-    return result;
+    return without_ignored_bytes(result);
 }
 
-int read_header_info(const input_file& input, eon_header_info* info, int* system_error) {
-    operation_options engine = default_operation_options();
-    operation_report report = {};
-    engine.utf8_paths = true;
-    engine.report = &report;
-    engine.input_stream = input.streamed ? stdin : nullptr;
-    int result = read_eon_header_info_ex(system_path(input.path).c_str(), info, &engine);
-    if (system_error != nullptr) *system_error = report.system_error;
-    return result;
+int read_header_info(const input_file& input, eon_info* info) {
+    int result = input.streamed ? eon_stream_info(stdin, info)
+                                : eon_file_info(system_path(input.path).c_str(), info);
+    return without_ignored_bytes(result);
 }
 
 detection detect_kind(const input_file& input, const cli_options& options) {
-    operation_options engine = engine_options(options, nullptr);
+    operation_options engine = wizard_format_options(options);
     operation_report report = {};
-    engine.progress = nullptr;
     engine.report = &report;
     int kind = run_operation_ex(system_path(input.path).c_str(), "", OP_DETECT, &engine);
     exit_if_interrupted();  // detection reports no progress: look once it is done
@@ -185,8 +207,8 @@ detection detect_kind(const input_file& input, const cli_options& options) {
 
 detection eon_kind(const input_file& input, const cli_options& options) {
     detection found = detect_kind(input, options);
-    eon_header_info info = {};
-    if (found.kind == KIND_EON && read_header_info(input, &info) == RESULT_DECOMPRESS_DAMAGED &&
+    eon_info info = {};
+    if (found.kind == KIND_EON && read_header_info(input, &info) == EON_DECOMPRESS_DAMAGED &&
         info.members == 0) {
         found.kind = KIND_PLAIN;
     }
@@ -229,8 +251,7 @@ int refuse_unless_eon(const input_file& input, const detection& found, bool verb
 }
 
 int restore_0e2(const input_file& input, const cli_options& options) {
-    operation_options engine = engine_options(options, nullptr);
-    engine.progress = nullptr;
+    operation_options engine = wizard_format_options(options);
     engine.discard_output = true;
     int result = run_operation_ex(system_path(input.path).c_str(), "", OP_LZ77_DECOMPRESS, &engine);
     return result == RESULT_OK ? EXIT_STATUS_OK : report_result(input.name, result);

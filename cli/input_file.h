@@ -1,7 +1,8 @@
 // input_file.h -- the input side that every action shares: one FILE argument
-// resolved into an input the engine reads, the engine's options and calls for it,
-// its detected kind and what restoring does with that kind, and the messages for an
-// input the engine could not open.
+// resolved into an input the engine reads, the library's calls for it (eon.h), its
+// detected kind and what restoring does with that kind, and the messages for an input
+// the engine could not open. Detection and the 0e2 files are the wizard's formats,
+// which eon.h leaves out: they alone go through the engine's own entry.
 //
 // Each action reports its own errors and warnings and answers the file's status
 // (EXIT_STATUS_OK, _ERROR or _WARNING); main keeps the worst one.
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "engine.h"
+#include "eon.h"
 
 // One FILE to work on: an argument as given, or a file met in a folder walk (-r).
 struct file_argument {
@@ -58,19 +60,13 @@ void close_input(input_file* input);
 int with_input(const file_argument& argument, const cli_options& options, bool eon_only,
                int (*action)(const input_file&, const cli_options&));
 
-// The options every engine call of this run gets: diagnostics to stdout only with
-// --diagnostics, and progress reports into line (which may be nullptr).
-operation_options engine_options(const cli_options& options, void* progress_context);
-
-// Where one engine call puts its output: into output_path, into stream (restoring
-// only), or nowhere (discard: restoring only, decode and check); and where the
-// engine tells what it found beyond its result, the system's reason for a failure
-// among it (report).
+// Where one engine call puts its output: into stream, or nowhere (discard: restoring
+// only, decode and check); and where the library tells what it found beyond its
+// result, the system's reason for a failure among it (report).
 struct engine_output {
-    const char* path;
     std::FILE* stream;
     bool discard;
-    operation_report* report;
+    eon_file_report* report;
 };
 
 // What one engine call took: seconds, and the units of work it reported last (a
@@ -80,16 +76,20 @@ struct engine_run {
     std::int64_t done;
 };
 
-// Runs one compression or restoration (operation) of input with the run's progress
-// line; shown_total as for progress_begin. Stops the run if an interrupt arrived
-// meanwhile. Answers the engine's result, and what the call took in *run.
+// Runs one compression or restoration (operation: OP_HUFFMAN_COMPRESS or
+// OP_HUFFMAN_DECOMPRESS) of input through the library's stream calls, with the run's
+// progress line; shown_total as for progress_begin. Stops the run if an interrupt
+// arrived meanwhile. Answers the library's result, bytes ignored after the data told
+// by the report alone (EON_IGNORED_BYTES answers RESULT_OK), and what the call took in
+// *run.
 int run_with_progress(const input_file& input, const cli_options& options, int operation,
                       const engine_output& output, std::int64_t shown_total, engine_run* run);
 
-// read_eon_header_info for the input, by the path the engine is given. Answers its
-// result; *system_error (when given) the system's reason where it could not open
-// the file.
-int read_header_info(const input_file& input, eon_header_info* info, int* system_error = nullptr);
+// The library's header information of the input (eon_file_info, or eon_stream_info of
+// standard input). Answers its result, bytes after the last member told by
+// info->ignored_bytes alone (RESULT_OK); info->system_error the system's reason where
+// the file could not be opened or the stream read.
+int read_header_info(const input_file& input, eon_info* info);
 
 // The engine's answer about an input's kind: its file kind (KIND_*) or its detection
 // failure (500, 501), with the system's reason where it could not open the file.

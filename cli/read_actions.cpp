@@ -29,17 +29,18 @@ std::string status_word(int result) {
 }
 
 int test_opened(const input_file& input, const cli_options& options) {
-    operation_report report = {};
+    eon_file_report report = {};
     engine_run run = {};
     int result = run_with_progress(input, options, OP_HUFFMAN_DECOMPRESS,
-                                   {"", nullptr, /* discard */ true, &report}, 0, &run);
+                                   {nullptr, /* discard */ true, &report}, 0, &run);
     if (result != RESULT_OK) {
-        int refused = report_streamed_refusal(input, result, report.members, report.system_error);
+        int refused = report_streamed_refusal(
+            input, result, static_cast<std::int64_t>(report.members), report.system_error);
         return refused != 0 ? refused : report_result(input.name, result);
     }
     if (options.verbose) {
         std::int64_t restored = run.done;
-        std::int64_t compressed = report.input_bytes;
+        std::int64_t compressed = static_cast<std::int64_t>(report.input_bytes);
         double rate = run.seconds > 0 ? static_cast<double>(restored) / run.seconds / 1e6 : 0.0;
         // "ok" is the word scripts look for, in every language; the figures are -v's.
         print_text(
@@ -56,7 +57,8 @@ int test_opened(const input_file& input, const cli_options& options) {
                                 translate("the fill bits after the last code are not 0"));
     }
     if (report.ignored_bytes > 0) {
-        status = report_ignored_bytes(input.name, report.ignored_bytes, report.ignored_unread);
+        status = report_ignored_bytes(input.name, static_cast<long long>(report.ignored_bytes),
+                                      report.ignored_unread != 0);
     }
     return status;
 }
@@ -92,36 +94,37 @@ struct list_totals_state {
 list_totals_state totals = {};
 
 int list_opened(const input_file& input, const cli_options& options) {
-    eon_header_info info = {};
-    int system_error = 0;
-    int result = read_header_info(input, &info, &system_error);
+    eon_info info = {};
+    int result = read_header_info(input, &info);
     if (result == RESULT_DECOMPRESS_OPEN_FAILED) {
-        return report_input_failure(input, result, system_error);
+        return report_input_failure(input, result, info.system_error);
     }
-    int refused = report_streamed_refusal(input, result, info.members, system_error);
+    int refused = report_streamed_refusal(input, result, static_cast<std::int64_t>(info.members),
+                                          info.system_error);
     if (refused != 0) return refused;
     print_list_heading(options);
     std::FILE* out = report_stream(options);
     if (info.members > 0) {
         // Headers were read, so their fields are known (also when a stream is short or
         // a later member is damaged): the sums over the members read.
-        std::string saved = saved_percent(info.file_bytes, info.uncompressed_size);
+        std::int64_t compressed = static_cast<std::int64_t>(info.total_bytes);
+        std::int64_t uncompressed = static_cast<std::int64_t>(info.uncompressed_size);
+        std::string saved = saved_percent(compressed, uncompressed);
         // A file that fails somewhere has no check to show as a whole.
         const char* check = result != RESULT_OK        ? "-"
                             : info.has_check           ? "yes"
                             : info.checked_members > 0 ? "some"
                                                        : "no";
         print_text(out, "%12lld %12lld %7s %6d %7lld %5s  %-14s %s\n",
-                   static_cast<long long>(info.file_bytes),
-                   static_cast<long long>(info.uncompressed_size), saved.c_str(),
-                   info.distinct_values, static_cast<long long>(info.members), check,
+                   static_cast<long long>(compressed), static_cast<long long>(uncompressed),
+                   saved.c_str(), info.distinct_values, static_cast<long long>(info.members), check,
                    status_word(result).c_str(), input.name.c_str());
-        totals.compressed += info.file_bytes;
-        totals.uncompressed += info.uncompressed_size;
-        totals.members += info.members;
+        totals.compressed += compressed;
+        totals.uncompressed += uncompressed;
+        totals.members += static_cast<std::int64_t>(info.members);
     } else {
         print_text(out, "%12lld %12s %7s %6s %7s %5s  %-14s %s\n",
-                   static_cast<long long>(info.file_bytes), "-", "-", "-", "-", "-",
+                   static_cast<long long>(info.total_bytes), "-", "-", "-", "-", "-",
                    status_word(result).c_str(), input.name.c_str());
     }
     ++totals.rows;

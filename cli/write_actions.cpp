@@ -162,15 +162,16 @@ int choose_output_path(const input_file& input, const cli_options& options, bool
 }
 
 // The bytes of the input: a file's size, or what the engine read of standard input.
-std::int64_t input_bytes(const input_file& input, const operation_report& report) {
-    return input.streamed ? report.input_bytes : input.info.size;
+std::int64_t input_bytes(const input_file& input, const eon_file_report& report) {
+    return input.streamed ? static_cast<std::int64_t>(report.input_bytes) : input.info.size;
 }
 
 // Reports a failed engine run, with the system's reason where the engine gave one.
-int report_failed_run(const input_file& input, int result, const operation_report& report,
+int report_failed_run(const input_file& input, int result, const eon_file_report& report,
                       const std::string& final_path) {
     int system_error = report.system_error;
-    int refused = report_streamed_refusal(input, result, report.members, system_error);
+    int refused = report_streamed_refusal(input, result, static_cast<std::int64_t>(report.members),
+                                          system_error);
     if (refused != 0) return refused;
     if (result == RESULT_COMPRESS_TOO_FEW_VALUES) {
         // Not an error: the format has no way to hold such a file, so it is
@@ -200,12 +201,12 @@ int report_failed_run(const input_file& input, int result, const operation_repor
 // cannot be taken back, but the failure still answers its code.
 int write_to_stdout(const input_file& input, const cli_options& options, int operation) {
     bool compressing = operation == OP_HUFFMAN_COMPRESS;
-    operation_report report = {};
+    eon_file_report report = {};
     engine_run run = {};
     // Compression reads a file twice: show the work as bytes of the input.
     std::int64_t shown_total = compressing && !input.streamed ? input.info.size : 0;
     int result = run_with_progress(input, options, operation,
-                                   {"", stdout, /* discard */ false, &report}, shown_total, &run);
+                                   {stdout, /* discard */ false, &report}, shown_total, &run);
     bool write_failed = result == RESULT_COMPRESS_WRITE_FAILED ||
                         result == RESULT_DECOMPRESS_WRITE_FAILED;
     if (write_failed && std::ferror(stdout)) {
@@ -220,13 +221,14 @@ int write_to_stdout(const input_file& input, const cli_options& options, int ope
     if (write_failed) return report_result(input.name, result);
     if (result != RESULT_OK) return report_failed_run(input, result, report, "");
     if (options.verbose && compressing) {
-        print_summary(input, "(stdout)", input_bytes(input, report), report.output_bytes,
-                      run.seconds, true);
+        print_summary(input, "(stdout)", input_bytes(input, report),
+                      static_cast<std::int64_t>(report.output_bytes), run.seconds, true);
     } else if (options.verbose) {
         print_summary(input, "(stdout)", input_bytes(input, report), run.done, run.seconds, false);
     }
     if (report.ignored_bytes > 0) {
-        return report_ignored_bytes(input.name, report.ignored_bytes, report.ignored_unread);
+        return report_ignored_bytes(input.name, static_cast<long long>(report.ignored_bytes),
+                                    report.ignored_unread != 0);
     }
     return EXIT_STATUS_OK;
 }
@@ -234,7 +236,7 @@ int write_to_stdout(const input_file& input, const cli_options& options, int ope
 // What follows a complete output: the summary (-v), the warning for bytes after the
 // compressed data (which keeps the input), and with --rm the removal of the input.
 // entry_flushed: the output's name is known to be on disk. Answers the status.
-int finish_file(const input_file& input, const cli_options& options, const operation_report& report,
+int finish_file(const input_file& input, const cli_options& options, const eon_file_report& report,
                 const std::string& output_name, std::int64_t written, double seconds,
                 bool compressing, bool entry_flushed) {
     if (options.verbose) {
@@ -243,7 +245,8 @@ int finish_file(const input_file& input, const cli_options& options, const opera
     }
     // Bytes after the compressed data were not restored: the input keeps them.
     if (report.ignored_bytes > 0) {
-        return report_ignored_bytes(input.name, report.ignored_bytes, report.ignored_unread);
+        return report_ignored_bytes(input.name, static_cast<long long>(report.ignored_bytes),
+                                    report.ignored_unread != 0);
     }
     if (!options.remove_input || input.from_stdin) return EXIT_STATUS_OK;
     if (!entry_flushed) {
@@ -265,11 +268,11 @@ int write_staged(const input_file& input, const cli_options& options, int operat
     int error_number = begin_staged_output(final_path, &staged);
     if (error_number != 0) return report_output_folder_failure(folder, error_number);
 
-    operation_report report = {};
+    eon_file_report report = {};
     engine_run run = {};
     int result = run_with_progress(input, options, operation,
-                                   {"", staged.file.stream, /* discard */ false, &report},
-                                   shown_total, &run);
+                                   {staged.file.stream, /* discard */ false, &report}, shown_total,
+                                   &run);
     if (result != RESULT_OK) {
         discard_staged_output(&staged);
         return report_failed_run(input, result, report, final_path);

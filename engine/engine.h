@@ -1,11 +1,12 @@
 // engine.h -- the one public header of the eon compression engine.
 //
-// Callers (the wizard, the command-line tool, tests, benchmarks) reach the engine
-// only through run_operation, or through run_operation_ex when they need to steer
-// where the diagnostic texts go, want progress reports, a check trailer written or a
-// report of what a restore found. Paths are zero-terminated byte strings (code page
-// 932 on Windows, or UTF-8 where operation_options says so); every answer is an int
-// result code.
+// Callers (the wizard, tests, benchmarks, and the library eon.h, on which the
+// command-line tool is built) reach the engine only through run_operation, or through
+// run_operation_ex when they need to steer where the diagnostic texts go, want
+// progress reports, a check trailer written or a report of what a restore found. The
+// tool calls run_operation_ex itself only for detection and the 0e2 files. Paths are
+// zero-terminated byte strings (code page 932 on Windows, or UTF-8 where operation_options says
+// so); every answer is an int result code.
 #ifndef EON_ENGINE_H
 #define EON_ENGINE_H
 

@@ -11,7 +11,11 @@
  *   - streaming: eon_compressor and eon_decompressor contexts, fed input in pieces of
  *     any size (down to one byte), handing out output into the caller's buffer;
  *   - files: eon_compress_file, eon_decompress_file (paths in UTF-8);
- *   - header information without decoding: eon_buffer_info, eon_file_info;
+ *   - open streams (stdio FILEs: standard input and output, pipes, files the caller
+ *     opened): eon_compress_stream, eon_decompress_stream, with a file named as the
+ *     input instead where the caller has one;
+ *   - header information without decoding: eon_buffer_info, eon_file_info,
+ *     eon_stream_info;
  *   - eon_result_text, eon_version.
  *
  * Every call answers an int result code: EON_OK (0), EON_IGNORED_BYTES (4: done, but
@@ -24,7 +28,7 @@
  * same time; one context must not be used by two threads at once. A call itself works
  * on eon_options.threads threads (0: every processor the process may use) and joins
  * them before it returns. The library writes nothing to standard output or standard
- * error.
+ * error, nor anywhere but where the caller says (a stream call's diagnostics).
  *
  * Buffers: the caller owns every buffer it passes; the library reads src and writes dst
  * only within the sizes given, keeps no pointer to either after the call, and owns its
@@ -33,6 +37,7 @@
 #define EON_H
 
 #include <stddef.h>
+#include <stdio.h>
 
 #define EON_VERSION_MAJOR 0
 #define EON_VERSION_MINOR 1
@@ -166,6 +171,8 @@ typedef struct eon_info {
     unsigned long long ignored_bytes;     /* after the last member */
     int distinct_values;                  /* byte values in the frequency lists */
     int has_check;                        /* every member carries a check trailer */
+    int system_error; /* the errno value of the system call that failed: opening the file
+                         (EON_DECOMPRESS_OPEN_FAILED), reading a stream (204, 205); else 0 */
 } eon_info;
 
 /* Reads and checks every member's header (and check trailer where one is claimed) of
@@ -178,17 +185,33 @@ EON_API int eon_buffer_info(const void* src, size_t src_size, eon_info* info);
 /* The same for the file at path (UTF-8). Answers also EON_DECOMPRESS_OPEN_FAILED. */
 EON_API int eon_file_info(const char* path, eon_info* info);
 
+/* The same for the open stream in, from where it stands: a regular file is read at its
+ * offsets (its position is left as it was), any other stream (a pipe, standard input)
+ * once, in order, as far as the members go. in is not closed. */
+EON_API int eon_stream_info(FILE* in, eon_info* info);
+
 /* ---- Files -------------------------------------------------------------------------*/
 
-/* What a file call did, beside its result code. */
+/* What a file or stream call did, beside its result code; what was done before a
+ * failure counts too. */
 typedef struct eon_file_report {
-    unsigned long long input_bytes;   /* the input file's bytes */
+    unsigned long long input_bytes;   /* compression: the input's bytes in the members (a
+                                         stream's as read); restore: the input's bytes read,
+                                         or its size */
     unsigned long long output_bytes;  /* compression: the eon bytes written */
-    unsigned long long members;       /* members written, or restored */
+    unsigned long long members;       /* members written, or restored: 0 with
+                                         EON_DECOMPRESS_DAMAGED says that the input does not
+                                         begin with an eon header at all */
     unsigned long long ignored_bytes; /* restore: bytes after the compressed data */
     int check_present;                /* every member carries a check trailer */
     int check_verified;               /* restore: every chunk matched its trailer */
-    int system_error;                 /* the errno value of the system call that failed */
+    int system_error;                 /* the errno value of the system call that failed:
+                                         opening, reading, creating, writing or putting the
+                                         output in place; 0 when none failed */
+    int ignored_unread;               /* restore of a stream: after the ignored bytes the
+                                         input was read no further (more may follow) */
+    int fill_bits_nonzero;            /* restore: the fill bits after the last code are not
+                                         all 0 (a sign of damage; the data passed its check) */
 } eon_file_report;
 
 /* Compresses the file input_path into output_path (UTF-8 paths), created or replaced,
@@ -205,6 +228,46 @@ EON_API int eon_compress_file(const char* input_path, const char* output_path, c
  * EON_BAD_ARGUMENT. */
 EON_API int eon_decompress_file(const char* input_path, const char* output_path,
                                 const eon_options* o, eon_file_report* report);
+
+/* ---- Open streams ----------------------------------------------------------------
+ * The file calls' work with stdio streams the caller opened: read from where they stand
+ * and written on, flushed, never closed. A regular file is read at its offsets by the
+ * workers, and a regular file output (new and empty) written at theirs; a pipe, a
+ * device or standard input is read once, in order, as its bytes arrive, and an output
+ * of that kind gets its bytes in order. On Windows the streams must be binary. */
+
+/* The stream calls' options: eon_options, and what a program with standard streams of
+ * its own may want beside them. Set by eon_stream_options_init. */
+typedef struct eon_stream_options {
+    eon_options options;    /* as for every call */
+    const char* input_path; /* the input is this file (UTF-8), opened and read as the file
+                               calls read it (a compression cuts its members as
+                               eon_compress_file does), and the call's in must be NULL;
+                               NULL: the input is in */
+    FILE* diagnostics;      /* where the engine writes its texts on what it does (the
+                               tool's --diagnostics); NULL: nowhere */
+} eon_stream_options;
+
+/* Fills o with the defaults: eon_options_init's, no input path, no diagnostics. */
+EON_API void eon_stream_options_init(eon_stream_options* o);
+
+/* Compresses in (or the file at o->input_path) into out, the bytes of the tool for
+ * the same input: a file as eon_compress_file writes it; a stream read to its end in
+ * members of o->options.member_size (0: 32 MiB), each read while the one before it is
+ * coded. o and report may be NULL. Answers EON_OK, a code of 100..199 (a regular file
+ * output is then the caller's to discard; a pipe keeps what it was given), or
+ * EON_BAD_ARGUMENT (out NULL, in and input_path both or neither given). */
+EON_API int eon_compress_stream(FILE* in, FILE* out, const eon_stream_options* o,
+                                eon_file_report* report);
+
+/* Restores in (or the file at o->input_path), every member, into out, written as it is
+ * decoded once the header has been checked: what a failure cut short stays written,
+ * the chunks checked before a failed check being all that reach it. out NULL restores
+ * and verifies everything and writes nothing. o and report may be NULL. Answers EON_OK,
+ * EON_IGNORED_BYTES, a code of 200..299 or EON_BAD_ARGUMENT (in and input_path both or
+ * neither given). */
+EON_API int eon_decompress_stream(FILE* in, FILE* out, const eon_stream_options* o,
+                                  eon_file_report* report);
 
 /* ---- Streaming ---------------------------------------------------------------------
  * Both contexts take input in pieces of any size and hand out output into the caller's

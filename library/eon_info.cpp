@@ -1,5 +1,5 @@
-// eon_info.cpp -- what the headers of eon data say, from memory or from a file,
-// without decoding the streams.
+// eon_info.cpp -- what the headers of eon data say, from memory, a file or an open
+// stream, without decoding the streams.
 #include "eon.h"
 
 #include "engine_internal.h"
@@ -9,7 +9,7 @@ namespace {
 
 // The engine's sums as the library tells them; answers status, or EON_IGNORED_BYTES
 // where bytes followed the last member of data otherwise read whole.
-int told_info(const eon_header_info& from, int status, eon_info* info) {
+int told_info(const eon_header_info& from, int status, int system_error, eon_info* info) {
     info->uncompressed_size = static_cast<unsigned long long>(from.uncompressed_size);
     info->members = static_cast<unsigned long long>(from.members);
     info->checked_members = static_cast<unsigned long long>(from.checked_members);
@@ -20,6 +20,7 @@ int told_info(const eon_header_info& from, int status, eon_info* info) {
     info->ignored_bytes = static_cast<unsigned long long>(from.ignored_bytes);
     info->distinct_values = from.distinct_values;
     info->has_check = from.has_check ? 1 : 0;
+    info->system_error = system_error;
     return status == 0 && from.ignored_bytes > 0 ? RESULT_IGNORED_BYTES : status;
 }
 
@@ -30,15 +31,32 @@ int eon_buffer_info(const void* src, std::size_t src_size, eon_info* info) {
     eon_header_info found;
     int status = read_memory_header_info(static_cast<const unsigned char*>(src),
                                          static_cast<std::int64_t>(src_size), &found);
-    return told_info(found, status, info);
+    return told_info(found, status, 0, info);
 }
+
+namespace {
+
+// The headers of the file at path, or of in where path is "".
+int info_of(const char* path, std::FILE* in, eon_info* info) {
+    operation_options options = default_operation_options();
+    operation_report report = {};
+    options.utf8_paths = true;
+    options.diagnostics = nullptr;
+    options.input_stream = in;
+    options.report = &report;
+    eon_header_info found;
+    int status = read_eon_header_info_ex(path, &found, &options);
+    return told_info(found, status, report.system_error, info);
+}
+
+}  // namespace
 
 int eon_file_info(const char* path, eon_info* info) {
     if (path == nullptr || info == nullptr) return RESULT_BAD_ARGUMENT;
-    operation_options options = default_operation_options();
-    options.utf8_paths = true;
-    options.diagnostics = nullptr;
-    eon_header_info found;
-    int status = read_eon_header_info_ex(path, &found, &options);
-    return told_info(found, status, info);
+    return info_of(path, nullptr, info);
+}
+
+int eon_stream_info(std::FILE* in, eon_info* info) {
+    if (in == nullptr || info == nullptr) return RESULT_BAD_ARGUMENT;
+    return info_of("", in, info);
 }

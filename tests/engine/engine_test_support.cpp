@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #ifdef _WIN32
@@ -179,22 +180,21 @@ void change_input(void* context, std::int64_t done, std::int64_t total) {
     }
 }
 
-piped_restore restore_from_pipe(const bytes& eon, int threads, std::uint32_t check_chunk_bytes,
-                                bool discard) {
-    piped_restore r = {-100, {}, {}};
+bool with_pipe_input(const bytes& data, const std::function<void(std::FILE*)>& use) {
     int ends[2];
 #ifdef _WIN32
-    if (_pipe(ends, 1 << 16, _O_BINARY) != 0) return r;
+    if (_pipe(ends, 1 << 16, _O_BINARY) != 0) return false;
 #else
-    if (pipe(ends) != 0) return r;
+    if (pipe(ends) != 0) return false;
 #endif
-    std::thread writer([&eon, &ends] {
+    std::thread writer([&data, &ends] {
         std::size_t sent = 0;
-        while (sent < eon.size()) {
+        while (sent < data.size()) {
 #ifdef _WIN32
-            int put = _write(ends[1], eon.data() + sent, static_cast<unsigned>(eon.size() - sent));
+            int put = _write(ends[1], data.data() + sent,
+                             static_cast<unsigned>(data.size() - sent));
 #else
-            ssize_t put = write(ends[1], eon.data() + sent, eon.size() - sent);
+            ssize_t put = write(ends[1], data.data() + sent, data.size() - sent);
 #endif
             if (put <= 0) break;
             sent += static_cast<std::size_t>(put);
@@ -210,26 +210,35 @@ piped_restore restore_from_pipe(const bytes& eon, int threads, std::uint32_t che
 #else
     std::FILE* in = fdopen(ends[0], "rb");
 #endif
-    std::FILE* out = discard ? nullptr : std::tmpfile();
-    operation_options options = quiet_options();
-    options.threads = threads;
-    options.input_stream = in;
-    options.output_stream = out;
-    options.discard_output = discard;
-    options.report = &r.report;
-    operation_context context = make_operation_context(&options);
-    context.check_chunk_bytes = check_chunk_bytes;
-    operation_report unused;
-    begin_report(&context, &unused);
-    r.status = decompression_huffman("", "", &context);
-    // What the restore left unread is read away, so that the writer ends.
+    use(in);
+    // What use left unread is read away, so that the writer ends.
     char rest[4096];
     while (std::fread(rest, 1, sizeof rest, in) > 0) {}
     writer.join();
     std::fclose(in);
-    if (out != nullptr) {
-        r.output = stream_contents(out);
-        std::fclose(out);
-    }
+    return true;
+}
+
+piped_restore restore_from_pipe(const bytes& eon, int threads, std::uint32_t check_chunk_bytes,
+                                bool discard) {
+    piped_restore r = {-100, {}, {}};
+    with_pipe_input(eon, [&](std::FILE* in) {
+        std::FILE* out = discard ? nullptr : std::tmpfile();
+        operation_options options = quiet_options();
+        options.threads = threads;
+        options.input_stream = in;
+        options.output_stream = out;
+        options.discard_output = discard;
+        options.report = &r.report;
+        operation_context context = make_operation_context(&options);
+        context.check_chunk_bytes = check_chunk_bytes;
+        operation_report unused;
+        begin_report(&context, &unused);
+        r.status = decompression_huffman("", "", &context);
+        if (out != nullptr) {
+            r.output = stream_contents(out);
+            std::fclose(out);
+        }
+    });
     return r;
 }

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,11 @@ std::vector<std::int64_t> value_counts(const bytes& content);
 // Parses, rebuilds and decodes the eon file at path, fast or by the plain walk, its
 // bytes checked by their counts as a file without the trailer is.
 decoded decode_file(const std::string& eon, bool plain_only);
+
+// Runs use on the reading end of a pipe that a thread of its own fills with data, as
+// standard input delivers it: in order, to its end; what use leaves unread is read
+// away. Answers false where the system made no pipe (use did not run).
+bool with_pipe_input(const bytes& data, const std::function<void(std::FILE*)>& use);
 
 // A restore of an eon file read from a pipe, as standard input is: in order, to its
 // end (a thread of its own writes the file into the pipe), into a stream (or nowhere

@@ -1,7 +1,8 @@
 // library_test.cpp -- libeon's calls (eon.h) against the tool's own files: the same
 // bytes both ways, output buffers of exactly the size and one byte short, streaming in
 // pieces down to one byte both ways, members, the file calls, the header information,
-// stopping through the progress callback, and calls made wrongly.
+// the calls over open streams, stopping through the progress callback, and calls made
+// wrongly.
 #include "eon.h"
 
 #include "engine.h"
@@ -363,6 +364,130 @@ TEST(Library, FileCallsAreTheTools) {
     EXPECT_EQ(eon_decompress_file(dir.path("in").c_str(), dir.path("x").c_str(), &o, &report),
               EON_DECOMPRESS_DAMAGED);
     EXPECT_FALSE(file_exists(dir.path("x")));
+}
+
+namespace {
+
+using stream_call = int (*)(std::FILE*, std::FILE*, const eon_stream_options*, eon_file_report*);
+
+// Where a stream call reads: a pipe, as standard input comes, or a file named by
+// input_path; and whether it writes into a regular file (workers at their offsets) or
+// nowhere (out NULL).
+struct stream_ends {
+    bool from_pipe;
+    bool to_file;
+};
+
+// Runs call on input from those ends with o; *output gets what reached the file.
+int run_stream_call(stream_call call, const bytes& input, stream_ends ends, eon_stream_options o,
+                    eon_file_report* report, bytes* output) {
+    std::FILE* out = ends.to_file ? std::tmpfile() : nullptr;
+    int status = -1;
+    if (ends.from_pipe) {
+        EXPECT_TRUE(
+            with_pipe_input(input, [&](std::FILE* in) { status = call(in, out, &o, report); }));
+    } else {
+        scratch_folder dir;
+        const std::string path = dir.path("in");
+        write_file(path, input);
+        o.input_path = path.c_str();
+        status = call(nullptr, out, &o, report);
+    }
+    output->clear();
+    if (out != nullptr) {
+        *output = stream_contents(out);
+        std::fclose(out);
+    }
+    return status;
+}
+
+}  // namespace
+
+// The stream calls read a pipe as it comes or a named file at its offsets, write into
+// a regular file on several threads or (restoring) nowhere, and write and read the
+// tool's bytes; their report tells what the tool's messages say.
+TEST(Library, StreamCallsWorkOnOpenStreams) {
+    const bytes input = text_like_bytes(200000, 12);
+    constexpr unsigned long long MEMBER = 65536;
+    const bytes eon = tool_bytes(input, true, MEMBER);
+    eon_stream_options o;
+    eon_stream_options_init(&o);
+    o.options.threads = 3;
+    o.options.member_size = MEMBER;
+    eon_file_report report;
+    bytes output;
+    for (bool from_pipe : {true, false}) {
+        SCOPED_TRACE(from_pipe ? "compress from a pipe" : "compress a named file");
+        ASSERT_EQ(
+            run_stream_call(eon_compress_stream, input, {from_pipe, true}, o, &report, &output),
+            EON_OK);
+        EXPECT_TRUE(same_bytes(output, eon));
+        EXPECT_EQ(report.members, 4u);
+        EXPECT_EQ(report.input_bytes, input.size());
+        EXPECT_EQ(report.output_bytes, eon.size());
+        EXPECT_EQ(report.check_present, 1);
+    }
+
+    bytes trailing = eon;
+    trailing.insert(trailing.end(), {'e', 'x', 't', 'r', 'a'});
+    const bytes cut(eon.begin(), eon.end() - 10);
+    const bytes plain = to_bytes("no eon data at all, only a text");
+    struct restore_case {
+        const char* name;
+        const bytes& from;
+        stream_ends ends;
+        int result;
+        unsigned long long members;
+        unsigned long long ignored;
+    };
+    // clang-format off
+    const restore_case cases[] = {
+        {"pipe into a file",     eon,      {true,  true},  EON_OK,                   4, 0},
+        {"file into a file",     eon,      {false, true},  EON_OK,                   4, 0},
+        {"pipe verified only",   eon,      {true,  false}, EON_OK,                   4, 0},
+        {"file verified only",   eon,      {false, false}, EON_OK,                   4, 0},
+        {"bytes after the data", trailing, {true,  true},  EON_IGNORED_BYTES,        4, 5},
+        {"cut short",            cut,      {true,  false}, EON_DECOMPRESS_TRUNCATED, 4, 0},
+        {"no eon data",          plain,    {true,  false}, EON_DECOMPRESS_DAMAGED,   0, 0},
+    };
+    // clang-format on
+    for (const restore_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run_stream_call(eon_decompress_stream, c.from, c.ends, o, &report, &output),
+                  c.result);
+        EXPECT_EQ(report.members, c.members);
+        EXPECT_EQ(report.ignored_bytes, c.ignored);
+        if (c.result == EON_OK || c.result == EON_IGNORED_BYTES) {
+            EXPECT_EQ(report.check_verified, 1);
+            if (c.ends.to_file) {
+                EXPECT_TRUE(same_bytes(output, input));
+            }
+        }
+    }
+
+    eon_info info;
+    EXPECT_TRUE(with_pipe_input(trailing, [&](std::FILE* in) {
+        EXPECT_EQ(eon_stream_info(in, &info), EON_IGNORED_BYTES);
+    }));
+    EXPECT_EQ(info.members, 4u);
+    EXPECT_EQ(info.ignored_bytes, 5u);
+    EXPECT_EQ(info.uncompressed_size, input.size());
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fwrite(cut.data(), 1, cut.size(), file);
+    std::rewind(file);
+    EXPECT_EQ(eon_stream_info(file, &info), EON_DECOMPRESS_TRUNCATED);
+    EXPECT_EQ(info.members, 4u);
+    EXPECT_EQ(info.system_error, 0);
+    std::fclose(file);
+
+    // The input is one of in and input_path; a compression needs an output.
+    o.input_path = "in";
+    EXPECT_EQ(eon_decompress_stream(stdin, nullptr, &o, &report), EON_BAD_ARGUMENT);
+    o.input_path = nullptr;
+    EXPECT_EQ(eon_decompress_stream(nullptr, nullptr, &o, &report), EON_BAD_ARGUMENT);
+    EXPECT_EQ(eon_compress_stream(stdin, nullptr, &o, &report), EON_BAD_ARGUMENT);
+    EXPECT_EQ(eon_stream_info(nullptr, &info), EON_BAD_ARGUMENT);
 }
 
 namespace {
