@@ -71,16 +71,15 @@ const help_row HELP_ROWS[] = {
 
 #ifdef _WIN32
 constexpr const char* HELP_SYSTEM = for_translation(
-    "A restore copies standard input into %TMPDIR%, or else %TEMP%, first. eon.exe\n"
-    "expands * and ? in each FILE itself. Outputs keep the read-only attribute, and\n"
-    "-f replaces a read-only file. A reader that stops early is a write error:\n"
-    "Windows has no SIGPIPE.\n");
+    "eon.exe expands * and ? in each FILE itself. Outputs keep the read-only\n"
+    "attribute, and -f replaces a read-only file. A reader that stops early is a\n"
+    "write error: Windows has no SIGPIPE.\n");
 constexpr const char* HELP_MORE = for_translation(
     "README-windows.txt describes every option and behaviour in full.\n");
 #else
 constexpr const char* HELP_SYSTEM = for_translation(
-    "Standard input is compressed as it comes; a restore copies it into TMPDIR\n"
-    "(default /tmp) first. A reader that stops early (| head) ends eon by SIGPIPE.\n");
+    "Standard input is compressed and restored as it comes, with no temporary file.\n"
+    "A reader that stops early (| head) ends eon by SIGPIPE.\n");
 constexpr const char* HELP_MORE = for_translation(
     "The manual page (man eon) describes every option in full.\n");
 #endif
