@@ -22,8 +22,8 @@ packages=(
     # native engine, command-line tool, tests, benchmarks; the format check
     "${cli_packages[@]}" clang-format libgtest-dev libbenchmark-dev googletest g++-multilib
     # the manual page's check (groff -man); the tool's tests: interrupts at a chosen
-    # system call
-    groff-base strace
+    # system call; the library's test builds a program with pkg-config
+    groff-base strace pkgconf
     # the 32-bit Linux build of the tests (g++ -m32)
     libgtest-dev:i386
     # the 32-bit Windows program and its tests under Wine
