@@ -59,15 +59,19 @@ struct work_pool {
 namespace {
 
 // Feeds piece once the pieces before it are fed, unless the round stopped meanwhile.
-void feed_in_order(work_pool* pool, piece_feed_fn feed, void* shared, std::int64_t piece) {
+// Answers whether it fed it: a piece not fed is not worked either.
+bool feed_in_order(work_pool* pool, piece_feed_fn feed, void* shared, std::int64_t piece) {
+    bool fed;
     {
         std::unique_lock<std::mutex> held(pool->feed_lock);
         pool->fed.wait(held,
                        [pool, piece] { return pool->feeds_done == piece || pool->feeds_stopped; });
-        if (!pool->feeds_stopped) feed(shared, piece);
+        fed = !pool->feeds_stopped;
+        if (fed) feed(shared, piece);
         pool->feeds_done = piece + 1;
     }
     pool->fed.notify_all();
+    return fed;
 }
 
 int starts_until_failure = -1;  // negative: no failure planned
@@ -96,8 +100,11 @@ void worker_loop(work_pool* pool, int worker) {
             piece_feed_fn feed = pool->feed;
             void* shared = pool->shared;
             held.unlock();
-            if (feed != nullptr) feed_in_order(pool, feed, shared, piece);
-            int answer = work(shared, worker, piece, slot);
+            // After the stop no one reads the answer of a piece that was not fed.
+            int answer = NOT_DONE;
+            if (feed == nullptr || feed_in_order(pool, feed, shared, piece)) {
+                answer = work(shared, worker, piece, slot);
+            }
             held.lock();
             pool->status[slot] = answer;
             --pool->busy;
