@@ -108,7 +108,11 @@ void worker_loop(work_pool* pool, int worker) {
             held.lock();
             pool->status[slot] = answer;
             --pool->busy;
-            pool->worked.notify_one();  // the calling thread alone waits there
+            // The calling thread alone waits there; woken with the lock free, it need
+            // not wait for it again.
+            held.unlock();
+            pool->worked.notify_one();
+            held.lock();
         }
     }
 }
@@ -216,18 +220,6 @@ int run_pieces(work_pool* pool, const work_plan& plan, piece_work_fn work, piece
     if (workers < 1) workers = 1;
     std::int64_t pieces = plan.pieces;
     int slots = slots_for(workers);
-    start_workers(pool, workers);
-    int status = 0;
-    if (pool->started == 0) {
-        // Not one thread: the calling thread works and finishes each piece in turn.
-        for (std::int64_t piece = 0; piece < pieces && status == 0; ++piece) {
-            int slot = static_cast<int>(piece % slots);
-            if (feed != nullptr) feed(shared, piece);
-            status = finish(shared, piece, slot, work(shared, 0, piece, slot));
-        }
-        return status;
-    }
-
     {
         std::lock_guard<std::mutex> held(pool->feed_lock);
         pool->feeds_done = 0;
@@ -236,7 +228,7 @@ int run_pieces(work_pool* pool, const work_plan& plan, piece_work_fn work, piece
     {
         std::lock_guard<std::mutex> held(pool->lock);
         ++pool->round;
-        pool->round_workers = workers < pool->started ? workers : pool->started;
+        pool->round_workers = workers;
         pool->next = 0;
         pool->finished = 0;
         pool->stop = false;
@@ -247,6 +239,22 @@ int run_pieces(work_pool* pool, const work_plan& plan, piece_work_fn work, piece
         pool->feed = feed;
     }
     pool->round_begun.notify_all();
+    // Workers the pool lacks yet start into the round begun: each takes pieces at once.
+    start_workers(pool, workers);
+    int status = 0;
+    if (pool->started == 0) {
+        {
+            std::lock_guard<std::mutex> held(pool->lock);
+            pool->stop = true;  // no worker to take pieces
+        }
+        // Not one thread: the calling thread works and finishes each piece in turn.
+        for (std::int64_t piece = 0; piece < pieces && status == 0; ++piece) {
+            int slot = static_cast<int>(piece % slots);
+            if (feed != nullptr) feed(shared, piece);
+            status = finish(shared, piece, slot, work(shared, 0, piece, slot));
+        }
+        return status;
+    }
 
     for (std::int64_t piece = 0; piece < pieces && status == 0; ++piece) {
         int slot = static_cast<int>(piece % slots);

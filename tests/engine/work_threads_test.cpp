@@ -16,7 +16,7 @@ constexpr int MOST_PIECES = 64;
 
 // What one round saw, written by its work (on the workers), feed and finish.
 struct round_log {
-    int workers = 0;          // the round's plan
+    int workers = 0;            // the round's plan
     std::int64_t stop_at = -1;  // the piece whose finish answers STOP; -1: none
     std::atomic<int> worked[MOST_PIECES] = {};
     std::atomic<int> fed[MOST_PIECES] = {};
@@ -68,14 +68,15 @@ struct round_case {
 
 // Runs one round on pool and checks it against its case.
 void run_round(work_pool* pool, const round_case& c) {
-    SCOPED_TRACE(std::to_string(c.pieces) + " pieces on " + std::to_string(c.workers) +
-                 " workers" + (c.stop_at >= 0 ? ", stopped at " + std::to_string(c.stop_at) : "") +
+    SCOPED_TRACE(std::to_string(c.pieces) + " pieces on " + std::to_string(c.workers) + " workers" +
+                 (c.stop_at >= 0 ? ", stopped at " + std::to_string(c.stop_at) : "") +
                  (c.fed ? ", fed" : ""));
     round_log log;
     log.workers = c.workers;
     log.stop_at = c.stop_at;
     for (std::int64_t p = 0; p < c.pieces && !c.fed; ++p) log.fed[p] = 1;
-    int status = run_pieces(pool, {c.pieces, c.workers}, work, finish, &log, c.fed ? feed : nullptr);
+    int status = run_pieces(pool, {c.pieces, c.workers}, work, finish, &log,
+                            c.fed ? feed : nullptr);
     EXPECT_EQ(status, c.stop_at >= 0 ? STOP : 0);
     EXPECT_EQ(log.inside, 0) << "a worker still in a piece after the round";
     EXPECT_EQ(log.bad_worker, 0);
