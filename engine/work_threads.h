@@ -63,10 +63,16 @@ typedef void (*piece_feed_fn)(void* shared, std::int64_t piece);
 // round of pieces after another (the first pass, the second, the next member ...),
 // idle between rounds, waiting on a condition, and joined once, by end_work_pool. A
 // start the system refuses is not asked again: the pool goes on with those it has.
-// Why: a round's own threads, started and joined twice a member, 62 times for 1 GB
-//   from a pipe, each mapping its stack while the workers already started faulted
-//   their pages in under the same lock of the process's memory.
-// Measured: see docs/performance.md, "Every core in memory" (one set of workers).
+// Why: a round's own threads, started and joined twice a member (60 times for 1 GB
+//   from a pipe), each mapped its stack while the workers already started faulted
+//   their pages in under the same lock of the process's memory; and each member's
+//   restore took its slots and region buffers afresh and faulted them in again.
+// Measured: 1 GB of text in 30 members, a round's own threads -> the pool (with the
+//   restore's buffers kept), 9 runs each in turn, medians (ranges): eon -dc -T0 FILE
+//   0.19 s (0.19..0.35) -> 0.13 s (0.11..0.22), 307 k -> 11 k page faults; -T4 0.44
+//   (0.38..0.47) -> 0.29 (0.23..0.31); cat | eon -c, bound by the pipe, -T0 0.65
+//   (0.49..0.73) -> 0.66 (0.56..0.69), 25.0 k -> 22.6 k page faults; one member in
+//   memory (eon_throughput --memory) within the runs' spread (docs/performance.md).
 struct work_pool;
 
 // A pool with no worker started yet; nullptr when memory is short.
