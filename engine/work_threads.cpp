@@ -7,9 +7,6 @@
 #include "allocation.h"
 #include "system_threads.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <new>
 
 namespace {
@@ -22,10 +19,10 @@ constexpr int NOT_DONE = -1;  // a slot whose piece is handed out but not worked
 // no worker is busy; a worker takes part in the rounds numbered after the one it saw
 // last, where the round's plan counts it among its workers.
 struct work_pool {
-    std::mutex lock;
-    std::condition_variable round_begun;  // for idle workers: a round, or the pool's end
-    std::condition_variable slot_free;    // for the round's workers: a piece finished, or the stop
-    std::condition_variable worked;  // for the calling thread: a piece worked, or a worker idle
+    thread_lock lock;
+    thread_condition round_begun;  // for idle workers: a round, or the pool's end
+    thread_condition slot_free;    // for the round's workers: a piece finished, or the stop
+    thread_condition worked;       // for the calling thread: a piece worked, or a worker idle
     bool closing = false;
     // The round:
     std::uint64_t round = 0;    // rounds begun so far
@@ -42,8 +39,8 @@ struct work_pool {
     // The feeds, in piece order, apart from the round's lock: a feed may wait on its
     // input for long, while the calling thread finishes pieces.
     piece_feed_fn feed = nullptr;
-    std::mutex feed_lock;
-    std::condition_variable fed;  // a feed done, or the feeds stopped
+    thread_lock feed_lock;
+    thread_condition fed;  // a feed done, or the feeds stopped
     std::int64_t feeds_done = 0;
     bool feeds_stopped = false;
     // The threads:
@@ -58,19 +55,37 @@ struct work_pool {
 
 namespace {
 
+// The lock, held from here to the end of the scope.
+class held_lock {
+public:
+    explicit held_lock(thread_lock* lock) : lock_(lock) { take_lock(lock_); }
+    ~held_lock() { give_lock(lock_); }
+    held_lock(const held_lock&) = delete;
+    held_lock& operator=(const held_lock&) = delete;
+
+private:
+    thread_lock* lock_;
+};
+
+// With the lock held: waits on the condition until ready() answers true.
+template <typename Ready>
+void wait_until(thread_condition* condition, thread_lock* lock, Ready ready) {
+    while (!ready()) wait_condition(condition, lock, -1);
+}
+
 // Feeds piece once the pieces before it are fed, unless the round stopped meanwhile.
 // Answers whether it fed it: a piece not fed is not worked either.
 bool feed_in_order(work_pool* pool, piece_feed_fn feed, void* shared, std::int64_t piece) {
     bool fed;
     {
-        std::unique_lock<std::mutex> held(pool->feed_lock);
-        pool->fed.wait(held,
-                       [pool, piece] { return pool->feeds_done == piece || pool->feeds_stopped; });
+        held_lock held(&pool->feed_lock);
+        wait_until(&pool->fed, &pool->feed_lock,
+                   [pool, piece] { return pool->feeds_done == piece || pool->feeds_stopped; });
         fed = !pool->feeds_stopped;
         if (fed) feed(shared, piece);
         pool->feeds_done = piece + 1;
     }
-    pool->fed.notify_all();
+    wake_all(&pool->fed);
     return fed;
 }
 
@@ -78,16 +93,16 @@ int starts_until_failure = -1;  // negative: no failure planned
 
 void worker_loop(work_pool* pool, int worker) {
     std::uint64_t seen = 0;  // the last round this worker took part in
-    std::unique_lock<std::mutex> held(pool->lock);
+    take_lock(&pool->lock);
     for (;;) {
-        pool->round_begun.wait(held, [pool, worker, seen] {
+        wait_until(&pool->round_begun, &pool->lock, [pool, worker, seen] {
             return pool->closing || (pool->round != seen && worker < pool->round_workers);
         });
-        if (pool->closing) return;
+        if (pool->closing) break;
         seen = pool->round;
         for (;;) {
             // The piece's slot is free once the piece `slots` before it is finished.
-            pool->slot_free.wait(held, [pool, seen] {
+            wait_until(&pool->slot_free, &pool->lock, [pool, seen] {
                 return pool->stop || pool->round != seen || pool->next >= pool->pieces ||
                        pool->next - pool->finished < pool->slots;
             });
@@ -99,22 +114,23 @@ void worker_loop(work_pool* pool, int worker) {
             piece_work_fn work = pool->work;
             piece_feed_fn feed = pool->feed;
             void* shared = pool->shared;
-            held.unlock();
+            give_lock(&pool->lock);
             // After the stop no one reads the answer of a piece that was not fed.
             int answer = NOT_DONE;
             if (feed == nullptr || feed_in_order(pool, feed, shared, piece)) {
                 answer = work(shared, worker, piece, slot);
             }
-            held.lock();
+            take_lock(&pool->lock);
             pool->status[slot] = answer;
             --pool->busy;
             // The calling thread alone waits there; woken with the lock free, it need
             // not wait for it again.
-            held.unlock();
-            pool->worked.notify_one();
-            held.lock();
+            give_lock(&pool->lock);
+            wake_one(&pool->worked);
+            take_lock(&pool->lock);
         }
     }
+    give_lock(&pool->lock);
 }
 
 void worker_entry(void* record) {
@@ -138,37 +154,39 @@ void start_workers(work_pool* pool, int workers) {
 }  // namespace
 
 struct handoff {
-    std::mutex lock;
-    std::condition_variable changed;
+    thread_lock lock;
+    thread_condition changed;
 };
 
 handoff* make_handoff() {
-    void* room = engine_alloc(sizeof(handoff));
-    return room != nullptr ? new (room) handoff : nullptr;
+    handoff* shared = static_cast<handoff*>(engine_alloc(sizeof(handoff)));
+    if (shared == nullptr) return nullptr;
+    make_lock(&shared->lock);
+    make_condition(&shared->changed);
+    return shared;
 }
 
 void free_handoff(handoff* shared) {
     if (shared == nullptr) return;
-    shared->~handoff();
+    end_condition(&shared->changed);
+    end_lock(&shared->lock);
     engine_free(shared);
 }
 
 void handoff_lock(handoff* shared) {
-    shared->lock.lock();
+    take_lock(&shared->lock);
 }
 
 void handoff_unlock(handoff* shared) {
-    shared->lock.unlock();
+    give_lock(&shared->lock);
 }
 
 void handoff_wait(handoff* shared, int milliseconds) {
-    std::unique_lock<std::mutex> held(shared->lock, std::adopt_lock);
-    shared->changed.wait_for(held, std::chrono::milliseconds(milliseconds));
-    held.release();  // the caller still holds the lock
+    wait_condition(&shared->changed, &shared->lock, milliseconds);
 }
 
 void handoff_notify(handoff* shared) {
-    shared->changed.notify_all();
+    wake_all(&shared->changed);
 }
 
 bool start_helper(thread_handle* helper, void (*run)(void* argument), void* argument) {
@@ -195,17 +213,31 @@ work_plan plan_work(int requested, std::int64_t pieces) {
 
 work_pool* make_work_pool() {
     void* room = engine_alloc(sizeof(work_pool));
-    return room != nullptr ? new (room) work_pool : nullptr;
+    if (room == nullptr) return nullptr;
+    work_pool* pool = new (room) work_pool;
+    make_lock(&pool->lock);
+    make_condition(&pool->round_begun);
+    make_condition(&pool->slot_free);
+    make_condition(&pool->worked);
+    make_lock(&pool->feed_lock);
+    make_condition(&pool->fed);
+    return pool;
 }
 
 void end_work_pool(work_pool* pool) {
     if (pool == nullptr) return;
     {
-        std::lock_guard<std::mutex> held(pool->lock);
+        held_lock held(&pool->lock);
         pool->closing = true;
     }
-    pool->round_begun.notify_all();
+    wake_all(&pool->round_begun);
     for (int w = 0; w < pool->started; ++w) join_thread(&pool->threads[w]);
+    end_condition(&pool->fed);
+    end_lock(&pool->feed_lock);
+    end_condition(&pool->worked);
+    end_condition(&pool->slot_free);
+    end_condition(&pool->round_begun);
+    end_lock(&pool->lock);
     pool->~work_pool();
     engine_free(pool);
 }
@@ -221,12 +253,12 @@ int run_pieces(work_pool* pool, const work_plan& plan, piece_work_fn work, piece
     std::int64_t pieces = plan.pieces;
     int slots = slots_for(workers);
     {
-        std::lock_guard<std::mutex> held(pool->feed_lock);
+        held_lock held(&pool->feed_lock);
         pool->feeds_done = 0;
         pool->feeds_stopped = false;
     }
     {
-        std::lock_guard<std::mutex> held(pool->lock);
+        held_lock held(&pool->lock);
         ++pool->round;
         pool->round_workers = workers;
         pool->next = 0;
@@ -238,13 +270,13 @@ int run_pieces(work_pool* pool, const work_plan& plan, piece_work_fn work, piece
         pool->shared = shared;
         pool->feed = feed;
     }
-    pool->round_begun.notify_all();
+    wake_all(&pool->round_begun);
     // Workers the pool lacks yet start into the round begun: each takes pieces at once.
     start_workers(pool, workers);
     int status = 0;
     if (pool->started == 0) {
         {
-            std::lock_guard<std::mutex> held(pool->lock);
+            held_lock held(&pool->lock);
             pool->stop = true;  // no worker to take pieces
         }
         // Not one thread: the calling thread works and finishes each piece in turn.
@@ -260,39 +292,39 @@ int run_pieces(work_pool* pool, const work_plan& plan, piece_work_fn work, piece
         int slot = static_cast<int>(piece % slots);
         int answer;
         {
-            std::unique_lock<std::mutex> held(pool->lock);
-            pool->worked.wait(held, [pool, piece, slot] {
+            held_lock held(&pool->lock);
+            wait_until(&pool->worked, &pool->lock, [pool, piece, slot] {
                 return pool->next > piece && pool->status[slot] != NOT_DONE;
             });
             answer = pool->status[slot];
         }
         status = finish(shared, piece, slot, answer);
         {
-            std::lock_guard<std::mutex> held(pool->lock);
+            held_lock held(&pool->lock);
             pool->finished = piece + 1;
             if (status != 0) pool->stop = true;
         }
         // One slot came free: one worker may take the piece that waited for it.
         if (status == 0) {
-            pool->slot_free.notify_one();
+            wake_one(&pool->slot_free);
         } else {
-            pool->slot_free.notify_all();
+            wake_all(&pool->slot_free);
         }
     }
     {
-        std::lock_guard<std::mutex> held(pool->lock);
+        held_lock held(&pool->lock);
         pool->stop = true;  // every piece is handed out by now, or none is to be
     }
-    pool->slot_free.notify_all();
+    wake_all(&pool->slot_free);
     {
-        std::lock_guard<std::mutex> held(pool->feed_lock);
+        held_lock held(&pool->feed_lock);
         pool->feeds_stopped = true;  // a worker that waits for its turn to feed goes
     }
-    pool->fed.notify_all();
+    wake_all(&pool->fed);
     {
         // The round ends with every worker idle: its pieces' buffers are the caller's.
-        std::unique_lock<std::mutex> held(pool->lock);
-        pool->worked.wait(held, [pool] { return pool->busy == 0; });
+        held_lock held(&pool->lock);
+        wait_until(&pool->worked, &pool->lock, [pool] { return pool->busy == 0; });
     }
     return status;
 }
