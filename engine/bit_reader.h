@@ -302,7 +302,10 @@ unsigned char* decode_codes(bit_reader<source>* r, const decode_table* table,
 // one lies before stream byte stop_byte and in the block, and yields at most `room`
 // bytes (NO_STOP: any number). Fills slices, moves the cursor to where they end and
 // counts the window in *failed_windows (back to 0 when every region was kept).
-// Answers false, decoding nothing, when no such window is there.
+// Answers false, decoding nothing, when no such window is there. place (nullptr:
+// none) is where the window's bytes belong in the caller's output, with place_room
+// bytes there: region 0 decodes straight into it (buffers.out[0] is then place) when
+// that room holds REGION_OUT_BYTES, into its own buffer otherwise.
 //
 // The window's codes lie in fewer than 8 bits a byte of it, so it yields fewer than
 // 8 / shortest_code bytes a byte: near the room's end the window is cut to what
@@ -312,8 +315,8 @@ unsigned char* decode_codes(bit_reader<source>* r, const decode_table* table,
 //   text (32 MiB) 1654 -> 1708 MB/s, long codes (5.7 MB) 1660 -> 2082 MB/s.
 template <typename source>
 bool decode_window(bit_reader<source>* r, const decode_table& table, region_buffers& buffers,
-                   std::int64_t stop_byte, std::int64_t room, int* failed_windows,
-                   region_slice slices[REGIONS]) {
+                   std::int64_t stop_byte, std::int64_t room, unsigned char* place,
+                   std::int64_t place_room, int* failed_windows, region_slice slices[REGIONS]) {
     if constexpr (source::PULLS) {
         if (!r->at_end && r->in_end - r->c.in_next < IO_BLOCK_BYTES / 2) top_up(r);
     }
@@ -327,6 +330,8 @@ bool decode_window(bit_reader<source>* r, const decode_table& table, region_buff
         end = r->c.in_next + available;
     }
     if (available < BATCH_MIN_BYTES) return false;
+    bool in_place = place != nullptr && place_room >= static_cast<std::int64_t>(REGION_OUT_BYTES);
+    buffers.out[0] = in_place ? place : buffers.first_buffer;
     bool kept_all = decode_regions(r->c, r->block, end - ROUND_IN_BYTES, table, buffers, slices,
                                    r->counts);
     *failed_windows = kept_all ? 0 : *failed_windows + 1;
