@@ -98,14 +98,16 @@ inline positional_source source_of(const restore_job* job, std::int64_t limit) {
 // whose region 0 has REGION_OUT_BYTES there decodes it straight where its bytes
 // belong (it starts at the exact position), and only the other regions are copied.
 // Why: a third of the window's bytes then needs no copy, and region 0's buffer is not
-//   touched. It pays where out is a slot that its worker wrote a little earlier (a
-//   stretch's, about 200 KB of a 1 MiB slot), not where out is a new chunk of 1 MiB
-//   (the trailer's chunks): there the loop's stores into lines that are in no cache
-//   cost more than the copy from a buffer that is.
-// Measured: eon_throughput --memory, 100 MB of text, 4 runs in turn, medians, MB/s:
-//   without the trailer (stretches) 8 threads 4770 -> 5670, 15 threads 7060 -> 7600,
-//   4 threads 3150 -> 3195; the trailer's chunks, region 0 in place into slots with
-//   room for it: 4 threads 3690 -> 3250, 8 threads 5830 -> 4825 (so not there).
+//   touched. Measured faster for a stretch (about 200 KB written into its slot), and
+//   slower for the trailer's chunks (1 MiB slots written whole), most likely because
+//   the loop's stores there go to lines that no cache holds, where the copy from a
+//   buffer that stays in the cache moves them faster; chunks pass out_room 0.
+// Measured: eon_throughput --memory --reps 7, 3 runs in turn, medians, restore MB/s:
+//   without the trailer (stretches), text 4 threads 3516 -> 3968, 8: 6246 -> 6736,
+//   15: 8526 -> 8221; binaries 8 threads 5684 -> 5861, 15: 7042 -> 7402 (the
+//   unchanged trailer column moved by up to 10% in the same runs). The trailer's
+//   chunks with region 0 in place into slots given the room, text, 4 runs: 4 threads
+//   3690 -> 3250, 8: 5830 -> 4825 (so not there). docs/performance.md has the rest.
 inline std::int64_t decode_in_regions(bit_reader<positional_source>* r, const decode_table& table,
                                       region_buffers* buffers, unsigned char* out,
                                       std::int64_t out_room, std::int64_t max_bytes,
