@@ -324,6 +324,21 @@ bool decode_window(bit_reader<source>* r, const decode_table& table, region_buff
     std::int64_t stop = stop_byte - r->block_base;
     if (stop < end - r->block) end = r->block + (stop > 0 ? stop : 0);
     std::int64_t available = end - r->c.in_next;
+    // A window that ends at the block's end with the stop less than a window beyond it
+    // leaves that much more, so that the next window reaches the stop.
+    // Why: what no window takes before the stop goes as one stream; a chunk of the
+    //   trailer (about 800 KB of a binary's codes, three blocks and a bit) otherwise
+    //   ended in up to 64 KB of it.
+    // Measured: callgrind, eon -t -T2 of 30 MB of binaries with the trailer: the one
+    //   stream (decode_codes) 8.7 M -> under 0.5% of 406 M instructions;
+    //   eon_throughput --memory, 100 MB of binaries, restore+c, 4 runs in turn,
+    //   medians, MB/s: 4 threads 3814 -> 3805, 8: 5926 -> 6400, 15: 6416 -> 6742.
+    std::int64_t beyond = stop - (end - r->block);
+    if (!r->at_end && beyond > 0 && beyond < BATCH_MIN_BYTES &&
+        available - (BATCH_MIN_BYTES - beyond) >= BATCH_MIN_BYTES) {
+        available -= BATCH_MIN_BYTES - beyond;
+        end = r->c.in_next + available;
+    }
     std::int64_t fits = room / 8 * table.shortest_code;  // stream bytes whose yield fits room
     if (available > fits) {
         available = fits;
