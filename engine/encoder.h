@@ -108,11 +108,12 @@ int write_huffman_file(const code_entry code_table[SYMBOL_COUNT], const member_s
                        output_sink* sink, operation_context* context = nullptr);
 
 struct work_plan;    // work_threads.h
-struct chunk_coder;  // write_chunks.cpp: the workers' buffers, kept from member to member
+struct chunk_coder;  // write_chunks.cpp: workers and buffers, kept from member to member
 
 // Takes the buffers for coding members of up to max_chunks chunks of the context's
 // check_chunk_bytes on the plan's workers (2 or more), into a stream sink (stream_sink)
-// or a positional one. Answers nullptr when memory is short.
+// or a positional one, and the pool those workers belong to (started by the first
+// member, joined by end_chunk_coder). Answers nullptr when memory is short.
 chunk_coder* begin_chunk_coder(const work_plan& plan, std::int64_t max_chunks, bool stream_sink,
                                operation_context* context);
 void end_chunk_coder(chunk_coder* coder);

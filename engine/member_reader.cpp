@@ -158,6 +158,7 @@ int restore_on_threads(member_reader* m, const work_plan& plan) {
     bool input_ended = false;
     if (m->positional) {
         int status = restore_in_pieces(
+            &m->restorer,
             {{m->input, m->file_bytes}, nullptr, m->origin + m->stream_start, nullptr},
             stream_bytes, root, m->output, size, m->context, m->check, plan, &input_ended);
         go_to(m, m->stream_end);  // the trailer phase looks at the last stream byte
@@ -181,8 +182,9 @@ int restore_on_threads(member_reader* m, const work_plan& plan) {
     if (m->window.ended) input_ended = true;
     int status = RESULT_DECOMPRESS_TRUNCATED;
     if (!input_ended || m->ring.high == stream_bytes) {
-        status = restore_in_pieces({{m->input, nullptr}, m->memory, 0, &m->ring}, stream_bytes,
-                                   root, m->output, size, m->context, m->check, plan, &input_ended);
+        status = restore_in_pieces(&m->restorer, {{m->input, nullptr}, m->memory, 0, &m->ring},
+                                   stream_bytes, root, m->output, size, m->context, m->check, plan,
+                                   &input_ended);
     }
     if (m->ring.high > static_cast<std::int64_t>(held)) {
         // The ring read the pipe on: the window goes on where it stopped.
@@ -443,6 +445,8 @@ int begin_memory_reader(member_reader* reader, const unsigned char* bytes, std::
 }
 
 void release_reader(member_reader* reader) {
+    end_piece_restorer(reader->restorer);
+    reader->restorer = nullptr;
     give_back_stream_decoder(&reader->decoder);
     if (reader->positional) free_check_trailer(&reader->trailer);
     engine_free(reader->trailer_room);

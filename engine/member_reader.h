@@ -41,6 +41,8 @@ constexpr int READ_NEEDS_INPUT  = -1;  // fill the window, then call again
 constexpr int READ_NEEDS_OUTPUT = -2;  // the first restored byte is near: attach_output
 // clang-format on
 
+struct piece_restorer;  // restore_chunks.h
+
 enum class member_phase { header, stream, trailer, follows, ignored, finished };
 
 // What a restore or a listing found, over all members so far.
@@ -98,7 +100,8 @@ struct member_reader {
     restore_check* check;
     chunk_record* records;  // a stream's chunks, for the trailer after it
     stream_decoder decoder;
-    input_ring ring;  // a pipe's stream read ahead, restored on threads
+    input_ring ring;           // a pipe's stream read ahead, restored on threads
+    piece_restorer* restorer;  // the workers of members restored on threads, kept to the end
     member_totals totals;
 };
 

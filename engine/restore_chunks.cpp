@@ -116,11 +116,98 @@ std::int64_t restore_pieces(const restore_check* check, const decode_node* root,
     return stretch_count(stream_bytes);
 }
 
-int restore_in_pieces(const piece_input& from, std::int64_t stream_bytes, const decode_node* root,
-                      output_sink* output, std::int64_t count, operation_context* context,
-                      restore_check* check, const work_plan& plan, bool* input_ended) {
-    restore_job* job = static_cast<restore_job*>(engine_alloc(sizeof(restore_job)));
-    if (job == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+// ---- What the members of an operation share ----------------------------------------
+
+// The workers, the table and the buffers of an operation's restores on several
+// threads, kept from member to member; each grows where a member needs more of it.
+struct piece_restorer {
+    restore_job job;  // the member's, its buffers those below
+    work_pool* pool;
+    decode_table* table;
+    int spaces;                            // worker spaces taken, from space[0] on
+    worker_space* space[MAX_WORKERS + 1];  // the last one: the calling thread's
+    int slots;                             // slot outputs taken, from slot_out[0] on
+    std::int64_t slot_bytes;               // each slot output's length, and redo_out's
+    unsigned char* slot_out[MAX_SLOTS];
+    int results;  // slot_result's length
+    piece_result* slot_result;
+    unsigned char* redo_out;
+};
+
+namespace {
+
+// Makes r ready for a member on `workers` workers with slots of slot_bytes (and the
+// calling thread's own space and slot for stretches), keeping what earlier members
+// took where it is large enough. Answers 0 or RESULT_DECOMPRESS_OUT_OF_MEMORY; what
+// was taken stays in r either way.
+int ready_restorer(piece_restorer* r, int workers, std::int64_t slot_bytes, bool stretches) {
+    int slots = slots_for(workers);
+    if (r->slot_bytes < slot_bytes) {  // outputs too short for this member's pieces
+        for (int k = 0; k < r->slots; ++k) engine_free(r->slot_out[k]);
+        engine_free(r->redo_out);
+        r->redo_out = nullptr;
+        r->slots = 0;
+        r->slot_bytes = slot_bytes;
+    }
+    if (r->results < slots + 1) {
+        engine_free(r->slot_result);
+        r->slot_result = static_cast<piece_result*>(
+            engine_alloc(sizeof(piece_result) * (slots + 1)));
+        r->results = r->slot_result != nullptr ? slots + 1 : 0;
+        if (r->slot_result == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+    }
+    if (r->table == nullptr) {
+        r->table = static_cast<decode_table*>(engine_alloc(sizeof(decode_table)));
+        if (r->table == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+    }
+    for (; r->spaces < workers; ++r->spaces) {
+        r->space[r->spaces] = take_space();
+        if (r->space[r->spaces] == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+    }
+    for (; r->slots < slots; ++r->slots) {
+        r->slot_out[r->slots] = static_cast<unsigned char*>(
+            engine_alloc(static_cast<std::size_t>(r->slot_bytes)));
+        if (r->slot_out[r->slots] == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+    }
+    if (stretches && r->space[MAX_WORKERS] == nullptr) {
+        r->space[MAX_WORKERS] = take_space();
+        if (r->space[MAX_WORKERS] == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+    }
+    if (stretches && r->redo_out == nullptr) {
+        r->redo_out = static_cast<unsigned char*>(
+            engine_alloc(static_cast<std::size_t>(r->slot_bytes)));
+        if (r->redo_out == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+    }
+    if (r->pool == nullptr) r->pool = make_work_pool();
+    return r->pool != nullptr ? 0 : RESULT_DECOMPRESS_OUT_OF_MEMORY;
+}
+
+}  // namespace
+
+void end_piece_restorer(piece_restorer* restorer) {
+    piece_restorer* r = restorer;
+    if (r == nullptr) return;
+    end_work_pool(r->pool);
+    engine_free(r->redo_out);
+    engine_free(r->slot_result);
+    for (int k = 0; k < r->slots; ++k) engine_free(r->slot_out[k]);
+    give_back_space(r->space[MAX_WORKERS]);
+    for (int w = 0; w < r->spaces; ++w) give_back_space(r->space[w]);
+    engine_free(r->table);
+    engine_free(r);
+}
+
+int restore_in_pieces(piece_restorer** restorer, const piece_input& from, std::int64_t stream_bytes,
+                      const decode_node* root, output_sink* output, std::int64_t count,
+                      operation_context* context, restore_check* check, const work_plan& plan,
+                      bool* input_ended) {
+    if (*restorer == nullptr) {
+        *restorer = static_cast<piece_restorer*>(engine_alloc(sizeof(piece_restorer)));
+        if (*restorer == nullptr) return RESULT_DECOMPRESS_OUT_OF_MEMORY;
+        std::memset(static_cast<void*>(*restorer), 0, sizeof(piece_restorer));
+    }
+    piece_restorer* r = *restorer;
+    restore_job* job = &r->job;
     std::memset(static_cast<void*>(job), 0, sizeof(restore_job));
     job->input = from.input.file;
     job->file_bytes = from.input.memory;
@@ -145,52 +232,26 @@ int restore_in_pieces(const piece_input& from, std::int64_t stream_bytes, const 
     int workers = plan.workers;
     assert(job->pieces >= 2 && workers >= 2);
     assert(job->ring == nullptr || job->trailer == nullptr);  // a pipe's trailer comes last
-    int slots = slots_for(workers);
-    job->slots = slots;
-    int status = 0;
-    decode_table* table = static_cast<decode_table*>(engine_alloc(sizeof(decode_table)));
-    job->table = table;
-    job->slot_result = static_cast<piece_result*>(engine_alloc(sizeof(piece_result) * (slots + 1)));
-    bool have_all = table != nullptr && job->slot_result != nullptr;
-    for (int w = 0; w < workers && have_all; ++w) {
-        job->space[w] = take_space();
-        have_all = job->space[w] != nullptr;
-    }
-    for (int k = 0; k < slots && have_all; ++k) {
-        job->slot_out[k] = static_cast<unsigned char*>(
-            engine_alloc(static_cast<std::size_t>(job->slot_bytes)));
-        have_all = job->slot_out[k] != nullptr;
-    }
-    if (have_all && job->trailer == nullptr) {
-        job->space[MAX_WORKERS] = take_space();
-        job->redo_out = static_cast<unsigned char*>(
-            engine_alloc(static_cast<std::size_t>(job->slot_bytes)));
-        job->redo_result = &job->slot_result[slots];
-        have_all = job->space[MAX_WORKERS] != nullptr && job->redo_out != nullptr;
-    }
-    if (!have_all) {
-        status = RESULT_DECOMPRESS_OUT_OF_MEMORY;
-        goto release;
-    }
-    job->byte_map = build_byte_map(table->byte_map, root);
-    build_table(table, root);
+    job->slots = slots_for(workers);
+    int status = ready_restorer(r, workers, job->slot_bytes, job->trailer == nullptr);
+    if (status != 0) return status;
+    job->table = r->table;
+    std::memcpy(job->space, r->space, sizeof job->space);
+    std::memcpy(job->slot_out, r->slot_out, sizeof job->slot_out);
+    job->slot_result = r->slot_result;
+    job->redo_out = r->redo_out;
+    job->redo_result = &r->slot_result[job->slots];
+    job->byte_map = build_byte_map(r->table->byte_map, root);
+    build_table(r->table, root);
 
     if (job->trailer != nullptr) {
-        status = run_pieces(plan, decode_chunk, decoded_chunk, job);
+        status = run_pieces(r->pool, plan, decode_chunk, decoded_chunk, job);
         if (status == 0) check->chunk = job->trailer->chunk_count;  // every chunk matched
     } else {
-        status = run_pieces(plan, decode_stretch_job, decoded_stretch, job,
+        status = run_pieces(r->pool, plan, decode_stretch_job, decoded_stretch, job,
                             job->ring != nullptr ? feed_stretch : nullptr);
         if (status == 0) status = decode_rest(job);
     }
     *input_ended = job->input_ended;
-release:
-    engine_free(job->redo_out);
-    give_back_space(job->space[MAX_WORKERS]);
-    for (int k = 0; k < slots; ++k) engine_free(job->slot_out[k]);
-    for (int w = 0; w < workers; ++w) give_back_space(job->space[w]);
-    engine_free(job->slot_result);
-    engine_free(table);
-    engine_free(job);
     return status;
 }

@@ -34,6 +34,13 @@ struct piece_input {
 // hand at once, and the bytes the last of them reads beyond its end.
 std::int64_t ring_bytes_for(int workers);
 
+// The workers, the decoding table and the buffers of an operation's restores on
+// several threads, kept from member to member (restore_chunks.cpp): taken by the
+// first restore_in_pieces, grown where a later member needs more.
+struct piece_restorer;
+// Joins its workers and frees it all; nullptr: nothing to do.
+void end_piece_restorer(piece_restorer* restorer);
+
 // Decodes count bytes from the stream (stream_bytes long, by the header) by the tree
 // at root in the plan's pieces (restore_pieces, 2 or more) on its workers, writes
 // them in order to output (nullptr: nowhere) and feeds the check as one thread does
@@ -43,8 +50,11 @@ std::int64_t ring_bytes_for(int workers);
 // stream did), RESULT_DECOMPRESS_CHECK_FAILED, RESULT_DECOMPRESS_WRITE_FAILED or
 // RESULT_DECOMPRESS_OUT_OF_MEMORY. The bytes one thread writes before a failure reach
 // output, but with the trailer a chunk that does not match reaches it not at all.
-int restore_in_pieces(const piece_input& from, std::int64_t stream_bytes, const decode_node* root,
-                      output_sink* output, std::int64_t count, operation_context* context,
-                      restore_check* check, const work_plan& plan, bool* input_ended);
+// *restorer (nullptr before the operation's first) holds the workers and buffers,
+// for the members after this one too; the caller ends it once (end_piece_restorer).
+int restore_in_pieces(piece_restorer** restorer, const piece_input& from, std::int64_t stream_bytes,
+                      const decode_node* root, output_sink* output, std::int64_t count,
+                      operation_context* context, restore_check* check, const work_plan& plan,
+                      bool* input_ended);
 
 #endif  // EON_RESTORE_CHUNKS_H

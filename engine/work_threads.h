@@ -1,6 +1,7 @@
-// work_threads.h -- the one part of the engine that owns threads: it starts the
-// workers, hands out pieces in order, lets the calling thread finish each piece in
-// order (write it, report progress), and joins every worker before it returns.
+// work_threads.h -- the one part of the engine that owns threads: it starts an
+// operation's workers once, hands out each round's pieces in order, lets the calling
+// thread finish each piece in order (write it, report progress), and joins the
+// workers when the operation ends.
 // The stages it runs stay plain functions over their own piece.
 #ifndef EON_WORK_THREADS_H
 #define EON_WORK_THREADS_H
@@ -57,16 +58,42 @@ typedef int (*piece_finish_fn)(void* shared, std::int64_t piece, int slot, int w
 // so that reading the input overlaps the work on the pieces before and the finishing.
 typedef void (*piece_feed_fn)(void* shared, std::int64_t piece);
 
-// Runs work for the plan's pieces (0 .. pieces - 1) on its workers and finish for each
-// in order on the calling thread; feed (nullptr: none) before each work. A piece is handed out only
-// once the piece slots_for(workers) before it is finished, so that that many buffers serve every
-// piece. Answers 0, or the
-// first nonzero answer of finish in piece order: pieces after it are not finished,
-// no piece after it is handed out, and every worker has ended when this returns.
-// A thread that the system refuses to start costs only speed: the pieces go to the
-// workers that did start, or, with none, are worked on the calling thread itself.
-int run_pieces(const work_plan& plan, piece_work_fn work, piece_finish_fn finish, void* shared,
-               piece_feed_fn feed = nullptr);
+// The workers of one operation, kept from round to round: started when the first
+// round asks for them (up to MAX_WORKERS, as many as a round's plan asks), handed one
+// round of pieces after another (the first pass, the second, the next member ...),
+// idle between rounds, waiting on a condition, and joined once, by end_work_pool. A
+// start the system refuses is not asked again: the pool goes on with those it has.
+// Why: a round's own threads, started and joined twice a member (60 times for 1 GB
+//   from a pipe), each mapped its stack while the workers already started faulted
+//   their pages in under the same lock of the process's memory; and each member's
+//   restore took its slots and region buffers afresh and faulted them in again.
+// Measured: 1 GB of text in 30 members, a round's own threads -> the pool (with the
+//   restore's buffers kept), 9 runs each in turn, medians (ranges): eon -dc -T0 FILE
+//   0.19 s (0.19..0.35) -> 0.13 s (0.11..0.22), 307 k -> 11 k page faults; -T4 0.44
+//   (0.38..0.47) -> 0.29 (0.23..0.31); cat | eon -c, bound by the pipe, -T0 0.65
+//   (0.49..0.73) -> 0.66 (0.56..0.69), 25.0 k -> 22.6 k page faults; one member in
+//   memory (eon_throughput --memory) within the runs' spread (docs/performance.md).
+struct work_pool;
+
+// A pool with no worker started yet; nullptr when memory is short.
+work_pool* make_work_pool();
+// Ends every worker of the pool and frees it; nullptr: nothing to do.
+void end_work_pool(work_pool* pool);
+// The workers the pool has started so far.
+int pool_workers(const work_pool* pool);
+
+// One round: runs work for the plan's pieces (0 .. pieces - 1) on the pool's workers
+// 0 .. plan.workers - 1 (started first where the pool has fewer) and finish for each
+// in order on the calling thread; feed (nullptr: none) before each work. A piece is
+// handed out only once the piece slots_for(workers) before it is finished, so that
+// that many buffers serve every piece. Answers 0, or the first nonzero answer of
+// finish in piece order: pieces after it are not finished, no piece after it is
+// handed out, and every worker is idle again, outside work and feed, when this
+// returns. A thread that the system refuses to start costs only speed: the pieces go
+// to the workers that did start, or, with none, are worked on the calling thread
+// itself.
+int run_pieces(work_pool* pool, const work_plan& plan, piece_work_fn work, piece_finish_fn finish,
+               void* shared, piece_feed_fn feed = nullptr);
 
 // ---- A helper beside the calling thread --------------------------------------------
 

@@ -56,10 +56,11 @@ struct own_space {
 
 }  // namespace
 
-// The buffers of an operation's chunks, kept from member to member, and the member
-// being coded.
+// The workers and buffers of an operation's chunks, kept from member to member, and
+// the member being coded.
 struct chunk_coder {
     work_plan plan;
+    work_pool* pool;
     std::int64_t max_chunks;
     worker_space* space[MAX_WORKERS];
     coded_slot slot[MAX_SLOTS];
@@ -368,7 +369,9 @@ chunk_coder* begin_chunk_coder(const work_plan& plan, std::int64_t max_chunks, b
         engine_alloc(chunks * sizeof(std::uint32_t[SYMBOL_COUNT])));
     coder->start_bit = static_cast<std::uint64_t*>(
         engine_alloc((chunks + 1) * sizeof(std::uint64_t)));
-    bool have_all = coder->chunk_counts != nullptr && coder->start_bit != nullptr;
+    coder->pool = make_work_pool();
+    bool have_all = coder->chunk_counts != nullptr && coder->start_bit != nullptr &&
+                    coder->pool != nullptr;
     for (int w = 0; w < plan.workers && have_all; ++w) {
         coder->space[w] = static_cast<worker_space*>(engine_alloc(sizeof(worker_space)));
         have_all = coder->space[w] != nullptr;
@@ -391,6 +394,7 @@ chunk_coder* begin_chunk_coder(const work_plan& plan, std::int64_t max_chunks, b
 
 void end_chunk_coder(chunk_coder* coder) {
     if (coder == nullptr) return;
+    end_work_pool(coder->pool);
     engine_free(coder->own);
     for (int w = 0; w < coder->plan.workers; ++w) engine_free(coder->space[w]);
     for (int k = 0; k < slots_for(coder->plan.workers); ++k) engine_free(coder->slot[k].out);
@@ -422,7 +426,7 @@ int compress_chunks(chunk_coder* job, const member_source& source, output_sink* 
     std::int64_t totals[SYMBOL_COUNT] = {};
     std::size_t chunks = static_cast<std::size_t>(job->chunks);
 
-    status = run_pieces(plan, count_chunk, counted_chunk, job);
+    status = run_pieces(job->pool, plan, count_chunk, counted_chunk, job);
     if (status != 0) goto release;
     for (std::size_t c = 0; c < chunks; ++c) {
         for (int v = 0; v < SYMBOL_COUNT; ++v) totals[v] += job->chunk_counts[c][v];
@@ -457,7 +461,7 @@ int compress_chunks(chunk_coder* job, const member_source& source, output_sink* 
         job->start_bit[c + 1] = job->start_bit[c] + bits;
     }
 
-    status = run_pieces(plan, code_chunk, coded_chunk, job);
+    status = run_pieces(job->pool, plan, code_chunk, coded_chunk, job);
     if (status != 0) goto release;
     {
         // The last byte, when the codes end inside it, then the trailer.

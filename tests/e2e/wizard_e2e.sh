@@ -361,11 +361,16 @@ large)
         fail "no window captioned $1 within a minute"
     }
     # Three walks, the worst of each way printed: one slow moment of a shared
-    # machine shows in the worst figure, which is what a user may meet.
+    # machine shows in the worst figure, which is what a user may meet. Each timed
+    # step starts with no dirty pages left by the steps before (`sync`, untimed):
+    # the 2 GiB input, the packed file and the restored one are more than the
+    # kernel lets stay dirty, and a step that began with them still in memory
+    # would be held up by the writeback of the files written before it.
     worst_compress=0
     worst_restore=0
     for walk in 1 2 3; do
         rm -f "$work/packed/big.txt.eon" "$work/restored/big.txt"
+        sync
         start_wizard
         type_into "$INPUT_EDIT" "$(winpath "$data")" 3
         type_into "$FOLDER_EDIT" "$(winpath "$work/packed")" 5
@@ -379,6 +384,7 @@ large)
         worst_compress=$(echo "if ($seconds > $worst_compress) $seconds else $worst_compress" | bc -l)
         shot screen3-done
         ok_ends_run
+        sync
         start_wizard
         type_into "$INPUT_EDIT" "$(winpath "$work/packed/big.txt.eon")" 3
         type_into "$FOLDER_EDIT" "$(winpath "$work/restored")" 5

@@ -340,6 +340,35 @@ TEST(Members, InMemoryMakesTheFilesBytes) {
     }
 }
 
+// A joined file whose members are restored one after another on the same workers,
+// kept from member to member, and their buffers with them: chunks of the trailer,
+// then stretches of a member without it (longer slots), then a member of fewer
+// chunks (fewer workers), from a file and from a pipe, the bytes of one thread.
+TEST(Members, AJoinedFileRestoresOnOneSetOfWorkers) {
+    const bytes parts[] = {text_like_bytes(600000, 51), text_like_bytes(900000, 52),
+                           text_like_bytes(200000, 53)};
+    bytes eon = joined({compress_bytes(parts[0], 1u << 16), compress_bytes(parts[1]),
+                        compress_bytes(parts[2], 1u << 16)});
+    bytes expected = joined({parts[0], parts[1], parts[2]});
+    for (int threads : {1, 2, 3, 16}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        scratch_folder dir;
+        write_file(dir.path("joined.eon"), eon);
+        operation_options options = quiet_options();
+        operation_report report = {};
+        options.report = &report;
+        options.threads = threads;
+        EXPECT_EQ(run_operation_ex(dir.path("joined.eon").c_str(), dir.path("joined").c_str(),
+                                   OP_HUFFMAN_DECOMPRESS, &options),
+                  RESULT_OK);
+        EXPECT_EQ(report.members, 3);
+        EXPECT_TRUE(same_bytes(read_file(dir.path("joined")), expected));
+        piped_restore piped = restore_from_pipe(eon, threads, 1u << 16);
+        EXPECT_EQ(piped.status, RESULT_OK);
+        EXPECT_TRUE(same_bytes(piped.output, expected));
+    }
+}
+
 // The one test past 2^31 bytes: a sparse file, so that only what it holds is on disk.
 // Its first member, 2 GiB of restored data, is checked without writing it: chunk by
 // chunk against the trailer, whose first checksum is compared with the input's.
