@@ -302,7 +302,10 @@ unsigned char* decode_codes(bit_reader<source>* r, const decode_table* table,
 // one lies before stream byte stop_byte and in the block, and yields at most `room`
 // bytes (NO_STOP: any number). Fills slices, moves the cursor to where they end and
 // counts the window in *failed_windows (back to 0 when every region was kept).
-// Answers false, decoding nothing, when no such window is there.
+// Answers false, decoding nothing, when no such window is there. place (nullptr:
+// none) is where the window's bytes belong in the caller's output, with place_room
+// bytes there: region 0 decodes straight into it (buffers.out[0] is then place) when
+// that room holds REGION_OUT_BYTES, into its own buffer otherwise.
 //
 // The window's codes lie in fewer than 8 bits a byte of it, so it yields fewer than
 // 8 / shortest_code bytes a byte: near the room's end the window is cut to what
@@ -312,8 +315,8 @@ unsigned char* decode_codes(bit_reader<source>* r, const decode_table* table,
 //   text (32 MiB) 1654 -> 1708 MB/s, long codes (5.7 MB) 1660 -> 2082 MB/s.
 template <typename source>
 bool decode_window(bit_reader<source>* r, const decode_table& table, region_buffers& buffers,
-                   std::int64_t stop_byte, std::int64_t room, int* failed_windows,
-                   region_slice slices[REGIONS]) {
+                   std::int64_t stop_byte, std::int64_t room, unsigned char* place,
+                   std::int64_t place_room, int* failed_windows, region_slice slices[REGIONS]) {
     if constexpr (source::PULLS) {
         if (!r->at_end && r->in_end - r->c.in_next < IO_BLOCK_BYTES / 2) top_up(r);
     }
@@ -321,12 +324,29 @@ bool decode_window(bit_reader<source>* r, const decode_table& table, region_buff
     std::int64_t stop = stop_byte - r->block_base;
     if (stop < end - r->block) end = r->block + (stop > 0 ? stop : 0);
     std::int64_t available = end - r->c.in_next;
+    // A window that ends at the block's end with the stop less than a window beyond it
+    // leaves that much more, so that the next window reaches the stop.
+    // Why: what no window takes before the stop goes as one stream; a chunk of the
+    //   trailer (about 800 KB of a binary's codes, three blocks and a bit) otherwise
+    //   ended in up to 64 KB of it.
+    // Measured: callgrind, eon -t -T2 of 30 MB of binaries with the trailer: the one
+    //   stream (decode_codes) 8.7 M -> under 0.5% of 406 M instructions;
+    //   eon_throughput --memory, 100 MB of binaries, restore+c, 4 runs in turn,
+    //   medians, MB/s: 4 threads 3814 -> 3805, 8: 5926 -> 6400, 15: 6416 -> 6742.
+    std::int64_t beyond = stop - (end - r->block);
+    if (!r->at_end && beyond > 0 && beyond < BATCH_MIN_BYTES &&
+        available - (BATCH_MIN_BYTES - beyond) >= BATCH_MIN_BYTES) {
+        available -= BATCH_MIN_BYTES - beyond;
+        end = r->c.in_next + available;
+    }
     std::int64_t fits = room / 8 * table.shortest_code;  // stream bytes whose yield fits room
     if (available > fits) {
         available = fits;
         end = r->c.in_next + available;
     }
     if (available < BATCH_MIN_BYTES) return false;
+    bool in_place = place != nullptr && place_room >= static_cast<std::int64_t>(REGION_OUT_BYTES);
+    buffers.out[0] = in_place ? place : buffers.first_buffer;
     bool kept_all = decode_regions(r->c, r->block, end - ROUND_IN_BYTES, table, buffers, slices,
                                    r->counts);
     *failed_windows = kept_all ? 0 : *failed_windows + 1;

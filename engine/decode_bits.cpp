@@ -104,21 +104,14 @@ int translate_some(stream_decoder* d, bit_reader<window_source>* r) {
 
 // Region buffers, taken once where a stream can use them; without that memory the
 // stream is decoded as one, to the same bytes.
-void take_region_buffers(stream_decoder* d) {
+void take_stream_regions(stream_decoder* d) {
     d->buffers_tried = true;
     region_buffers* buffers = static_cast<region_buffers*>(engine_alloc(sizeof(region_buffers)));
     if (buffers == nullptr) return;
-    bool whole = true;
-    for (int k = 0; k < REGIONS; ++k) {
-        buffers->out[k] = whole ? static_cast<unsigned char*>(engine_alloc(REGION_OUT_BYTES))
-                                : nullptr;
-        whole = whole && buffers->out[k] != nullptr;
-    }
-    if (whole) {
+    if (take_region_buffers(buffers)) {
         d->buffers = buffers;
         return;
     }
-    for (int k = 0; k < REGIONS; ++k) engine_free(buffers->out[k]);
     engine_free(buffers);
 }
 
@@ -132,8 +125,9 @@ int decode_batches(stream_decoder* d, bit_reader<window_source>* r) {
         // A window may not decode past the count: decode_window cuts it to what
         // surely fits. It ends where the reader's bytes end.
         std::int64_t window_end = r->block_base + (r->in_end - r->block);
-        if (d->regions && decode_window(r, *d->table, *d->buffers, window_end,
-                                        d->count - d->produced, &d->failed_windows, slices)) {
+        if (d->regions &&
+            decode_window(r, *d->table, *d->buffers, window_end, d->count - d->produced, nullptr, 0,
+                          &d->failed_windows, slices)) {
             d->regions = d->failed_windows < MAX_FAILED_WINDOWS;
             std::int64_t done = 0;
             std::int64_t base_bit = r->block_base * 8;
@@ -198,7 +192,7 @@ int take_stream_decoder(stream_decoder* d) {
 
 void give_back_stream_decoder(stream_decoder* d) {
     if (d->buffers != nullptr) {
-        for (int k = 0; k < REGIONS; ++k) engine_free(d->buffers->out[k]);
+        give_back_region_buffers(d->buffers);
         engine_free(d->buffers);
     }
     engine_free(d->to.held);
@@ -241,7 +235,7 @@ int begin_stream(stream_decoder* d, const decode_node* root, std::int64_t count,
     d->regions = false;
     if (d->fast != nullptr && !d->translate &&
         count > 8 * static_cast<std::int64_t>(BATCH_MIN_BYTES)) {
-        if (!d->buffers_tried) take_region_buffers(d);
+        if (!d->buffers_tried) take_stream_regions(d);
         d->regions = d->buffers != nullptr;
     }
     return 0;

@@ -4,6 +4,8 @@
 // the next one recorded (the scheme and its figures: decode_regions.h).
 #include "decode_regions.h"
 
+#include "allocation.h"
+
 #include <cassert>
 
 namespace {
@@ -174,4 +176,24 @@ bool decode_regions(cursor& c, const unsigned char* block, const unsigned char* 
         return decode_regions_counting<true>(c, block, in_end, table, buffers, slices, counts);
     }
     return decode_regions_counting<false>(c, block, in_end, table, buffers, slices, nullptr);
+}
+
+bool take_region_buffers(region_buffers* buffers) {
+    bool whole = true;
+    for (int k = 0; k < REGIONS; ++k) {
+        buffers->out[k] = whole ? static_cast<unsigned char*>(engine_alloc(REGION_OUT_BYTES))
+                                : nullptr;
+        whole = whole && buffers->out[k] != nullptr;
+    }
+    buffers->first_buffer = buffers->out[0];
+    if (whole) return true;
+    give_back_region_buffers(buffers);
+    return false;
+}
+
+void give_back_region_buffers(region_buffers* buffers) {
+    engine_free(buffers->first_buffer);  // out[0] may stand in the caller's output
+    for (int k = 1; k < REGIONS; ++k) engine_free(buffers->out[k]);
+    for (int k = 0; k < REGIONS; ++k) buffers->out[k] = nullptr;
+    buffers->first_buffer = nullptr;
 }

@@ -52,10 +52,19 @@ constexpr std::size_t SYNC_TAIL_BYTES = SYNC_CODES * MAX_CODE_BITS / 8 + 2 * ROU
 constexpr std::size_t REGION_OUT_BYTES =
     (IO_BLOCK_BYTES / REGIONS + REGIONS + SYNC_TAIL_BYTES) * 8 + 2 * ROUND_OUT_BYTES;
 
+// Where the regions of a window write: out[k], REGION_OUT_BYTES each. Region 0 starts
+// at the exact position, so that its bytes may go straight where they belong in the
+// caller's output instead, where they need no copy: out[0] is then that place
+// (decode_window chooses, window by window), first_buffer region 0's own buffer.
 struct region_buffers {
-    unsigned char* out[REGIONS];                // REGION_OUT_BYTES each
+    unsigned char* out[REGIONS];
     std::uint32_t starts[REGIONS][SYNC_CODES];  // recorded code starts, bits from the block
+    unsigned char* first_buffer;
 };
+
+// Takes each region's buffer; false, holding nothing, when memory is short.
+bool take_region_buffers(region_buffers* buffers);
+void give_back_region_buffers(region_buffers* buffers);
 
 // A decoded slice of one region: out[from, to) is exact output, whose codes lie at
 // bits [from_bit, to_bit) counted from the block's first bit (negative where the

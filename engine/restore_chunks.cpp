@@ -25,21 +25,14 @@ worker_space* take_space() {
     worker_space* space = static_cast<worker_space*>(engine_alloc(sizeof(worker_space)));
     if (space == nullptr) return nullptr;
     std::memset(&space->walked, 0, sizeof space->walked);
-    bool whole = true;
-    for (int k = 0; k < REGIONS; ++k) {
-        space->regions.out[k] = whole ? static_cast<unsigned char*>(engine_alloc(REGION_OUT_BYTES))
-                                      : nullptr;
-        whole = whole && space->regions.out[k] != nullptr;
-    }
-    if (whole) return space;
-    for (int k = 0; k < REGIONS; ++k) engine_free(space->regions.out[k]);
+    if (take_region_buffers(&space->regions)) return space;
     engine_free(space);
     return nullptr;
 }
 
 void give_back_space(worker_space* space) {
     if (space == nullptr) return;
-    for (int k = 0; k < REGIONS; ++k) engine_free(space->regions.out[k]);
+    give_back_region_buffers(&space->regions);
     engine_free(space);
 }
 
@@ -79,9 +72,11 @@ int decode_chunk(void* shared, int worker, std::int64_t chunk, int slot) {
         start_at(&r, start);
         int failed_windows = 0;
         bool overshot = false;
-        std::int64_t fast = decode_in_regions(&r, *job->table, &space->regions, out, length,
-                                              stop_byte, /* bounded */ false, &failed_windows,
-                                              &overshot);
+        // Every region copied: region 0 in place into a chunk's slot is slower
+        // (decode_in_regions).
+        std::int64_t fast = decode_in_regions(&r, *job->table, &space->regions, out,
+                                              /* out_room */ 0, length, stop_byte,
+                                              /* bounded */ false, &failed_windows, &overshot);
         result->length = fast + decode_until(&r, *job->table, job->root, out + fast, length - fast,
                                              NO_STOP, &result->truncated);
         // Codes beyond the length before the next chunk's recorded start: its start

@@ -12,6 +12,7 @@
 #include "restore_check.h"
 #include "work_threads.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -42,7 +43,7 @@ struct worker_space {
     unsigned char block[READ_BLOCK_BYTES];
     walk_counts walked;  // stretches: the table walk's counts, clear between stretches
     std::int64_t starts[SYNC_CODES];
-    region_buffers regions;  // out[k]: REGION_OUT_BYTES each, taken with the space
+    region_buffers regions;  // taken with the space
 };
 
 struct restore_job {
@@ -92,24 +93,47 @@ inline positional_source source_of(const restore_job* job, std::int64_t limit) {
 // max_bytes and *overshot is set, the cursor then standing beyond them. After
 // MAX_FAILED_WINDOWS windows in a row whose later regions were dropped,
 // *failed_windows stops them for this worker.
+//
+// out_room (0: none) is the room at out for region 0 to decode in place: a window
+// whose region 0 has REGION_OUT_BYTES there decodes it straight where its bytes
+// belong (it starts at the exact position), and only the other regions are copied.
+// Why: a third of the window's bytes then needs no copy, and region 0's buffer is not
+//   touched. Measured faster for a stretch (about 200 KB written into its slot), and
+//   slower for the trailer's chunks (1 MiB slots written whole), most likely because
+//   the loop's stores there go to lines that no cache holds, where the copy from a
+//   buffer that stays in the cache moves them faster; chunks pass out_room 0.
+// Measured: eon_throughput --memory --reps 7, 3 runs in turn, medians, restore MB/s:
+//   without the trailer (stretches), text 4 threads 3516 -> 3968, 8: 6246 -> 6736,
+//   15: 8526 -> 8221; binaries 8 threads 5684 -> 5861, 15: 7042 -> 7402 (the
+//   unchanged trailer column moved by up to 10% in the same runs). The trailer's
+//   chunks with region 0 in place into slots given the room, text, 4 runs: 4 threads
+//   3690 -> 3250, 8: 5830 -> 4825 (so not there). docs/performance.md has the rest.
 inline std::int64_t decode_in_regions(bit_reader<positional_source>* r, const decode_table& table,
                                       region_buffers* buffers, unsigned char* out,
-                                      std::int64_t max_bytes, std::int64_t stop_byte, bool bounded,
-                                      int* failed_windows, bool* overshot) {
+                                      std::int64_t out_room, std::int64_t max_bytes,
+                                      std::int64_t stop_byte, bool bounded, int* failed_windows,
+                                      bool* overshot) {
+    assert(out_room == 0 || out_room >= max_bytes);
     std::int64_t produced = 0;
     *overshot = false;
     region_slice slices[REGIONS];
-    while (*failed_windows < MAX_FAILED_WINDOWS &&
-           decode_window(r, table, *buffers, stop_byte, bounded ? max_bytes - produced : NO_STOP,
-                         failed_windows, slices)) {
+    for (;;) {
+        unsigned char* place = out_room > 0 ? out + produced : nullptr;
+        if (*failed_windows >= MAX_FAILED_WINDOWS ||
+            !decode_window(r, table, *buffers, stop_byte, bounded ? max_bytes - produced : NO_STOP,
+                           place, out_room - produced, failed_windows, slices)) {
+            break;
+        }
         for (int k = 0; k < REGIONS; ++k) {
             std::int64_t length = static_cast<std::int64_t>(slices[k].to - slices[k].from);
             if (length > max_bytes - produced) {
                 length = max_bytes - produced;
                 *overshot = true;
             }
-            std::memcpy(out + produced, buffers->out[k] + slices[k].from,
-                        static_cast<std::size_t>(length));
+            const unsigned char* bytes = buffers->out[k] + slices[k].from;
+            if (bytes != out + produced) {  // region 0 in place is there already
+                std::memcpy(out + produced, bytes, static_cast<std::size_t>(length));
+            }
             produced += length;
         }
         if (*overshot) break;

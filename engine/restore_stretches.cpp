@@ -61,7 +61,7 @@ void decode_stretch(restore_job* job, worker_space* space, std::int64_t s, std::
     int failed_windows = 0;
     bool overshot = false;
     std::int64_t length = decode_in_regions(&r, *job->table, &space->regions, out, job->slot_bytes,
-                                            end_byte,
+                                            job->slot_bytes, end_byte,
                                             /* bounded */ true, &failed_windows, &overshot);
     length += decode_until(&r, *job->table, job->root, out + length, job->slot_bytes - length,
                            end_byte * 8, &result->truncated);

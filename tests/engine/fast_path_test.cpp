@@ -5,6 +5,7 @@
 // 256 values, two values, regions that cannot synchronise, and streams cut short.
 // The same inputs on 2, 3 and 16 threads give one thread's bytes: the eon files with
 // and without the check, the restored files, the reports and the diagnostics.
+#include "check_trailer.h"
 #include "decoder.h"
 #include "encoder.h"
 #include "engine_internal.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -74,22 +76,23 @@ std::vector<fast_case> fast_cases() {
     return cases;
 }
 
-// The bit stream packed one bit at a time from the code table: each code's bits
-// first bit first, MSB first in each byte, zero fill bits at the end.
-bytes plain_stream(const bytes& input) {
+// The bit stream of content packed one bit at a time from the code table of
+// tree_of's counts: each code's bits first bit first, MSB first in each byte, zero
+// fill bits at the end.
+bytes coded_with(const bytes& tree_of, const bytes& content) {
     scratch_folder dir;
-    write_file(dir.path("in"), input);
+    write_file(dir.path("in"), tree_of);
     encode_node tree[TREE_NODES];
     for (encode_node& n : tree) n = {0, 0, NO_NODE, NO_NODE, NO_NODE, 0};
     code_entry table[SYMBOL_COUNT];
     for (code_entry& e : table) e = {0, {0}, 0, 0};
     std::FILE* in = std::fopen(dir.path("in").c_str(), "rb");
-    EXPECT_EQ(make_tree(tree, file_member(in, 0, static_cast<std::int64_t>(input.size()))), 0);
+    EXPECT_EQ(make_tree(tree, file_member(in, 0, static_cast<std::int64_t>(tree_of.size()))), 0);
     std::fclose(in);
     EXPECT_EQ(make_code_table(table, tree), 0);
     bytes stream;
     int pending = 0, pending_bits = 0;
-    for (unsigned char c : input) {
+    for (unsigned char c : content) {
         for (int n = 0; n < table[c].code_length; ++n) {
             pending = pending << 1 | ((table[c].code[n / 8] >> (7 - n % 8)) & 1);
             if (++pending_bits == 8) {
@@ -102,6 +105,10 @@ bytes plain_stream(const bytes& input) {
         stream.push_back(static_cast<unsigned char>(pending << (8 - pending_bits)));
     }
     return stream;
+}
+
+bytes plain_stream(const bytes& input) {
+    return coded_with(input, input);
 }
 
 bytes stream_of(const bytes& eon_file) {
@@ -430,6 +437,49 @@ TEST(FastPath, DamageIsToldAsOnOneThread) {
                     EXPECT_TRUE(same_bytes(streamed.output, one_stream.output));
                 }
             }
+        }
+    }
+}
+
+// The trailer's chunks as the writer cuts them (1 MiB: several windows of regions
+// each) restore on threads as on one thread, intact and where 256 KiB of one chunk's
+// codes are replaced by its most frequent value's code over and over: that chunk's
+// windows then decode more bytes than the chunk holds, which are cut at its length.
+TEST(FastPath, FullChunksDecodeInWindowsAsOnOneThread) {
+    bytes input = text_with_rare_bytes(3 * CHECK_CHUNK_BYTES + 1000, 29);
+    bytes eon = compress_bytes(input, CHECK_CHUNK_BYTES);
+    std::vector<std::int64_t> counts = value_counts(input);
+    unsigned char most = static_cast<unsigned char>(std::max_element(counts.begin(), counts.end()) -
+                                                    counts.begin());
+    bytes run = coded_with(input, bytes(4 * 256 * 1024, most));
+    bytes flooded = eon;
+    // The stream starts within the first 2 KiB; the second chunk's codes are at about
+    // its middle.
+    std::size_t at = eon.size() / 2 - 128 * 1024;
+    ASSERT_GT(run.size(), 256u * 1024);
+    std::copy(run.begin(), run.begin() + 256 * 1024,
+              flooded.begin() + static_cast<std::ptrdiff_t>(at));
+    struct chunk_case {
+        const char* name;
+        const bytes& file;
+        int expected;
+    };
+    const chunk_case cases[] = {
+        {"intact", eon, RESULT_OK},
+        {"a chunk flooded with one code", flooded, RESULT_DECOMPRESS_CHECK_FAILED},
+    };
+    for (const chunk_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restored one = restore_on(c.file, 1, false);
+        restored one_stream = restore_on(c.file, 1, true);
+        EXPECT_EQ(one.status, c.expected);
+        if (c.expected == RESULT_OK) {
+            EXPECT_TRUE(same_bytes(one.output, input));
+        }
+        for (int threads : {3, 16}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            EXPECT_TRUE(restore_on(c.file, threads, false).equal(one));
+            EXPECT_TRUE(restore_on(c.file, threads, true).equal(one_stream));
         }
     }
 }
