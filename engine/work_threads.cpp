@@ -257,6 +257,16 @@ int run_pieces(work_pool* pool, const work_plan& plan, piece_work_fn work, piece
         pool->feeds_done = 0;
         pool->feeds_stopped = false;
     }
+    // The workers the pool lacks start before the round begins, and wait for it.
+    // Why: starting a thread maps its stack, which waits for the process's memory map
+    //   while the workers already at work fault their buffers' pages in under it; with
+    //   every start done first, the workers fault their pages in side by side.
+    // Measured: eon -T15, 100 MB of text file to file, six runs in turn, the first write
+    //   (eon_write_times) compressing 9.6..16.3 -> 7.1..9.3 ms after the start, the whole
+    //   run 37.1..48.0 -> 38.5..43.4 ms; restoring 4.9..11.5 -> 5.3..7.9 ms, the whole
+    //   run the same; in memory (eon_throughput --memory, 4, 8, 15 threads) within the
+    //   runs' spread.
+    start_workers(pool, workers);
     {
         held_lock held(&pool->lock);
         ++pool->round;
@@ -271,8 +281,6 @@ int run_pieces(work_pool* pool, const work_plan& plan, piece_work_fn work, piece
         pool->feed = feed;
     }
     wake_all(&pool->round_begun);
-    // Workers the pool lacks yet start into the round begun: each takes pieces at once.
-    start_workers(pool, workers);
     int status = 0;
     if (pool->started == 0) {
         {
