@@ -120,19 +120,31 @@ if strace -o /dev/null true 2>/dev/null; then
     # interrupt included, or renames into place.
     # name @ setup @ eon arguments and redirections @ the folder that refuses @ a
     # signal sent once the named file holds data (- : none) @ status @ entries
-    # afterwards
+    # afterwards. A signalled run reads the named pipe "feed", which the setup's
+    # writer fills with the first part of the input and then holds open: the run
+    # writes what it has and waits for the rest, so that the signal comes while the
+    # named file holds data however fast the machine (a whole file went by between
+    # two looks of the loop below on two busy processors).
     refusing=(
         "compress@make_text input 300000@input@.@-@0@input input.eon"
         "compress over an old file (-f)@make_text input 300000; echo old >input.eon@-f input@.@-@0@input input.eon"
         "restore --rm@make_eon input.eon 300000@-d --rm input.eon@.@-@0@input"
         "standard input to standard output@make_text input 300000@-c - <input >out.eon@\$TMPDIR@-@0@input out.eon"
         "a truncated restore@cp \$WORK/cut.eon .@-d cut.eon@.@-@1@cut.eon"
-        "compress, SIGINT@make_text input 30000000@input@.@INT@130@input"
-        "restore over an old file, SIGTERM@make_text p 30000000; \"\$EON\" -c p >input.eon; rm p; echo old >input@-d -f input.eon@.@TERM@143@input input.eon"
+        "compress, SIGINT@make_text input 40000000; feed_from input 36000000@-o input.eon - <feed@.@INT@130@feed input"
+        "restore over an old file, SIGTERM@make_text p 30000000; \"\$EON\" -c p >input.eon; rm p; echo old >input; feed_from input.eon 4000000@-d -f -o input - <feed@.@TERM@143@feed input input.eon"
     )
+    # feed_from FILE BYTES: the named pipe "feed", its writer (feeder) giving the
+    # first BYTES of FILE and then holding it open until it is killed.
+    feed_from() {
+        mkfifo feed
+        (head -c "$2" "$1" && exec sleep 600) >feed &
+        feeder=$!
+    }
     for row in "${refusing[@]}"; do
         IFS='@' read -r name setup arguments folder signal status listing <<<"$row"
         new_case "the folder refuses unnamed files: $name" || continue
+        feeder=""
         eval "$setup"
         folder=$(eval cd "$folder" && pwd)
         # shellcheck disable=SC2086 # the arguments column is split on purpose
@@ -151,6 +163,10 @@ if strace -o /dev/null true 2>/dev/null; then
         fi
         { wait "$tracer"; } 2>/dev/null
         STATUS=$?
+        if [ -n "$feeder" ]; then
+            kill "$feeder" 2>/dev/null
+            { wait "$feeder"; } 2>/dev/null
+        fi
         expect_status "$status"
         expect_listing "$listing"
         expect_no_leftovers
