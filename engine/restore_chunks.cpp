@@ -184,8 +184,7 @@ int ready_restorer(piece_restorer* r, int workers, std::int64_t slot_bytes, bool
 
 }  // namespace
 
-void end_piece_restorer(piece_restorer* restorer) {
-    piece_restorer* r = restorer;
+void end_piece_restorer(piece_restorer* r) {
     if (r == nullptr) return;
     end_work_pool(r->pool);
     engine_free(r->redo_out);
